@@ -1,0 +1,21 @@
+; BRENNIK.CTL - control file of the demo board, The Lighthouse BBS.
+; One keyword a line; everything from ";" on is a comment.
+
+; The bulletins: BULLETS/TOPUSERS.ASC, .ANS and .BBS (the directory must exist).
+PATH        bullets/topusers
+
+TITLE       The Lighthouse BBS  -  Top Users of the Month
+
+; PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+; 6 brown, 7 light grey, 8-15 the bright ones (9 light blue ... 15 white).
+FRAME       9       ; light blue frame
+TITLE1      14      ; yellow title
+TITLE2      15      ; white column headings
+USERS       11      ; light cyan entries
+BACKGROUND  1       ; on blue
+
+; Rank users of privilege NORMAL and above: TWIT, DISGRACE and LIMITED are left out.
+SECURITYLVL NORMAL
+
+; Accepted and ignored.
+SECFLAGS    none

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "bulletin/bulletin_grid.hpp"
+#include "config/colour_scheme.hpp"
+#include "ranking/ranking_pass.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+// Writes the base name plus ".ANS": the grid with each role's ANSI code in front
+// of its parts, opened by a screen clear and closed by an attribute reset.
+void writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
+                       const IndexFiles& indexFiles);
+
+}  // namespace brennik

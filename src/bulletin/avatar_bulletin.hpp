@@ -1,0 +1,15 @@
+#pragma once
+
+#include "bulletin/bulletin_grid.hpp"
+#include "config/colour_scheme.hpp"
+#include "ranking/ranking_pass.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+// Writes the base name plus ".BBS": the grid with AVATAR attribute codes and
+// repeat codes, opened by a form feed, byte for byte with CR LF line ends.
+void writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
+                         const IndexFiles& indexFiles);
+
+}  // namespace brennik

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "bulletin/bulletin_grid.hpp"
+#include "ranking/ranking_pass.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+// Writes the base name plus ".ASC": the grid as plain CP437 text with CR LF line ends.
+void writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles);
+
+}  // namespace brennik

@@ -1,0 +1,56 @@
+// From PC colour numbers to the codes the bulletins carry: an SGR sequence of
+// intensity, foreground and background for ANSI, and the attribute command
+// 0x16 0x01 attr for AVATAR. PC numbers count blue as bit 0 and ANSI numbers
+// red, so 1 and 4, and 3 and 6, change places.
+
+#include "config/colour_scheme.hpp"
+
+#include <cstdio>
+
+namespace brennik {
+
+namespace {
+
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int foregroundValue(std::uint16_t n, int& intensity) {
+    if (n >= 16) return n;
+    intensity = n >= 8 ? 1 : 0;
+    return 30 + kAnsiColour[n & 7];
+}
+
+int backgroundValue(std::uint16_t n) { return n >= 8 ? n : 40 + kAnsiColour[n]; }
+
+// Numbers are written as signed 16-bit values: a stored 65535 appears as -1.
+int signed16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
+
+}  // namespace
+
+ColourScheme defaultColourScheme() {
+    ColourScheme colours;
+    auto set = [&](ColourRole role, std::uint16_t n) { colours.numbers[roleIndex(role)] = {n, n}; };
+    set(ColourRole::Frame, 3);
+    set(ColourRole::Title1, 7);
+    set(ColourRole::Title2, 7);
+    set(ColourRole::Users, 6);
+    set(ColourRole::Background, 0);
+    colours.intensity = 1;
+    return colours;
+}
+
+void buildColourCodes(ColourScheme& colours) {
+    const ColourScheme::Numbers background = colours.numbers[roleIndex(ColourRole::Background)];
+    int backgroundAnsi = backgroundValue(background.ansi);
+    for (ColourRole role : kForegroundRoles) {
+        std::size_t r = roleIndex(role);
+        const ColourScheme::Numbers own = colours.numbers[r];
+        int foreground = foregroundValue(own.ansi, colours.intensity);
+        char code[32];
+        std::snprintf(code, sizeof code, "\x1B[%d;%d;%dm", signed16(colours.intensity), signed16(foreground),
+                      signed16(backgroundAnsi));
+        colours.ansiCode[r] = code;
+        colours.avatarCode[r] = {0x16, 0x01, static_cast<std::uint8_t>((16u * background.avatar + own.avatar) & 0xFF)};
+    }
+}
+
+}  // namespace brennik

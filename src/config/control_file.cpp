@@ -1,0 +1,191 @@
+// The control file: keyword lines in a DOS text file. Lines are taken as a
+// C program reading it in text mode with an 80-byte buffer would take them:
+// carriage returns dropped, Ctrl-Z ends the file, at most 79 characters a line,
+// the rest of a longer line read as following lines. Anything that does not fit
+// a keyword is passed over without a word.
+
+#include "config/control_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/file.hpp"
+#include "platform/file_lookup.hpp"
+#include "run/failure.hpp"
+
+namespace brennik {
+
+namespace {
+
+constexpr std::size_t kLineLimit = 79;
+constexpr std::size_t kBaseNameLimit = 79;
+constexpr std::size_t kTitleLimit = 70;
+
+struct Privilege {
+    std::string_view name;
+    std::uint8_t value;
+};
+
+constexpr std::array<Privilege, 10> kPrivileges = {{{"TWIT", 0x10},
+                                                    {"DISGRACE", 0x30},
+                                                    {"LIMITED", 0x40},
+                                                    {"NORMAL", 0x50},
+                                                    {"WORTHY", 0x60},
+                                                    {"PRIVIL", 0x70},
+                                                    {"FAVORED", 0x80},
+                                                    {"EXTRA", 0x90},
+                                                    {"ASSTSYSOP", 0xB0},
+                                                    {"SYSOP", 0xD0}}};
+
+enum class Keyword { Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags };
+
+struct KeywordEntry {
+    std::string_view text;
+    Keyword keyword;
+};
+
+// In matching order: the first keyword that matches takes the line.
+constexpr std::array<KeywordEntry, 9> kKeywords = {{{"PATH", Keyword::Path},
+                                                    {"TITLE", Keyword::Title},
+                                                    {"TITLE1", Keyword::Title1},
+                                                    {"TITLE2", Keyword::Title2},
+                                                    {"USERS", Keyword::Users},
+                                                    {"FRAME", Keyword::Frame},
+                                                    {"BACKGROUND", Keyword::Background},
+                                                    {"SECURITYLVL", Keyword::SecurityLevel},
+                                                    {"SECFLAGS", Keyword::SecFlags}}};
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+}
+
+std::string_view skipSpaces(std::string_view text) {
+    std::size_t start = text.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+std::string_view trimTrailingSpaces(std::string_view text) {
+    std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// The first run of characters that are neither blanks nor "@".
+std::string_view firstToken(std::string_view value) {
+    std::size_t start = value.find_first_not_of(" @");
+    if (start == std::string_view::npos) return {};
+    std::size_t end = value.find_first_of(" @", start);
+    return value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// An optional sign and digits up to the first other character, kept to their
+// low 16 bits.
+std::uint16_t colourNumber(std::string_view token) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    std::uint32_t value = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+        value = (value * 10 + static_cast<std::uint32_t>(token[i] - '0')) & 0xFFFF;
+    if (negative) value = (0x10000 - value) & 0xFFFF;
+    return static_cast<std::uint16_t>(value);
+}
+
+// On this system both separators become "/", and one trailing separator goes.
+std::string baseNameValue(std::string_view value) {
+    std::string name(trimTrailingSpaces(value));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() > kBaseNameLimit) name.resize(kBaseNameLimit);
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    return name;
+}
+
+std::string titleValue(std::string_view value) {
+    std::string title(trimTrailingSpaces(value));
+    if (title.size() > kTitleLimit) title.resize(kTitleLimit);
+    return title;
+}
+
+void setColour(ColourScheme& colours, ColourRole role, std::string_view value, std::uint16_t fallback) {
+    ColourScheme::Numbers& numbers = colours.numbers[roleIndex(role)];
+    std::string_view token = firstToken(value);
+    if (token.empty()) {
+        // A bare keyword changes the ANSI colour only.
+        numbers.ansi = fallback;
+    } else {
+        numbers.ansi = numbers.avatar = colourNumber(token);
+    }
+}
+
+void setMinimumPrivilege(RunSettings& settings, std::string_view value) {
+    std::string_view token = firstToken(value);
+    if (token.empty()) {
+        settings.minimumPrivilege = 0x50;
+        return;
+    }
+    for (const Privilege& privilege : kPrivileges)
+        if (equalIgnoringCase(token, privilege.name)) settings.minimumPrivilege = privilege.value;
+}
+
+void applyKeyword(Keyword keyword, std::string_view value, RunSettings& settings, ColourScheme& colours) {
+    switch (keyword) {
+        case Keyword::Path: settings.baseName = baseNameValue(value); break;
+        case Keyword::Title: settings.title = titleValue(value); break;
+        case Keyword::Title1: setColour(colours, ColourRole::Title1, value, 15); break;
+        case Keyword::Title2: setColour(colours, ColourRole::Title2, value, 15); break;
+        case Keyword::Users: setColour(colours, ColourRole::Users, value, 14); break;
+        case Keyword::Frame: setColour(colours, ColourRole::Frame, value, 3); break;
+        case Keyword::Background: setColour(colours, ColourRole::Background, value, 0); break;
+        case Keyword::SecurityLevel: setMinimumPrivilege(settings, value); break;
+        case Keyword::SecFlags: break;
+    }
+}
+
+void handleLine(std::string_view raw, RunSettings& settings, ColourScheme& colours) {
+    // The line is a C string: a NUL ends it.
+    std::string line(raw.substr(0, raw.find('\0')));
+    if (std::size_t comment = line.find(';'); comment != std::string::npos) line.resize(comment);
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+    std::string_view text = skipSpaces(line);
+
+    for (const KeywordEntry& entry : kKeywords) {
+        std::size_t length = entry.text.size();
+        if (text.size() > length && text[length] == ' ' && equalIgnoringCase(text.substr(0, length), entry.text)) {
+            applyKeyword(entry.keyword, skipSpaces(text.substr(length + 1)), settings, colours);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void applyControlText(std::span<const std::uint8_t> content, RunSettings& settings, ColourScheme& colours) {
+    std::string text;
+    text.reserve(content.size());
+    for (std::uint8_t byte : content) {
+        if (byte == 0x1A) break;
+        if (byte != '\r') text.push_back(static_cast<char>(byte));
+    }
+
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        std::size_t length = std::min(rest.size(), kLineLimit);
+        if (std::size_t lineFeed = rest.substr(0, length).find('\n'); lineFeed != std::string_view::npos)
+            length = lineFeed + 1;
+        handleLine(rest.substr(0, length), settings, colours);
+        rest.remove_prefix(length);
+    }
+}
+
+void readControlFile(RunSettings& settings, ColourScheme& colours) {
+    auto content = readWholeFile(resolvePath(settings.controlFileName));
+    if (!content) throw Failure{1, "Error Opening Control File - " + settings.controlFileName + ".\n"};
+    applyControlText(*content, settings, colours);
+    buildColourCodes(colours);
+}
+
+}  // namespace brennik

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "config/colour_scheme.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+// Reads the control file named in the settings into the settings and the colour
+// numbers, then builds the colour codes. Throws "Error Opening Control File - %s."
+// when the file cannot be opened or read.
+void readControlFile(RunSettings& settings, ColourScheme& colours);
+
+// Handles the content of a control file, line by line, as it would be read.
+void applyControlText(std::span<const std::uint8_t> content, RunSettings& settings, ColourScheme& colours);
+
+}  // namespace brennik

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "ranking/records.hpp"
+#include "ranking/user_file.hpp"
+#include "run/console.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+// One slot per record of USER.DAT, allocated once, shared by the three passes.
+struct CandidateTable {
+    struct Release {
+        void operator()(RankEntry* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<RankEntry[], Release> slots;
+    std::uint32_t size = 0;
+};
+
+// A table of 6-byte slots must fit in 65,535 bytes.
+inline constexpr std::uint32_t kMaxCandidates = 65535 / sizeof(RankEntry);
+
+// Sizes the table by the record count, allocates it and reports both on the
+// console; throws "Can't allocate enough memory." for 0 records, more than
+// 10,922, or no memory.
+CandidateTable prepareCandidateTable(UserFile& users, const RunSettings& settings, Console& console);
+
+// The figure of the memory report for a drop in free memory of so many bytes.
+std::uint32_t memoryReportFigure(std::uint32_t freeMemoryDrop);
+
+}  // namespace brennik

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "ranking/records.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+// Whether the user of a record takes part in a ranking, and with which count.
+// recordNumber counts from 1, the SysOp's record.
+std::optional<std::uint16_t> checkEligibility(std::span<const std::uint8_t> record,
+                                              std::uint32_t recordNumber, Category category,
+                                              const RunSettings& settings);
+
+}  // namespace brennik

@@ -1,0 +1,77 @@
+// Every access to USER.DAT. The BBS owns the file and may be writing it while
+// we read, so no lock is taken and every read sees the file as it is at that
+// moment: a record that is not whole yet ends a pass like the end of the file.
+
+#include "ranking/user_file.hpp"
+
+#include <algorithm>
+
+#include "platform/file_lookup.hpp"
+#include "run/failure.hpp"
+
+namespace brennik {
+
+namespace {
+
+constexpr const char* kUserFileName = "USER.DAT";
+constexpr std::size_t kBlockRecords = 64;
+
+[[noreturn]] void readError() { throw Failure{1, "Read Error on USER.DAT.\n"}; }
+
+}  // namespace
+
+void openUserFile(UserFile& users) {
+    auto file = openForReading(resolvePath(kUserFileName));
+    if (!file) throw Failure{1, "Open failure on USER.DAT.\n"};
+    users.file = std::move(*file);
+    users.block.resize(kBlockRecords * UserRecord::kSize);
+}
+
+std::uint32_t userRecordCount(UserFile& users) {
+    auto size = fileSize(users.file);
+    if (!size) readError();
+    std::uint64_t records = *size / UserRecord::kSize;
+    users.recordLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(records, UINT32_MAX));
+    return users.recordLimit;
+}
+
+void rewindUserFile(UserFile& users) {
+    users.recordNumber = 0;
+    users.blockLength = 0;
+    users.blockPosition = 0;
+}
+
+std::optional<std::span<const std::uint8_t>> nextUserRecord(UserFile& users) {
+    if (users.recordNumber >= users.recordLimit) return std::nullopt;
+    if (users.blockPosition + UserRecord::kSize > users.blockLength) {
+        std::uint64_t remaining = users.recordLimit - users.recordNumber;
+        std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kBlockRecords)) *
+                             UserRecord::kSize;
+        std::uint64_t offset = static_cast<std::uint64_t>(users.recordNumber) * UserRecord::kSize;
+        auto got = readAt(users.file, offset, std::span(users.block).first(wanted));
+        if (!got) readError();
+        users.blockLength = *got;
+        users.blockPosition = 0;
+        if (users.blockLength < UserRecord::kSize) return std::nullopt;
+    }
+    users.current = std::span(users.block).subspan(users.blockPosition, UserRecord::kSize);
+    users.blockPosition += UserRecord::kSize;
+    ++users.recordNumber;
+    return users.current;
+}
+
+std::int32_t lastRecordPosition(const UserFile& users) {
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(users.recordNumber) - 1) *
+                                     static_cast<std::int64_t>(UserRecord::kSize));
+}
+
+std::span<const std::uint8_t> readUserRecordAt(UserFile& users, std::int32_t position) {
+    auto got = readAt(users.file, static_cast<std::uint64_t>(position), users.positioned);
+    if (!got) readError();
+    std::fill(users.positioned.begin() + static_cast<std::ptrdiff_t>(*got), users.positioned.end(), 0);
+    return users.positioned;
+}
+
+void closeUserFile(UserFile& users) { closeFile(users.file); }
+
+}  // namespace brennik

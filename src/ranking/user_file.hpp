@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "ranking/records.hpp"
+
+namespace brennik {
+
+// USER.DAT, open read only for the ranking passes. Sequential reads go through
+// a block buffer; a positioned read is one read of one record.
+struct UserFile {
+    File file;
+    std::uint32_t recordLimit = UINT32_MAX;  // the record count once it is taken
+    std::uint32_t recordNumber = 0;          // of the record last delivered
+    std::vector<std::uint8_t> block;
+    std::size_t blockLength = 0;
+    std::size_t blockPosition = 0;
+    std::span<const std::uint8_t> current;   // the record last delivered
+    std::array<std::uint8_t, UserRecord::kSize> positioned{};
+};
+
+// Opens USER.DAT in the current directory; throws "Open failure on USER.DAT.".
+void openUserFile(UserFile& users);
+
+// Whole records in the file now. Later passes read no more than this many,
+// even when the BBS appends records meanwhile.
+std::uint32_t userRecordCount(UserFile& users);
+
+void rewindUserFile(UserFile& users);
+
+// The next whole record, or nothing at the end of the file or the record count.
+std::optional<std::span<const std::uint8_t>> nextUserRecord(UserFile& users);
+
+std::int32_t lastRecordPosition(const UserFile& users);
+
+// The record at a position. Bytes the file no longer has read as zeros.
+std::span<const std::uint8_t> readUserRecordAt(UserFile& users, std::int32_t position);
+
+void closeUserFile(UserFile& users);
+
+}  // namespace brennik

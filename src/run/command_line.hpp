@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "run/console.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+enum class CommandLine { Run, ShowUsage };
+
+// Applies the arguments (the program name not among them) to the settings, in
+// order. Gives ShowUsage at "-?"; throws a Failure for any argument error.
+CommandLine readCommandLine(std::span<const std::string_view> arguments, RunSettings& settings,
+                            Console& console);
+
+}  // namespace brennik

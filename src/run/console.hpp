@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace brennik {
+
+// The SysOp's colour text console, on standard error. Texts are written byte
+// for byte; "\r" and "\n" are separate moves, so every line end is spelled out
+// in the texts themselves. On a terminal the colour is set with SGR codes;
+// elsewhere (a log, a pipe) only the texts are written.
+struct Console {
+    int fd = 2;
+    bool terminal = false;
+    bool coloured = false;  // a colour has been set and wants resetting at the end
+    Console() = default;
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    ~Console();
+};
+
+// Standard error, coloured when it is a terminal.
+void openConsole(Console& console);
+
+void clearScreen(Console& console);
+void setTextColour(Console& console, int pcColour);
+void writeText(Console& console, std::string_view text);
+void writeFormatted(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace brennik

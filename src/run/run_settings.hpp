@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brennik {
+
+// What one run does, filled by the built-in defaults, then the command line,
+// then the control file.
+struct RunSettings {
+    std::uint16_t listLength = 20;
+    bool includeSysop = false;
+    std::string controlFileName = "BRENNIK.CTL";
+    std::uint8_t minimumPrivilege = 0x50;
+    std::string baseName = "BULLET01";
+    std::string title;
+};
+
+}  // namespace brennik

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "run/console.hpp"
+
+namespace brennik {
+
+// The banner in yellow, leaving the console in light cyan for the rest of the run.
+void showBanner(Console& console);
+
+// The usage screen in light green, below the banner.
+void showUsage(Console& console);
+
+void showReadingControlFile(Console& console, std::string_view controlFileName);
+
+// "Building Bulletin Files..." and, when all is written, "Done." on the same line.
+void showBuildingBulletins(Console& console);
+void showDone(Console& console);
+
+}  // namespace brennik

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brennik::test {
+
+// A fresh directory, removed with everything in it at the end of the test.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(std::string_view name) const { return path + "/" + std::string(name); }
+};
+
+std::string bytesOf(const std::vector<std::uint8_t>& bytes);
+void writeFile(const std::string& path, std::string_view bytes);
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+// Names in a directory, sorted, without "." and "..".
+std::vector<std::string> listDirectory(const std::string& path);
+
+struct ProgramResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs a program in a directory with the given arguments, standard input empty.
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& directory);
+
+// Runs the built brennik.
+ProgramResult runBrennik(const std::vector<std::string>& arguments, const std::string& directory);
+
+}  // namespace brennik::test

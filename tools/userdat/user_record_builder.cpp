@@ -1,0 +1,149 @@
+// Makes USER.DAT records for the demo board, the tests and the benchmarks:
+// each field written at its byte offset, little-endian.
+
+#include "userdat/user_record_builder.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace brennik::tools {
+
+namespace {
+
+void putU16(UserRecordBytes& record, std::size_t offset, std::uint16_t value) {
+    record[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    record[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void putS32(UserRecordBytes& record, std::size_t offset, std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i) record[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+std::string_view trim(std::string_view text) {
+    std::size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) return {};
+    std::size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(start, end - start + 1);
+}
+
+[[noreturn]] void fail(std::size_t line, const std::string& what) {
+    throw DescriptionError("line " + std::to_string(line) + ": " + what);
+}
+
+long long number(std::string_view text, std::size_t line, const char* field) {
+    std::string value(trim(text));
+    if (value.empty()) fail(line, std::string("missing ") + field);
+    char* end = nullptr;
+    long long result = std::strtoll(value.c_str(), &end, 0);
+    if (*end != '\0') fail(line, std::string("bad ") + field + " '" + value + "'");
+    return result;
+}
+
+std::uint8_t privilege(std::string_view text, std::size_t line) {
+    static constexpr std::pair<std::string_view, std::uint8_t> kNames[] = {
+        {"TWIT", 0x10},   {"DISGRACE", 0x30}, {"LIMITED", 0x40}, {"NORMAL", 0x50},    {"WORTHY", 0x60},
+        {"PRIVIL", 0x70}, {"FAVORED", 0x80},  {"EXTRA", 0x90},   {"ASSTSYSOP", 0xB0}, {"SYSOP", 0xD0}};
+    std::string upper(trim(text));
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (const auto& [name, value] : kNames)
+        if (upper == name) return value;
+    return static_cast<std::uint8_t>(number(text, line, "privilege"));
+}
+
+void flagWords(std::string_view text, std::size_t line, UserSpec& user) {
+    text = trim(text);
+    if (text == "-" || text.empty()) return;
+    while (!text.empty()) {
+        std::size_t blank = text.find(' ');
+        std::string_view token = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : trim(text.substr(blank));
+        if (token.size() > 3 && (token.substr(0, 3) == "F1=" || token.substr(0, 3) == "f1=")) {
+            user.flagWord1 |= static_cast<std::uint16_t>(number(token.substr(3), line, "flag word 1"));
+        } else if (token.size() > 3 && (token.substr(0, 3) == "F2=" || token.substr(0, 3) == "f2=")) {
+            user.flagWord2 |= static_cast<std::uint16_t>(number(token.substr(3), line, "flag word 2"));
+        } else {
+            fail(line, "bad flag word '" + std::string(token) + "' (use -, F1=n or F2=n)");
+        }
+    }
+}
+
+std::string unescapeName(std::string_view text, std::size_t line) {
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            name += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            name += '\\';
+            ++i;
+        } else if (i + 3 < text.size() && text[i + 1] == 'x') {
+            unsigned value = 0;
+            auto [end, error] = std::from_chars(text.data() + i + 2, text.data() + i + 4, value, 16);
+            if (error != std::errc() || end != text.data() + i + 4) fail(line, "bad \\x escape in name");
+            name += static_cast<char>(value);
+            i += 3;
+        } else {
+            fail(line, "bad escape in name");
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+UserRecordBytes encodeUserRecord(const UserSpec& user) {
+    UserRecordBytes record{};
+    std::copy_n(user.name.begin(), std::min(user.name.size(), record.size()), record.begin());
+    putU16(record, 136, user.timesCalled);
+    record[138] = user.privilege;
+    putU16(record, 146, user.flagWord1);
+    putU16(record, 158, user.flagWord2);
+    putS32(record, 160, user.kUploaded);
+    putS32(record, 164, user.kDownloaded);
+    return record;
+}
+
+std::vector<std::uint8_t> buildUserFile(const std::vector<UserSpec>& users) {
+    std::vector<std::uint8_t> file;
+    file.reserve(users.size() * 1024);
+    for (const UserSpec& user : users) {
+        UserRecordBytes record = encodeUserRecord(user);
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    return file;
+}
+
+std::vector<UserSpec> parseUserDescription(std::string_view text) {
+    std::vector<UserSpec> users;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (trim(line).empty() || trim(line).front() == '#') continue;
+
+        std::vector<std::string_view> fields;
+        for (std::size_t start = 0;;) {
+            std::size_t bar = line.find('|', start);
+            fields.push_back(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+            if (bar == std::string_view::npos) break;
+            start = bar + 1;
+        }
+        if (fields.size() != 6) fail(lineNumber, "expected 6 fields separated by '|'");
+
+        UserSpec user;
+        user.name = unescapeName(trim(fields[0]), lineNumber);
+        user.timesCalled = static_cast<std::uint16_t>(number(fields[1], lineNumber, "times called"));
+        user.privilege = privilege(fields[2], lineNumber);
+        flagWords(fields[3], lineNumber, user);
+        user.kUploaded = static_cast<std::int32_t>(number(fields[4], lineNumber, "K uploaded"));
+        user.kDownloaded = static_cast<std::int32_t>(number(fields[5], lineNumber, "K downloaded"));
+        users.push_back(std::move(user));
+    }
+    return users;
+}
+
+}  // namespace brennik::tools
