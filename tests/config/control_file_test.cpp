@@ -1,0 +1,168 @@
+// The control file's lines, each row a file's content and what it changes
+// from the settings a run starts with.
+
+#include "config/control_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+
+#include "run/failure.hpp"
+#include "support/test_support.hpp"
+
+namespace brennik {
+namespace {
+
+using Change = std::function<void(RunSettings&, ColourScheme&)>;
+
+struct ControlCase {
+    friend void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string content;
+    Change change;  // applied to the starting values, gives what the file must leave
+};
+
+ColourScheme::Numbers& numbers(ColourScheme& colours, ColourRole role) { return colours.numbers[roleIndex(role)]; }
+
+Change baseName(std::string value) {
+    return [value](RunSettings& s, ColourScheme&) { s.baseName = value; };
+}
+Change title(std::string value) {
+    return [value](RunSettings& s, ColourScheme&) { s.title = value; };
+}
+Change colour(ColourRole role, std::uint16_t ansi, std::uint16_t avatar) {
+    return [=](RunSettings&, ColourScheme& c) { numbers(c, role) = {ansi, avatar}; };
+}
+Change privilege(std::uint8_t value) {
+    return [value](RunSettings& s, ColourScheme&) { s.minimumPrivilege = value; };
+}
+Change both(Change a, Change b) {
+    return [a, b](RunSettings& s, ColourScheme& c) { a(s, c); b(s, c); };
+}
+const Change kNothing = [](RunSettings&, ColourScheme&) {};
+
+class ControlLine : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlLine, ChangesExactlyWhatItShould) {
+    RunSettings settings, expected;
+    settings.minimumPrivilege = expected.minimumPrivilege = 0x40;  // so that a bare SECURITYLVL shows
+    ColourScheme colours = defaultColourScheme(), expectedColours = defaultColourScheme();
+    GetParam().change(expected, expectedColours);
+
+    const std::string& content = GetParam().content;
+    applyControlText(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), settings,
+                     colours);
+
+    EXPECT_EQ(settings.baseName, expected.baseName);
+    EXPECT_EQ(settings.title, expected.title);
+    EXPECT_EQ(settings.minimumPrivilege, expected.minimumPrivilege);
+    EXPECT_EQ(settings.listLength, expected.listLength);
+    EXPECT_EQ(settings.controlFileName, expected.controlFileName);
+    for (std::size_t r = 0; r < 5; ++r) {
+        EXPECT_EQ(colours.numbers[r].ansi, expectedColours.numbers[r].ansi) << "role " << r;
+        EXPECT_EQ(colours.numbers[r].avatar, expectedColours.numbers[r].avatar) << "role " << r;
+    }
+}
+
+const std::string k73 = "1234567890123456789012345678901234567890123456789012345678901234567890ABC";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, ControlLine,
+    testing::Values(
+        ControlCase{"Empty", "", kNothing},
+        ControlCase{"CommentsAndBlankLines", "; a comment\r\n\r\n   \r\n\t; PATH X\r\n", kNothing},
+        ControlCase{"PathWithSeparators", "PATH C:\\BBS\\TOPTEN\r\n", baseName("C:/BBS/TOPTEN")},
+        ControlCase{"LowerCaseKeywordKeepsTheValuesCase", "path c:/bbs/top\n", baseName("c:/bbs/top")},
+        ControlCase{"PathTrailingSeparatorGoes", "PATH C:\\BBS\\\n", baseName("C:/BBS")},
+        ControlCase{"PathOnlyOneTrailingSeparatorGoes", "PATH X//\n", baseName("X/")},
+        ControlCase{"PathTrimmedAndCommentCut", "PATH   bullets/top   ; where they go\n", baseName("bullets/top")},
+        ControlCase{"BarePathEmptiesTheBaseName", "PATH\n", baseName("")},
+        ControlCase{"PathOfSpacesOnly", "PATH      \n", baseName("")},
+        ControlCase{"PathsIsNoKeyword", "PATHS X\n", kNothing},
+        ControlCase{"TabBetweenKeywordAndValue", "PATH\tX\n", baseName("X")},
+        ControlCase{"LeadingBlanksBeforeTheKeyword", " \t PATH X\n", baseName("X")},
+        ControlCase{"BareKeywordOnTheLastLineWithoutLineEnd", "TITLE Kept\nPATH", title("Kept")},
+        ControlCase{"TitleKeepsInnerSpacesLosesCommentAndTrailingSpaces", "TITLE Best   of  the  Board   ; why\n",
+                    title("Best   of  the  Board")},
+        ControlCase{"TitleCutAt70", "TITLE " + k73 + "\n", title(k73.substr(0, 70))},
+        ControlCase{"TitleCutMayEndInSpaces", "TITLE " + std::string(68, 'x') + "   yz\n",
+                    title(std::string(68, 'x') + "  ")},
+        ControlCase{"TitleWithPercentAndBackslash", "TITLE 100% C:\\ Top\n", title("100% C:\\ Top")},
+        ControlCase{"BareTitleEmptiesTheTitle", "TITLE X\nTITLE\n", title("")},
+        ControlCase{"TitleWith12IsText", "TITLE 12\n", title("12")},
+        ControlCase{"Title1With12IsAColour", "TITLE1 12\n", colour(ColourRole::Title1, 12, 12)},
+        ControlCase{"Title12IsIgnored", "TITLE12\n", kNothing},
+        ControlCase{"Title2", "title2 9\n", colour(ColourRole::Title2, 9, 9)},
+        ControlCase{"Frame", "FRAME 12\n", colour(ColourRole::Frame, 12, 12)},
+        ControlCase{"Background", "Background 1\n", colour(ColourRole::Background, 1, 1)},
+        ControlCase{"TokenBeforeAt", "USERS 14@1\n", colour(ColourRole::Users, 14, 14)},
+        ControlCase{"AtBeforeToken", "USERS @14\n", colour(ColourRole::Users, 14, 14)},
+        ControlCase{"OnlyTheFirstTokenCounts", "USERS 2 9\n", colour(ColourRole::Users, 2, 2)},
+        ControlCase{"DigitsThenOtherCharacters", "USERS 12abc\n", colour(ColourRole::Users, 12, 12)},
+        ControlCase{"NotANumberGives0", "USERS blue\n", colour(ColourRole::Users, 0, 0)},
+        ControlCase{"MinusOneIs65535", "FRAME -1\n", colour(ColourRole::Frame, 65535, 65535)},
+        ControlCase{"PlusSign", "FRAME +5\n", colour(ColourRole::Frame, 5, 5)},
+        ControlCase{"Above65535KeepsTheLow16Bits", "FRAME 65539\n", colour(ColourRole::Frame, 3, 3)},
+        ControlCase{"FarAbove65535", "FRAME 4294967297\n", colour(ColourRole::Frame, 1, 1)},
+        ControlCase{"BareUsersAfterUsers4", "USERS 4\nUSERS\n", colour(ColourRole::Users, 14, 4)},
+        ControlCase{"BareTitle1", "TITLE1\n", colour(ColourRole::Title1, 15, 7)},
+        ControlCase{"BareTitle2WithSpaces", "TITLE2   \n", colour(ColourRole::Title2, 15, 7)},
+        ControlCase{"BareFrame", "FRAME 9\nFRAME @@\n", colour(ColourRole::Frame, 3, 9)},
+        ControlCase{"BareBackground", "BACKGROUND 5\nBACKGROUND ; none\n", colour(ColourRole::Background, 0, 5)},
+        ControlCase{"SecurityLevelName", "SECURITYLVL sysop\n", privilege(0xD0)},
+        ControlCase{"SecurityLevelMixedCase", "SecurityLvl Worthy\n", privilege(0x60)},
+        ControlCase{"EveryPrivilegeName",
+                    "SECURITYLVL TWIT\nSECURITYLVL DISGRACE\nSECURITYLVL LIMITED\nSECURITYLVL NORMAL\n"
+                    "SECURITYLVL WORTHY\nSECURITYLVL PRIVIL\nSECURITYLVL FAVORED\nSECURITYLVL EXTRA\n"
+                    "SECURITYLVL ASSTSYSOP\n",
+                    privilege(0xB0)},
+        ControlCase{"SecurityLevelNumberChangesNothing", "SECURITYLVL 96\n", kNothing},
+        ControlCase{"SecurityLevelUnknownName", "SECURITYLVL BOSS\n", kNothing},
+        ControlCase{"SecurityLevelPrefixOfANameIsNotIt", "SECURITYLVL SYS\n", kNothing},
+        ControlCase{"BareSecurityLevelSets0x50", "SECURITYLVL\n", privilege(0x50)},
+        ControlCase{"SecFlagsIsAcceptedAndIgnored", "SECFLAGS 1 2 3\n", kNothing},
+        ControlCase{"LaterLinesOverride", "PATH A\nFRAME 1\nPATH B\nFRAME 2\n",
+                    both(baseName("B"), colour(ColourRole::Frame, 2, 2))},
+        ControlCase{"CarriageReturnsAnywhereAreDropped", "PA\rTH X\r\r\n", baseName("X")},
+        ControlCase{"CtrlZEndsTheFile", "PATH A\n\x1A" "PATH B\n", baseName("A")},
+        ControlCase{"CtrlZInsideALine", "PATH AB\x1A" "CD\n", baseName("AB")},
+        ControlCase{"NulEndsTheLine", std::string("PATH AB\0CD\nTITLE T\n", 19),
+                    both(baseName("AB"), title("T"))},
+        ControlCase{"LongPathLineIsCutAt79", "PATH " + std::string(74, 'p') + "TITLE\n", baseName(std::string(74, 'p'))},
+        ControlCase{"RestOfALongLineIsALineOfItsOwn", "PATH " + std::string(74, 'p') + "TITLE Tail\n",
+                    both(baseName(std::string(74, 'p')), title("Tail"))},
+        ControlCase{"LineOfExactly79", "TITLE " + std::string(73, 't') + "\nFRAME 1\n",
+                    both(title(std::string(70, 't')), colour(ColourRole::Frame, 1, 1))},
+        ControlCase{"PathValueCutAt79BeforeTheSeparatorGoes", "PATH " + std::string(74, 'q') + "\n",
+                    baseName(std::string(74, 'q'))}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ControlFile, AMissingFileEndsTheRunWithItsNameAsStored) {
+    test::TempDir dir;
+    test::CurrentDirectory here(dir.path);
+    RunSettings settings;
+    settings.controlFileName = "OTHER.CTL";
+    ColourScheme colours = defaultColourScheme();
+    try {
+        readControlFile(settings, colours);
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.status, 1);
+        EXPECT_EQ(failure.message, "Error Opening Control File - OTHER.CTL.\n");
+    }
+}
+
+TEST(ControlFile, IsFoundWhateverItsCaseAndBuildsTheCodes) {
+    test::TempDir dir;
+    test::writeFile(dir.file("brennik.ctl"), "FRAME 12\nBACKGROUND 1\n");
+    test::CurrentDirectory here(dir.path);
+    RunSettings settings;
+    ColourScheme colours = defaultColourScheme();
+    readControlFile(settings, colours);
+    EXPECT_EQ(colours.ansiCode[roleIndex(ColourRole::Frame)], "\x1B[1;31;44m");
+}
+
+}  // namespace
+}  // namespace brennik

@@ -1,0 +1,60 @@
+#pragma once
+
+// A small board for the end-to-end tests: a user file made by the record
+// builder, a control file, and the texts a run writes around them.
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+#include "userdat/user_record_builder.hpp"
+
+namespace brennik::test {
+
+inline const std::string kBanner =
+    "\r\n           Brennik 3.0 - Opus CBCS Top Users Bulletin Generator\n\r\n\r"
+    "           Top callers, downloaders and uploaders of your board\n\r\n\r";
+
+inline const std::string kUsage =
+    "\r\nUsage:  Brennik [-?] [-S] [{-U n}] [{-F CtlFile}]\n\r\n\r"
+    "        Where:\n\r\n\r"
+    "        -S         - Include the SysOp in the list.\r\n"
+    "                     Default is no SysOp.\n\r\n\r"
+    "        -U n       - Include n users in the list.  A\r\n"
+    "                     value from 10 - 64000 may be used.\r\n"
+    "                     Default is 20 users.\r\n\r\n"
+    "        -F CtlFile - Use an alternate control file.\r\n"
+    "                     Default file is BRENNIK.CTL.\n\r";
+
+inline std::string progress(const char* label, unsigned count, bool last = false) {
+    char summary[32];
+    std::snprintf(summary, sizeof summary, "%5u Users Processed.", count);
+    std::string l = label;
+    return l + "(Reading)\r" + l + "(Sorting)\r" + l + "(Writing Index)\r" + l + summary + (last ? "\r\n\r\n" : "\r\n");
+}
+
+// Seven users: the SysOp, five who rank, one barred by a flag.
+inline std::vector<tools::UserSpec> smallBoard() {
+    return {
+        {"THE SYSOP", 500, 0xD0, 0, 0, 900, 900},
+        {"ALICE", 40, 0x50, 0, 0, 10, 300},
+        {"BOB", 75, 0x60, 0, 0, 0, 120},
+        {"CAROL", 12, 0x50, 0, 0, 55, 0},
+        {"DAVE", 75, 0x40, 0, 0, 99, 99},  // below NORMAL
+        {"ERIN", 3, 0x50, 0x1000, 0, 5, 5},
+        {"FRANK", 9, 0x70, 0, 0, 1, 70000},
+    };
+}
+
+struct Board {
+    TempDir dir;
+    explicit Board(const std::vector<tools::UserSpec>& users = smallBoard(), std::string control = "") {
+        writeFile(dir.file("USER.DAT"), tools::buildUserFile(users));
+        writeFile(dir.file("BRENNIK.CTL"), control);
+    }
+    std::string file(std::string_view name) const { return dir.file(name); }
+    ProgramResult run(const std::vector<std::string>& arguments = {}) const { return runBrennik(arguments, dir.path); }
+    std::vector<std::string> files() const { return listDirectory(dir.path); }
+};
+
+}  // namespace brennik::test

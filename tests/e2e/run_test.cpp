@@ -1,0 +1,206 @@
+// The real brennik in a fresh board directory: exit status, standard output,
+// the console texts on standard error, and the files a run leaves.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "e2e/board.hpp"
+#include "support/expected_bulletin.hpp"
+
+namespace brennik::test {
+namespace {
+
+const std::string kFooter = std::string("  Created by Brennik v3.0  ") + kCredit + "\r\n";
+const std::vector<std::string> kAfterARun = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                             "OTHER.CTL", "USER.DAT"};
+
+struct CommandLineCase {
+    friend void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string standardOutput;
+    std::string consoleAfterBanner;  // for failures and the usage screen: the rest of the console
+    unsigned listLength = 20;        // for runs: the rows of the bulletin
+    bool withSysop = false;
+    std::string controlFile = "BRENNIK.CTL";
+};
+
+CommandLineCase failing(const char* name, std::vector<std::string> arguments, std::string message,
+                        std::string console = "") {
+    return {name, std::move(arguments), 1, std::move(message), std::move(console)};
+}
+
+CommandLineCase running(const char* name, std::vector<std::string> arguments, unsigned listLength,
+                        bool withSysop = false, std::string controlFile = "BRENNIK.CTL") {
+    return {name, std::move(arguments), 0, "", "", listLength, withSysop, std::move(controlFile)};
+}
+
+const std::string kTooMany = "\n\aError:  Invalid Number of Arguments.\n";
+const std::string kUsersMissing = "\n\aError: Users Argument is Missing!\n";
+const std::string kUsersInvalid = "\n\aError:  Users Argument is Invalid!\n";
+const std::string kFileMissing = "\n\aError:  Filename Argument is Missing!.\n";
+const std::string kInvalid = "\n\aError: Invalid Arguments in Command Line.\n";
+
+class CommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, RunsOrFailsWithItsMessage) {
+    const CommandLineCase& c = GetParam();
+    Board board;
+    writeFile(board.file("OTHER.CTL"), "");
+    ProgramResult result = board.run(c.arguments);
+
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    ASSERT_EQ(result.standardError.substr(0, kBanner.size()), kBanner);
+    std::string console = result.standardError.substr(kBanner.size());
+    if (c.status != 0 || !c.consoleAfterBanner.empty()) {
+        EXPECT_EQ(console, c.consoleAfterBanner);
+        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "OTHER.CTL", "USER.DAT"}));
+        return;
+    }
+    std::string reading = "\r\nReading Control File " + c.controlFile + ".\r\n\r\n";
+    EXPECT_NE(console.find(reading), std::string::npos) << console;
+    std::string allocating =
+        std::string("Allocating Space for 7 users ") + (c.withSysop ? "with" : "without") + " SysOp.\n\r";
+    EXPECT_NE(console.find(allocating), std::string::npos) << console;
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")).size(), (6 + c.listLength) * 81 + kFooter.size());
+    EXPECT_EQ(board.files(), kAfterARun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    testing::Values(
+        running("NoArguments", {}, 20),
+        running("FiveArguments", {"-S", "-U", "100", "-F", "OTHER.CTL"}, 100, true, "OTHER.CTL"),
+        failing("SixArguments", {"-S", "-S", "-S", "-S", "-S", "-S"}, kTooMany),
+        failing("SixArgumentsBeforeAnyOption", {"-?", "-S", "-S", "-S", "-S", "-S"}, kTooMany),
+        running("LowerCaseS", {"-s"}, 20, true),
+        running("Users10", {"-U", "10"}, 10),
+        running("Users64000", {"-u", "64000"}, 64000),
+        running("UsersLeadingBlanksAndSign", {"-U", "  +12"}, 12),
+        running("UsersDigitsThenOther", {"-U", "15x"}, 15),
+        running("LaterUsersOverrides", {"-U", "30", "-U", "11"}, 11),
+        failing("Users9", {"-U", "9"}, kUsersInvalid),
+        failing("Users64001", {"-U", "64001"}, kUsersInvalid),
+        failing("Users65546", {"-U", "65546"}, kUsersInvalid),
+        failing("UsersHuge", {"-U", "99999999999999999999"}, kUsersInvalid),
+        failing("UsersNegative", {"-U", "-20"}, kUsersInvalid),
+        failing("UsersNotANumber", {"-U", "many"}, kUsersInvalid),
+        failing("UsersZero", {"-U", "0"}, kUsersInvalid),
+        failing("UsersLast", {"-S", "-U"}, kUsersMissing),
+        failing("UsersJoined", {"-U20"}, kInvalid),
+        failing("SlashOption", {"/S"}, kInvalid),
+        failing("EmptyArgument", {""}, kInvalid),
+        failing("UnknownOption", {"-X"}, kInvalid),
+        failing("UsageAfterABadUsersValue", {"-U", "5", "-?"}, kUsersInvalid),
+        failing("FileLast", {"-F"}, kFileMissing),
+        failing("SwitchedThenBad", {"-f", "x.ctl", "-Q"}, kInvalid, "\r\nSwitching Control File to X.CTL."),
+        running("LowerCaseFileIsUpperCased", {"-f", "other.ctl"}, 20, false, "OTHER.CTL"),
+        running("LaterFileOverrides", {"-F", "NONE.CTL", "-F", "other.ctl"}, 20, false, "OTHER.CTL"),
+        CommandLineCase{"Usage", {"-?"}, 0, "", kUsage},
+        CommandLineCase{"UsageAfterOptions", {"-S", "-U", "12", "-?"}, 0, "", kUsage},
+        CommandLineCase{"NothingAfterUsageIsLookedAt", {"-?", "-U"}, 0, "", kUsage},
+        CommandLineCase{"UsageAfterSwitching", {"-F", "a", "-?"}, 0, "", "\r\nSwitching Control File to A." + kUsage}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Run, ShowsEveryConsoleTextOfAWholeRunAndLeavesOnlyTheBulletins) {
+    Board board;
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError,
+              kBanner + "\r\nReading Control File BRENNIK.CTL.\r\n\r\n" +
+                  "Allocating Space for 7 users without SysOp.\n\rAllocated 1K bytes for buffers and sort.\n\r\n\r" +
+                  progress("Processing Callers      ", 4) + progress("Processing Downloaders  ", 3) +
+                  progress("Processing Uploaders    ", 3, true) + "Building Bulletin Files...Done.\r\n");
+    EXPECT_EQ(board.files(),
+              (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS", "USER.DAT"}));
+}
+
+TEST(Run, ListsTheRankingsOfTheBoard) {
+    Board board;
+    ASSERT_EQ(board.run({"-S"}).status, 0);
+    ExpectedInput in;
+    in.columns[0] = {{500, "THE SYSOP"}, {75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
+    in.columns[1] = {{4464, "FRANK"}, {900, "THE SYSOP"}, {300, "ALICE"}, {120, "BOB"}};
+    in.columns[2] = {{900, "THE SYSOP"}, {55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
+    EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(in));
+    EXPECT_EQ(readFile(board.file("BULLET01.BBS")), expectedAvatar(in));
+}
+
+struct MissingUserFileCase {
+    friend void PrintTo(const MissingUserFileCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class MissingUserFile : public testing::TestWithParam<MissingUserFileCase> {};
+
+TEST_P(MissingUserFile, EndsTheRunBeforeTheBanner) {
+    TempDir dir;
+    writeFile(dir.file("BRENNIK.CTL"), "");
+    ProgramResult result = runBrennik(GetParam().arguments, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open failure on USER.DAT.\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(listDirectory(dir.path), std::vector<std::string>{"BRENNIK.CTL"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, MissingUserFile,
+                         testing::Values(MissingUserFileCase{"NoArguments", {}}, MissingUserFileCase{"Usage", {"-?"}},
+                                         MissingUserFileCase{"BadArguments", {"-X", "-Y"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Run, FindsALowerCaseUserFile) {
+    Board board;
+    ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+}
+
+TEST(Run, AnEmptyUserFileCannotBeAllocated) {
+    Board board(std::vector<tools::UserSpec>{});
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Can't allocate enough memory.\n");
+    EXPECT_EQ(result.standardError,
+              kBanner + "\r\nReading Control File BRENNIK.CTL.\r\n\r\nAllocating Space for 0 users without SysOp.\n\r");
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+}
+
+TEST(Run, ABoardOf65537RecordsIsRefusedRatherThanRankedAsOne) {
+    Board board;
+    ASSERT_EQ(::truncate(board.file("USER.DAT").c_str(), 65537 * 1024), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Can't allocate enough memory.\n");
+    EXPECT_NE(result.standardError.find("Allocating Space for 65537 users without SysOp.\n\r"), std::string::npos);
+}
+
+TEST(Run, AMissingControlFileEndsTheRunBeforeAnyRanking) {
+    Board board;
+    writeFile(board.file("BULLET01.ASC"), "the old one");
+    ASSERT_EQ(::unlink(board.file("BRENNIK.CTL").c_str()), 0);
+    ProgramResult result = board.run({"-f", "absent.ctl"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Error Opening Control File - ABSENT.CTL.\n");
+    EXPECT_EQ(result.standardError,
+              kBanner + "\r\nSwitching Control File to ABSENT.CTL.\r\nReading Control File ABSENT.CTL.\r\n\r\n");
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BULLET01.ASC", "USER.DAT"}));
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "the old one");
+}
+
+TEST(Run, ABadArgumentLeavesTheBulletinsAsTheyWere) {
+    Board board;
+    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) writeFile(board.file(name), name);
+    ProgramResult result = board.run({"-U", "3"});
+    EXPECT_EQ(result.status, 1);
+    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) EXPECT_EQ(readFile(board.file(name)), name);
+}
+
+}  // namespace
+}  // namespace brennik::test

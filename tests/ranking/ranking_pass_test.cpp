@@ -1,0 +1,207 @@
+// The ranking passes run in a board directory: the index files they leave,
+// their console lines, the candidate table's limits and the clean-up.
+
+#include "ranking/ranking_pass.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "run/failure.hpp"
+#include "support/test_support.hpp"
+#include "userdat/user_record_builder.hpp"
+
+namespace brennik {
+namespace {
+
+using test::CapturedText;
+using test::CurrentDirectory;
+using test::TempDir;
+using tools::UserSpec;
+
+// One index record as the bulletin writers expect it, spelled out by hand.
+std::string indexRecord(std::uint16_t count, std::string_view name) {
+    std::string record;
+    record += static_cast<char>(count & 0xFF);
+    record += static_cast<char>(count >> 8);
+    record += name;
+    record.append(35 - name.size(), ' ');
+    record += '\0';
+    return record;
+}
+
+UserSpec caller(std::string name, std::uint16_t calls, std::int32_t up = 0, std::int32_t down = 0) {
+    return UserSpec{std::move(name), calls, 0x50, 0, 0, up, down};
+}
+
+struct Board {
+    TempDir dir;
+    TempDir consoleDir;
+    CapturedText consoleText{consoleDir};
+    Console console;
+    RunSettings settings;
+
+    explicit Board(const std::vector<UserSpec>& users) {
+        test::writeFile(dir.file("USER.DAT"), tools::buildUserFile(users));
+        console.fd = consoleText.fd;
+    }
+
+    // Runs the three passes and gives the index files, still open.
+    IndexFiles rank() {
+        CurrentDirectory here(dir.path);
+        UserFile users;
+        openUserFile(users);
+        CandidateTable table = prepareCandidateTable(users, settings, console);
+        IndexFiles files = {runRankingPass(Category::Callers, table, users, settings, console),
+                            runRankingPass(Category::Downloaders, table, users, settings, console),
+                            runRankingPass(Category::Uploaders, table, users, settings, console)};
+        return files;
+    }
+    std::string index(std::string_view name) const { return test::readFile(dir.file(name)); }
+};
+
+TEST(RankingPass, WritesEachIndexBestFirstWithTiesInFileOrder) {
+    Board board({caller("THE SYSOP", 900, 900, 900), caller("FIVE A", 5, 0, 20), caller("NINE", 9, 7, 0),
+                 caller("FIVE B", 5, 0, 0), caller("TWELVE", 12, 3, 20), caller("NEVER CALLED", 0, 1, 1)});
+    IndexFiles files = board.rank();
+
+    EXPECT_EQ(board.index("CALLS.QDX"), indexRecord(12, "TWELVE") + indexRecord(9, "NINE") +
+                                            indexRecord(5, "FIVE A") + indexRecord(5, "FIVE B"));
+    EXPECT_EQ(board.index("DNLDS.QDX"),
+              indexRecord(20, "FIVE A") + indexRecord(20, "TWELVE") + indexRecord(1, "NEVER CALLED"));
+    EXPECT_EQ(board.index("UPLDS.QDX"),
+              indexRecord(7, "NINE") + indexRecord(3, "TWELVE") + indexRecord(1, "NEVER CALLED"));
+    EXPECT_EQ(files[0].entries, 4u);
+    EXPECT_EQ(files[1].entries, 3u);
+    EXPECT_EQ(files[2].entries, 3u);
+}
+
+TEST(RankingPass, ShowsOneProgressLineForEachPass) {
+    Board board({caller("THE SYSOP", 1), caller("A", 1, 0, 4), caller("B", 2, 0, 3)});
+    board.rank();
+    const std::string expected =
+        "Allocating Space for 3 users without SysOp.\n\r"
+        "Allocated 1K bytes for buffers and sort.\n\r\n\r"
+        "Processing Callers      (Reading)\rProcessing Callers      (Sorting)"
+        "\rProcessing Callers      (Writing Index)\rProcessing Callers          2 Users Processed.\r\n"
+        "Processing Downloaders  (Reading)\rProcessing Downloaders  (Sorting)"
+        "\rProcessing Downloaders  (Writing Index)\rProcessing Downloaders      2 Users Processed.\r\n"
+        "Processing Uploaders    (Reading)\rProcessing Uploaders    (Sorting)"
+        "\rProcessing Uploaders    (Writing Index)\rProcessing Uploaders        0 Users Processed.\r\n\r\n";
+    EXPECT_EQ(board.consoleText.text(), expected);
+}
+
+TEST(RankingPass, SaysWithSysOpWhenTheSysOpMayBeListed) {
+    Board board({caller("THE SYSOP", 1), caller("A", 1)});
+    board.settings.includeSysop = true;
+    board.rank();
+    const std::string shown = "Allocating Space for 2 users with SysOp.\n\r";
+    EXPECT_EQ(board.consoleText.text().substr(0, shown.size()), shown);
+    EXPECT_EQ(board.index("CALLS.QDX"), indexRecord(1, "THE SYSOP") + indexRecord(1, "A"));
+}
+
+TEST(RankingPass, ReplacesAStaleIndexFileAndFindsItWhateverItsCase) {
+    Board board({caller("THE SYSOP", 1), caller("ONLY ONE", 3)});
+    test::writeFile(board.dir.file("calls.qdx"), std::string(50 * 38, 'x'));
+    test::writeFile(board.dir.file("UPLDS.QDX"), std::string(50 * 38, 'y'));
+    IndexFiles files = board.rank();
+    EXPECT_EQ(board.index("calls.qdx"), indexRecord(3, "ONLY ONE"));
+    EXPECT_EQ(board.index("UPLDS.QDX"), "");
+    {
+        CurrentDirectory here(board.dir.path);
+        removeIndexFiles(files);
+    }
+    EXPECT_EQ(test::listDirectory(board.dir.path), std::vector<std::string>{"USER.DAT"});
+}
+
+TEST(RankingPass, TakesNoMoreRecordsThanCountedWhenTheFileGrows) {
+    Board board({caller("THE SYSOP", 1), caller("FIRST", 4), caller("SECOND", 2)});
+    CurrentDirectory here(board.dir.path);
+    UserFile users;
+    openUserFile(users);
+    CandidateTable table = prepareCandidateTable(users, board.settings, board.console);
+    // The BBS appends a user after the count was taken.
+    test::writeFile("USER.DAT", tools::buildUserFile({caller("THE SYSOP", 1), caller("FIRST", 4),
+                                                      caller("SECOND", 2), caller("LATE", 100)}));
+    IndexFile callers = runRankingPass(Category::Callers, table, users, board.settings, board.console);
+    EXPECT_EQ(callers.entries, 2u);
+    EXPECT_EQ(test::readFile("CALLS.QDX"), indexRecord(4, "FIRST") + indexRecord(2, "SECOND"));
+}
+
+TEST(RankingPass, ARecordCutShortEndsThePass) {
+    Board board({});
+    std::vector<std::uint8_t> bytes = tools::buildUserFile({caller("THE SYSOP", 1), caller("WHOLE", 4)});
+    auto cut = tools::encodeUserRecord(caller("CUT", 9));
+    bytes.insert(bytes.end(), cut.begin(), cut.begin() + 500);
+    test::writeFile(board.dir.file("USER.DAT"), bytes);
+    IndexFiles files = board.rank();
+    EXPECT_EQ(board.index("CALLS.QDX"), indexRecord(4, "WHOLE"));
+}
+
+// The record count decides the table: a table of more than 65,535 bytes is
+// refused, and so is an empty one.
+struct TableCase {
+    friend void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::uint64_t bytes;
+    bool allocated;
+};
+
+class CandidateTableLimits : public testing::TestWithParam<TableCase> {};
+
+TEST_P(CandidateTableLimits, AllocatesOneSlotPerWholeRecordUpTo10922) {
+    TempDir dir, consoleDir;
+    CapturedText consoleText(consoleDir);
+    {
+        // A sparse file: the records are all zeros, which is all the count needs.
+        test::writeFile(dir.file("USER.DAT"), "");
+        ASSERT_EQ(::truncate(dir.file("USER.DAT").c_str(), static_cast<off_t>(GetParam().bytes)), 0);
+    }
+    CurrentDirectory here(dir.path);
+    Console console;
+    console.fd = consoleText.fd;
+    UserFile users;
+    openUserFile(users);
+    RunSettings settings;
+    if (GetParam().allocated) {
+        CandidateTable table = prepareCandidateTable(users, settings, console);
+        EXPECT_EQ(table.size, GetParam().bytes / 1024);
+    } else {
+        try {
+            prepareCandidateTable(users, settings, console);
+            FAIL() << "the table was allocated";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.status, 1);
+            EXPECT_EQ(failure.message, "Can't allocate enough memory.\n");
+        }
+    }
+    std::string shown = "Allocating Space for " + std::to_string(GetParam().bytes / 1024) + " users without SysOp.\n\r";
+    EXPECT_EQ(consoleText.text().substr(0, shown.size()), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordCounts, CandidateTableLimits,
+                         testing::Values(TableCase{"Empty", 0, false}, TableCase{"ShorterThanARecord", 1023, false},
+                                         TableCase{"OneRecord", 1024, true},
+                                         TableCase{"PartialRecordIgnored", 2500, true},
+                                         TableCase{"AtTheLimit", 10922ull * 1024, true},
+                                         TableCase{"OneAboveTheLimit", 10923ull * 1024, false},
+                                         TableCase{"WouldWrapToOne", 65537ull * 1024, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct FigureCase {
+    friend void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.drop; }
+    std::uint32_t drop, figure;
+};
+
+class MemoryReport : public testing::TestWithParam<FigureCase> {};
+
+TEST_P(MemoryReport, DividesTheDropBy1000AndAddsOne) {
+    EXPECT_EQ(memoryReportFigure(GetParam().drop), GetParam().figure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, MemoryReport,
+                         testing::Values(FigureCase{6016, 7}, FigureCase{0, 1}, FigureCase{999, 1},
+                                         FigureCase{1000, 2}, FigureCase{65535, 66}));
+
+}  // namespace
+}  // namespace brennik
