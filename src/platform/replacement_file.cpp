@@ -59,6 +59,10 @@ bool openReplacement(ReplacementFile& replacement, std::string_view path) {
     std::string base = replacement.targetPath.substr(directory.size());
     std::string pattern = directory + "." + base + ".XXXXXX";
 
+    // A directory of that name can never be replaced by a file.
+    struct stat existing {};
+    if (::stat(replacement.targetPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
+
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());

@@ -1,0 +1,80 @@
+// The console on a terminal: the screen is cleared, the banner is yellow, the
+// run light cyan, the usage screen light green, and the terminal's own colours
+// come back at the end.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "e2e/board.hpp"
+
+namespace brennik::test {
+namespace {
+
+// Runs brennik with standard error on a pseudo-terminal and gives what the
+// terminal received.
+std::string runOnTerminal(const Board& board, const std::vector<std::string>& arguments) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no pty";
+    std::string slaveName = ::ptsname(master);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(slave, 2);
+        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(BRENNIK_BINARY_FOR_TESTS)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string received;
+    char buffer[4096];
+    int status = 0;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0) {
+            ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                received.append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+        }
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+    }
+    // Whatever is still buffered after the exit.
+    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 50) > 0;) {
+        ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    return received;
+}
+
+TEST(ConsoleOnATerminal, ClearsAndColoursTheRunAndResetsAtTheEnd) {
+    Board board;
+    std::string shown = runOnTerminal(board, {});
+    EXPECT_EQ(shown.substr(0, 7), "\x1B[2J\x1B[H");
+    EXPECT_NE(shown.find("\x1B[1;33m"), std::string::npos) << "yellow banner";
+    EXPECT_LT(shown.find("\x1B[1;33m"), shown.find("Brennik 3.0"));
+    EXPECT_NE(shown.find("\x1B[1;36m"), std::string::npos) << "light cyan run";
+    EXPECT_LT(shown.find("\x1B[1;36m"), shown.find("Reading Control File"));
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\x1B[0m");
+}
+
+TEST(ConsoleOnATerminal, ShowsTheUsageScreenInLightGreen) {
+    Board board;
+    std::string shown = runOnTerminal(board, {"-?"});
+    EXPECT_LT(shown.find("\x1B[1;32m"), shown.find("Usage:"));
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\x1B[0m");
+}
+
+}  // namespace
+}  // namespace brennik::test
