@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE  ?= cmake
 
-.PHONY: all build test demo clean
+.PHONY: all build test demo clean sanitize-test fuzz
 
 all: build
 
@@ -18,5 +18,15 @@ test: build
 demo: build
 	tools/demo.sh $(BUILD)
 
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize-test:
+	$(CMAKE) -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIK_SANITIZE=ON >/dev/null
+	$(CMAKE) --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# Each fuzzer for FUZZ_SECONDS (default 60); fails on any finding.
+fuzz:
+	tools/fuzz.sh $(BUILD)-fuzz
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

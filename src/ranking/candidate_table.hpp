@@ -15,7 +15,7 @@ namespace brennik {
 // One slot per record of USER.DAT, allocated once, shared by the three passes.
 struct CandidateTable {
     struct Release {
-        void operator()(RankEntry* slots) const { std::free(slots); }
+        void operator()(RankEntry* block) const { std::free(block); }
     };
     std::unique_ptr<RankEntry[], Release> slots;
     std::uint32_t size = 0;

@@ -1,0 +1,208 @@
+// The invariants behind the fuzzers. A control file may hold any bytes and a
+// user file any records: limits, code shapes and the agreement of the three
+// renderings must hold all the same.
+
+#include "fuzz/fuzz_checks.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <dirent.h>
+
+#include "bulletin/ansi_bulletin.hpp"
+#include "bulletin/avatar_bulletin.hpp"
+#include "bulletin/plain_bulletin.hpp"
+#include "config/control_file.hpp"
+#include "platform/file.hpp"
+#include "ranking/candidate_table.hpp"
+#include "ranking/ranking_pass.hpp"
+#include "run/failure.hpp"
+#include "support/expected_bulletin.hpp"
+
+namespace brennik::fuzz {
+
+namespace {
+
+bool wellFormedAnsiCode(const std::string& code) {
+    if (code.size() > 18 || code.size() < 8 || code.compare(0, 2, "\x1B[") != 0 || code.back() != 'm') return false;
+    int numbers = 0;
+    std::size_t i = 2;
+    while (i < code.size() - 1) {
+        if (code[i] == '-') ++i;
+        std::size_t digits = 0;
+        while (i < code.size() - 1 && code[i] >= '0' && code[i] <= '9') ++i, ++digits;
+        if (digits == 0) return false;
+        ++numbers;
+        if (i < code.size() - 1) {
+            if (code[i] != ';') return false;
+            ++i;
+        }
+    }
+    return numbers == 3;
+}
+
+bool isPrivilegeValue(std::uint8_t value) {
+    for (std::uint8_t known : {0x10, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xB0, 0xD0})
+        if (value == known) return true;
+    return false;
+}
+
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string contentOf(const std::string& path) {
+    auto bytes = readWholeFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// Rows of a plain bulletin whose cell in a column holds a ranked user.
+std::size_t listedIn(const std::string& asc, std::size_t column) {
+    static constexpr std::size_t kStart[3] = {1, 25, 52};
+    std::size_t listed = 0;
+    for (std::size_t row = 0; row < 10; ++row) {
+        std::size_t at = (5 + row) * 81 + kStart[column];
+        if (at < asc.size() && asc[at] != '.') ++listed;
+    }
+    return listed;
+}
+
+struct InDirectory {
+    int previous;
+    explicit InDirectory(const std::string& path) : previous(::open(".", O_RDONLY | O_DIRECTORY)) {
+        if (::chdir(path.c_str()) != 0) previous = -1;
+    }
+    ~InDirectory() {
+        if (previous >= 0) {
+            (void)::fchdir(previous);
+            ::close(previous);
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> checkControlFile(std::span<const std::uint8_t> content) {
+    RunSettings settings;
+    ColourScheme colours = defaultColourScheme();
+    applyControlText(content, settings, colours);
+    buildColourCodes(colours);
+
+    if (settings.baseName.size() > 79) return "base name of " + std::to_string(settings.baseName.size());
+    if (settings.title.size() > 70) return "title of " + std::to_string(settings.title.size());
+    for (const std::string* text : {&settings.baseName, &settings.title})
+        for (char c : *text)
+            if (c == '\r' || c == '\n' || c == '\t' || c == '\0' || c == ';' || c == '\x1A')
+                return "a line-end, tab, NUL, comment or Ctrl-Z in a text value";
+    if (!settings.title.empty() && settings.title.front() == ' ') return "title with a leading blank";
+    if (!isPrivilegeValue(settings.minimumPrivilege)) return "minimum privilege outside the table";
+    for (std::size_t r = 0; r < 4; ++r) {
+        if (!wellFormedAnsiCode(colours.ansiCode[r])) return "ANSI code " + colours.ansiCode[r];
+        if (colours.avatarCode[r][0] != 0x16 || colours.avatarCode[r][1] != 0x01) return "AVATAR code";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFile, const std::string& directory) {
+    InDirectory here(directory);
+    for (const std::string& name : namesIn("."))
+        removeFile(name);
+    {
+        auto file = createForReadWrite("USER.DAT");
+        if (!file || !writeAll(*file, userFile)) return "cannot set up USER.DAT";
+    }
+
+    Console console;
+    console.fd = ::open("/dev/null", O_WRONLY);
+    struct CloseConsole {
+        int fd;
+        ~CloseConsole() { ::close(fd); }
+    } closeConsole{console.fd};
+
+    RunSettings settings;
+    settings.includeSysop = true;
+    settings.listLength = 10;
+    settings.baseName = "B";
+    ColourScheme colours = defaultColourScheme();
+    buildColourCodes(colours);
+
+    IndexFiles indexFiles;
+    try {
+        UserFile users;
+        openUserFile(users);
+        CandidateTable table = prepareCandidateTable(users, settings, console);
+        for (std::size_t i = 0; i < 3; ++i)
+            indexFiles[i] = runRankingPass(kCategories[i], table, users, settings, console);
+        closeUserFile(users);
+        BulletinLayout layout = computeBulletinLayout(settings.title);
+        writePlainBulletin(settings, layout, indexFiles);
+        writeAnsiBulletin(settings, layout, colours, indexFiles);
+        writeAvatarBulletin(settings, layout, colours, indexFiles);
+    } catch (const Failure& failure) {
+        // The one failure a user file's content can cause.
+        if (failure.message != "Can't allocate enough memory.\n") return "failed with " + failure.message;
+        if (userFile.size() >= 1024 && userFile.size() / 1024 <= kMaxCandidates) return "refused a valid size";
+        if (namesIn(".") != std::vector<std::string>{"USER.DAT"}) return "files left after the failure";
+        return std::nullopt;
+    }
+    std::array<std::uint32_t, 3> entries = {indexFiles[0].entries, indexFiles[1].entries, indexFiles[2].entries};
+    removeIndexFiles(indexFiles);
+
+    if (namesIn(".") != std::vector<std::string>{"B.ANS", "B.ASC", "B.BBS", "USER.DAT"})
+        return "unexpected files left";
+    std::string asc = contentOf("B.ASC"), ans = contentOf("B.ANS"), bbs = contentOf("B.BBS");
+    std::string footer = std::string("  Created by Brennik v3.0  ") + test::kCredit + "\r\n";
+    if (asc.size() != 16 * 81 + footer.size()) return ".ASC of " + std::to_string(asc.size()) + " bytes";
+    if (test::stripAnsi(ans) != asc) return ".ANS does not show the .ASC";
+    if (test::decodeAvatar(bbs) != "\x0C" + asc) return ".BBS does not show the .ASC";
+    std::uint32_t records = static_cast<std::uint32_t>(userFile.size() / 1024);
+    for (std::size_t column = 0; column < 3; ++column) {
+        if (entries[column] > records) return "more entries than records";
+        if (listedIn(asc, column) != std::min<std::uint32_t>(entries[column], 10)) return "listed other than ranked";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> decodeHex(std::string_view text) {
+    std::string bytes;
+    int high = -1;
+    for (char c : text) {
+        int value;
+        if (c >= '0' && c <= '9') value = c - '0';
+        else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+        else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        else return std::nullopt;
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes += static_cast<char>(high * 16 + value);
+            high = -1;
+        }
+    }
+    if (high >= 0) return std::nullopt;
+    return bytes;
+}
+
+std::string encodeHex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+        if (i % 32 == 31 || i + 1 == bytes.size()) text += '\n';
+    }
+    return text;
+}
+
+}  // namespace brennik::fuzz

@@ -1,0 +1,62 @@
+// Every input the fuzzers once broke, and the seeds they start from, run
+// through the same checks in the normal tests.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "fuzz/fuzz_checks.hpp"
+#include "support/test_support.hpp"
+#include "userdat/user_record_builder.hpp"
+
+namespace brennik::fuzz {
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::filesystem::path> regressionInputs(const char* target) {
+    std::vector<std::filesystem::path> inputs;
+    std::filesystem::path dir = std::filesystem::path(BRENNIK_FUZZ_REGRESSION) / target;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+        if (entry.path().extension() == ".hex") inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+TEST(FuzzRegression, ControlFileInputsHoldTheirLimits) {
+    for (const auto& path : regressionInputs("control_file")) {
+        auto bytes = decodeHex(test::readFile(path.string()));
+        ASSERT_TRUE(bytes) << path;
+        EXPECT_EQ(checkControlFile(bytesOf(*bytes)), std::nullopt) << path;
+    }
+}
+
+TEST(FuzzRegression, RankingInputsGiveAgreeingBulletins) {
+    test::TempDir dir;
+    for (const auto& path : regressionInputs("ranking")) {
+        auto bytes = decodeHex(test::readFile(path.string()));
+        ASSERT_TRUE(bytes) << path;
+        EXPECT_EQ(checkRankingRun(bytesOf(*bytes), dir.path), std::nullopt) << path;
+    }
+}
+
+TEST(FuzzChecks, HoldForTheDemoBoardAndItsControlFile) {
+    test::TempDir dir;
+    auto users = tools::parseUserDescription(test::readFile(BRENNIK_DEMO_DIR "/users.txt"));
+    EXPECT_EQ(checkRankingRun(tools::buildUserFile(users), dir.path), std::nullopt);
+    EXPECT_EQ(checkControlFile(bytesOf(test::readFile(BRENNIK_DEMO_DIR "/BRENNIK.CTL"))), std::nullopt);
+}
+
+// The checks must themselves catch what they are there for.
+TEST(FuzzChecks, RefuseBrokenLimits) {
+    EXPECT_EQ(checkControlFile(bytesOf("TITLE " + std::string(100, 'x') + "\n")), std::nullopt);
+    EXPECT_EQ(decodeHex("0g"), std::nullopt);
+    EXPECT_EQ(decodeHex("41 42\n43"), std::optional<std::string>("ABC"));
+    std::vector<std::uint8_t> abc = {'A', 'B', 'C'};
+    EXPECT_EQ(encodeHex(abc), "414243\n");
+}
+
+}  // namespace
+}  // namespace brennik::fuzz

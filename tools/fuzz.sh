@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the fuzzers with clang's libFuzzer and runs each for a bounded time
+# (FUZZ_SECONDS, default 60). An input that breaks a check is kept as hex text
+# in tests/fuzz/regression/TARGET/, where the normal tests replay it, and the
+# run fails. Usage: tools/fuzz.sh [BUILD_DIRECTORY]
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$top/build-fuzz}"
+seconds="${FUZZ_SECONDS:-60}"
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+
+cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRENNIK_FUZZ=ON -DBRENNIK_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+# Seeds: the demo board and its control file, and a few made by the record builder.
+corpus="$build/corpus"
+mkdir -p "$corpus/control_file" "$corpus/ranking"
+cp "$top/examples/demo/BRENNIK.CTL" "$corpus/control_file/demo.ctl"
+printf 'PATH X//\nTITLE1\nUSERS 4\nUSERS\nFRAME -1\nBACKGROUND 16\nSECURITYLVL sysop\n' >"$corpus/control_file/bare.ctl"
+printf 'TITLE %080d\r\nPATH %090d\x1aPATH B\n' 0 0 >"$corpus/control_file/long.ctl"
+"$build/tools/mkuserdat" "$top/examples/demo/users.txt" "$corpus/ranking/demo.dat"
+for n in 1 3 12 40; do "$build/tools/mkuserdat" --random "$n" "$corpus/ranking/random$n.dat" "$n"; done
+
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+status=0
+for target in control_file ranking; do
+    artifacts="$build/artifacts/$target"
+    rm -rf "$artifacts" && mkdir -p "$artifacts"
+    log="$build/$target.log"
+    fuzzer_status=0
+    "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
+        -artifact_prefix="$artifacts/" "$corpus/$target" >"$log" 2>&1 || fuzzer_status=$?
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+    findings=0
+    for found in "$artifacts"/*; do
+        [ -f "$found" ] || continue
+        findings=$((findings + 1))
+        name="$(basename "$found")"
+        od -An -tx1 -v "$found" | tr -d ' \n' | fold -w 64 >"$top/tests/fuzz/regression/$target/$name.hex"
+        echo >>"$top/tests/fuzz/regression/$target/$name.hex"
+    done
+    echo "$target: ${runs:-?} inputs in ${seconds}s, $findings finding(s)"
+    if [ "$fuzzer_status" -ne 0 ] || [ "$findings" -ne 0 ]; then
+        status=1
+        tail -40 "$log"
+        echo "kept in tests/fuzz/regression/$target/"
+    fi
+done
+rm -rf "$TMPDIR"
+exit "$status"
