@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE  ?= cmake
 
-.PHONY: all build test demo clean sanitize-test fuzz
+.PHONY: all build test demo clean sanitize-test fuzz bench
 
 all: build
 
@@ -28,5 +28,14 @@ sanitize-test:
 fuzz:
 	tools/fuzz.sh $(BUILD)-fuzz
 
+# A Release build against the I/O floor; ROUNDS rounds (default 21).
+ROUNDS ?= 21
+bench:
+	$(CMAKE) -S . -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF -DBRENNIK_BENCH=ON >/dev/null
+	$(CMAKE) --build $(BUILD)-release -j $(JOBS)
+	$(abspath $(BUILD))-release/bench/brennik-bench $(abspath $(BUILD))-release/brennik \
+	  $(abspath $(BUILD))-release/bench/brennik-baseline $(abspath $(BUILD))-release/tools/mkuserdat \
+	  $(abspath $(BUILD))-release/bench-boards $(ROUNDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release

@@ -3,11 +3,11 @@
 
 #include "ranking/ranking_pass.hpp"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/buffered_writer.hpp"
 #include "platform/file_lookup.hpp"
+#include "ranking/candidate_sort.hpp"
 #include "ranking/eligibility.hpp"
 #include "run/failure.hpp"
 
@@ -38,17 +38,6 @@ std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFi
     return count;
 }
 
-// The table is filled in file order, so ordering equal counts by position
-// keeps them in file order without a stable sort's extra buffer.
-void sortCandidates(CandidateTable& table, std::uint32_t count) {
-    if (count < 2) return;
-    std::sort(table.slots.get(), table.slots.get() + count, [](const RankEntry& a, const RankEntry& b) {
-        std::uint16_t keyA = a.key, keyB = b.key;
-        std::int32_t positionA = a.position, positionB = b.position;
-        return keyA != keyB ? keyA > keyB : positionA < positionB;
-    });
-}
-
 void writeIndex(IndexFile& index, const CandidateTable& table, UserFile& users) {
     BufferedWriter writer = makeBufferedWriter(index.file, IndexRecord::kSize * 1724);
     for (std::uint32_t slot = 0; slot < index.entries; ++slot) {
@@ -69,7 +58,7 @@ IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& use
     index.entries = collectCandidates(category, table, users, settings);
 
     showPhase(console, category, "(Sorting)");
-    sortCandidates(table, index.entries);
+    sortCandidates(std::span(table.slots.get(), index.entries));
 
     index.path = resolvePath(indexFileName(category));
     auto file = createForReadWrite(index.path);

@@ -25,18 +25,6 @@ std::string_view progressLabel(Category category) {
     return "";
 }
 
-std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-std::int32_t readS32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    std::uint32_t value = static_cast<std::uint32_t>(bytes[offset]) |
-                          (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-                          (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-                          (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-    return static_cast<std::int32_t>(value);
-}
-
 IndexRecordBytes makeIndexRecord(std::uint16_t count, std::span<const std::uint8_t> userRecord) {
     IndexRecordBytes record;
     record.fill(' ');

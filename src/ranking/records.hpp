@@ -28,8 +28,18 @@ struct UserRecord {
     static constexpr std::size_t kKDownloaded = 164;   // s32
 };
 
-std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset);
-std::int32_t readS32(std::span<const std::uint8_t> bytes, std::size_t offset);
+// Little-endian fields, whatever the host's order. Inline: the passes decode
+// three fields of every record three times over.
+inline std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+inline std::int32_t readS32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    std::uint32_t value = static_cast<std::uint32_t>(bytes[offset]) |
+                          (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
+                          (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
+                          (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+    return static_cast<std::int32_t>(value);
+}
 
 // A candidate of one ranking: its count and where its record lies in USER.DAT.
 #pragma pack(push, 1)

@@ -1,0 +1,79 @@
+// The floor of a run: only the I/O that ranking a board must do. Three
+// sequential reads of USER.DAT in large blocks, the three counts decoded, one
+// 1,024-byte positioned read per candidate, the 38-byte index records written
+// through a buffer, and the index files removed. It takes the same candidates
+// as brennik with default settings (so both make the same positioned reads),
+// but does no sort and writes no bulletins: what brennik spends beyond this
+// is its own overhead.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Candidate {
+    std::uint16_t key;
+    std::int32_t position;
+};
+
+std::uint32_t field(const std::uint8_t* record, int category) {
+    if (category == 0) return record[136] | (record[137] << 8);
+    const std::uint8_t* p = record + (category == 1 ? 164 : 160);
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+int main() {
+    int users = ::open("USER.DAT", O_RDONLY);
+    if (users < 0) return 1;
+    struct stat info {};
+    if (::fstat(users, &info) != 0) return 1;
+    std::size_t records = static_cast<std::size_t>(info.st_size) / 1024;
+    std::vector<std::uint8_t> block(64 * 1024), record(1024), out(65536);
+    std::vector<Candidate> table(records);
+    const char* names[3] = {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"};
+
+    for (int category = 0; category < 3; ++category) {
+        std::size_t count = 0;
+        for (std::size_t first = 0; first < records; first += block.size() / 1024) {
+            ssize_t got = ::pread(users, block.data(), block.size(), off_t(first) * 1024);
+            if (got <= 0) break;
+            for (std::size_t i = 0; i + 1024 <= std::size_t(got); i += 1024) {
+                const std::uint8_t* user = block.data() + i;
+                bool sysop = first == 0 && i == 0;
+                bool barred = (user[147] & 0x10) || (user[158] & 0x03);
+                if (sysop || user[138] < 0x50 || (user[138] & 0xE0) == 0xE0 || barred) continue;
+                std::uint32_t value = field(user, category);
+                bool counts = category == 0 ? value != 0 : std::int32_t(value) > 0;
+                if (counts) table[count++] = {std::uint16_t(value), std::int32_t(first * 1024 + i)};
+            }
+        }
+        int index = ::open(names[category], O_RDWR | O_CREAT | O_TRUNC, 0666);
+        if (index < 0) return 1;
+        std::size_t used = 0;
+        for (std::size_t slot = 0; slot < count; ++slot) {
+            if (::pread(users, record.data(), 1024, table[slot].position) != 1024) return 1;
+            if (used + 38 > out.size()) {
+                if (::write(index, out.data(), used) != ssize_t(used)) return 1;
+                used = 0;
+            }
+            std::uint8_t* entry = out.data() + used;
+            entry[0] = std::uint8_t(table[slot].key);
+            entry[1] = std::uint8_t(table[slot].key >> 8);
+            std::memset(entry + 2, ' ', 35);
+            entry[37] = 0;
+            for (std::size_t c = 0; c < 35 && record[c] != 0; ++c) entry[2 + c] = record[c];
+            used += 38;
+        }
+        if (used > 0 && ::write(index, out.data(), used) != ssize_t(used)) return 1;
+        ::close(index);
+    }
+    for (const char* name : names) ::unlink(name);
+    return 0;
+}
