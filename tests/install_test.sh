@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and checks the programs and manual
+# pages are there and that the pages render without warnings.
+# Usage: install_test.sh BUILD_DIRECTORY
+set -eu
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$1" --prefix "$prefix" >/dev/null
+for f in bin/brennik bin/brennik-view share/man/man1/brennik.1 share/man/man1/brennik-view.1; do
+    [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+"$prefix/bin/brennik" -? >/dev/null 2>&1 && { echo "brennik -? without USER.DAT must fail"; exit 1; }
+if ! command -v man >/dev/null; then echo "man is not installed: pages not rendered"; exit 77; fi
+for page in brennik brennik-view; do
+    out="$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)"
+    [ -z "$out" ] || { echo "$page.1: $out"; exit 1; }
+    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" | grep -q "SYNOPSIS" || { echo "$page.1 renders empty"; exit 1; }
+done
+echo "installed and rendered"
