@@ -22,14 +22,11 @@ void writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout
 
     putText(out, "\x1B[2J" + frame + grid::headerLine() + "\n");
 
-    std::string line = frame + bar + std::string(layout.centreOffset - 1u, ' ') + title1;
-    line += std::string_view(settings.title).substr(0, layout.titleLength);
-    line += std::string(78u - layout.centreOffset - layout.titleLength, ' ') + frame + bar + "\n";
-    putText(out, line);
+    putText(out, grid::colouredTitleLine(layout, settings.title, frame, title1) + "\n");
 
     putText(out, frame + grid::ruleLine(grid::kTopRule) + "\n");
 
-    line = frame + bar;
+    std::string line = frame + bar;
     for (const grid::Heading& heading : grid::kHeadings) {
         line += std::string(heading.before, ' ') + title2 + std::string(heading.text);
         line += std::string(heading.after, ' ') + frame + bar;

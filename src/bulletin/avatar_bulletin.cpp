@@ -41,15 +41,11 @@ void writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layo
     putBytes(out, "\f" + frame + grid::kHeaderLeft + grid::kHeaderFill + std::string(grid::kLabel) +
                       repeat(grid::kHeaderFill, grid::kHeaderFillAfterLabel) + grid::kHeaderRight + "\r\n");
 
-    // The title line's blanks go out one by one, as in the other renderings.
-    std::string line = frame + bar + std::string(layout.centreOffset - 1u, ' ') + title1;
-    line += std::string_view(settings.title).substr(0, layout.titleLength);
-    line += std::string(78u - layout.centreOffset - layout.titleLength, ' ') + frame + bar + "\r\n";
-    putBytes(out, line);
+    putBytes(out, grid::colouredTitleLine(layout, settings.title, frame, title1) + "\r\n");
 
     putBytes(out, avatarRule(frame, grid::kTopRule));
 
-    line = frame + bar;
+    std::string line = frame + bar;
     for (const grid::Heading& heading : grid::kHeadings) {
         line += repeat(' ', heading.before) + title2 + std::string(heading.text);
         line += repeat(' ', heading.after) + frame + bar;

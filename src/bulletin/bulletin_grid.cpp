@@ -135,6 +135,19 @@ std::string titleLine(const BulletinLayout& layout, std::string_view title) {
     return line;
 }
 
+std::string colouredTitleLine(const BulletinLayout& layout, std::string_view title, std::string_view frameCode,
+                              std::string_view titleCode) {
+    std::string line(frameCode);
+    line += kBar;
+    line.append(layout.centreOffset - 1u, ' ');
+    line += titleCode;
+    line += title.substr(0, layout.titleLength);
+    line.append(78u - layout.centreOffset - layout.titleLength, ' ');
+    line += frameCode;
+    line += kBar;
+    return line;
+}
+
 std::string bodyRow(const BulletinRow& row) {
     std::string line(1, kBar);
     for (const BulletinCell& cell : row) {

@@ -78,6 +78,11 @@ std::string headerLine();
 std::string ruleLine(const Rule& rule);
 std::string headingLine();
 std::string titleLine(const BulletinLayout& layout, std::string_view title);
+// The title line of a colour rendering: the frame's code before the bar and
+// the blanks left of the title, the title's code before the title and the
+// blanks right of it. The blanks go out one by one in every rendering.
+std::string colouredTitleLine(const BulletinLayout& layout, std::string_view title, std::string_view frameCode,
+                              std::string_view titleCode);
 std::string bodyRow(const BulletinRow& row);
 std::string footerLine();
 }  // namespace grid

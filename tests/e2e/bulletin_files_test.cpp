@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "e2e/board.hpp"
+#include "support/expected_bulletin.hpp"
 
 namespace brennik::test {
 namespace {
@@ -23,7 +24,7 @@ TEST(BulletinFiles, AMissingDirectoryIsReportedForEachBulletinAndTheRunEndsNorma
 }
 
 TEST(BulletinFiles, OneBulletinThatCannotBeCreatedDoesNotStopTheOthers) {
-    Board board(smallBoard(), "PATH TOP\n");
+    Board board(smallBoard(), "PATH TOP\nTITLE Placed as ever\n");
     // A directory where the plain bulletin should go: it cannot be replaced.
     ASSERT_EQ(::mkdir(board.file("TOP.ASC").c_str(), 0777), 0);
     ProgramResult result = board.run();
@@ -31,6 +32,13 @@ TEST(BulletinFiles, OneBulletinThatCannotBeCreatedDoesNotStopTheOthers) {
     EXPECT_EQ(result.standardOutput, "Open error on TOP.ASC.\n");
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "TOP.ANS", "TOP.ASC", "TOP.BBS", "USER.DAT"}));
     EXPECT_EQ(listDirectory(board.file("TOP.ASC")), std::vector<std::string>{});
+    ExpectedInput in;
+    in.title = "Placed as ever";
+    in.columns[0] = {{75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
+    in.columns[1] = {{4464, "FRANK"}, {300, "ALICE"}, {120, "BOB"}};
+    in.columns[2] = {{55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
+    EXPECT_EQ(readFile(board.file("TOP.ANS")), expectedAnsi(in));
+    EXPECT_EQ(readFile(board.file("TOP.BBS")), expectedAvatar(in));
 }
 
 TEST(BulletinFiles, ReplacesExistingBulletinsWhateverTheirCase) {
