@@ -36,9 +36,12 @@ TEST_P(CandidateSort, OrdersByCountThenFileOrder) {
         return ka > kb;
     });
     sortCandidates(entries);
+    // Fields of packed entries are copied out before they are compared.
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        ASSERT_EQ(entries[i].key, expected[i].key) << "at " << i;
-        ASSERT_EQ(entries[i].position, expected[i].position) << "at " << i;
+        std::uint16_t key = entries[i].key, expectedKey = expected[i].key;
+        std::int32_t position = entries[i].position, expectedPosition = expected[i].position;
+        ASSERT_EQ(key, expectedKey) << "at " << i;
+        ASSERT_EQ(position, expectedPosition) << "at " << i;
     }
 }
 
@@ -54,7 +57,10 @@ TEST(CandidateSortExample, CountsFiveNineFiveTwelve) {
     std::vector<RankEntry> entries = {{5, 0}, {9, 1024}, {5, 2048}, {12, 3072}};
     sortCandidates(entries);
     std::vector<std::pair<int, int>> order;
-    for (const RankEntry& e : entries) order.push_back({e.key, e.position});
+    for (const RankEntry& e : entries) {
+        int key = e.key, position = e.position;
+        order.push_back({key, position});
+    }
     EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{12, 3072}, {9, 1024}, {5, 0}, {5, 2048}}));
 }
 
