@@ -84,6 +84,43 @@ TEST(Faults, AFullDiskKeepsTheOlderBulletinAndLeavesNoTemporaryFile) {
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT", "bullets", "out"}));
 }
 
+TEST(Faults, AFullDiskUnderTheIndexFilesEndsTheRun) {
+    // 500 users give a Callers index of about 19 KiB; the board's own file
+    // system has room for the user file (500 KiB) and 12 KiB more.
+    std::vector<tools::UserSpec> users(500, tools::UserSpec{"SOMEONE", 3});
+    Board board(users, "");
+    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(board.file("disk").c_str(), 0777), 0);
+    const std::string script =
+        "set -e; cd \"$1\"; mount -t tmpfs -o size=512k tmpfs disk || exit 99\n"
+        "cp USER.DAT BRENNIK.CTL disk/; cd disk\n"
+        "set +e; \"$2\" > ../out/stdout 2> /dev/null; echo $? > ../out/status; set -e\n"
+        "ls > ../out/listing\n";
+    ProgramResult shell = runProgram("/usr/bin/unshare",
+                                     {"--mount", "--map-root-user", "/bin/sh", "-c", script, "sh", board.dir.path,
+                                      BRENNIK_BINARY_FOR_TESTS},
+                                     board.dir.path);
+    if (shell.status != 0) GTEST_SKIP() << "no private tmpfs here (unshare --mount): " << shell.standardError;
+    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
+    EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on CALLS.QDX.\n");
+    // Index files stay after a failure; no bulletin was begun.
+    EXPECT_EQ(readFile(board.file("out/listing")), "BRENNIK.CTL\nCALLS.QDX\nUSER.DAT\n");
+}
+
+TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
+    TempDir dir;
+    writeFile(dir.file("BRENNIK.CTL"), "");
+    // A directory opens for reading but gives an error on every read.
+    ASSERT_EQ(::mkdir(dir.file("USER.DAT").c_str(), 0777), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("USER.DAT").c_str(), &info), 0);
+    if (info.st_size < 1024) GTEST_SKIP() << "directories here have no size to count records by";
+    ProgramResult result = runBrennik({}, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Read Error on USER.DAT.\n");
+    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+}
+
 TEST(Faults, ADestinationThatMayNotBeWrittenIsReportedAndLeftAlone) {
     Unprivileged user;
     if (!user.possible) GTEST_SKIP() << user.why;
