@@ -38,6 +38,7 @@ for target in control_file ranking; do
         [ -f "$found" ] || continue
         findings=$((findings + 1))
         name="$(basename "$found")"
+        mkdir -p "$top/tests/fuzz/regression/$target"
         od -An -tx1 -v "$found" | tr -d ' \n' | fold -w 64 >"$top/tests/fuzz/regression/$target/$name.hex"
         echo >>"$top/tests/fuzz/regression/$target/$name.hex"
     done
