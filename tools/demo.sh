@@ -15,8 +15,8 @@ echo "== brennik, in $board"
 status=0
 (cd "$board" && "$build/brennik") || status=$?
 echo
-echo "== exit status $status; the board now holds:"
-ls -lR "$board"
+echo "== exit status $status; the bulletins it wrote:"
+(cd "$board" && ls -l bullets/*.ASC bullets/*.ANS bullets/*.BBS *.ASC *.ANS *.BBS 2>/dev/null) || true
 for f in "$board"/bullets/*.ASC "$board"/*.ASC; do
     [ -f "$f" ] || continue
     echo
@@ -28,7 +28,7 @@ if [ -x "$build/tools/brennik-view" ]; then
         [ -f "$f" ] || continue
         echo
         echo "== $(basename "$f"), in colour:"
-        "$build/tools/brennik-view" "$f"
+        "$build/tools/brennik-view" -k "$f"
     done
 fi
 exit "$status"

@@ -79,6 +79,15 @@ INSTANTIATE_TEST_SUITE_P(Names, FormatOf,
                                          FormatCase{"UnknownPlain", "bulletin", "abc", Format::Plain}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(Rendering, CanKeepTheScreen) {
+    const std::string ans = "\x1B[2J\x1B[0;36;40mX", bbs = "\x0C\x16\x01\x03X";
+    auto bytes = [](const std::string& s) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
+    EXPECT_EQ(renderBulletin(bytes(ans), Format::Ansi, false), "\x1B[0;36;40mX\x1B[0m");
+    EXPECT_EQ(renderBulletin(bytes(bbs), Format::Avatar, false), "\x1B[0;36;40mX\x1B[0m");
+}
+
 TEST(Cp437, MapsEveryByteToOneCharacter) {
     EXPECT_EQ(cp437Glyph(0x41), "A");
     EXPECT_EQ(cp437Glyph(0x80), "Ç");
@@ -94,6 +103,9 @@ TEST(BrennikView, ShowsTheDemoBulletinsAndReportsAMissingFile) {
     test::ProgramResult shown = test::runProgram(BRENNIK_VIEW_BINARY, {"TOP.BBS"}, dir.path);
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.standardOutput, "\x1B[2J\x1B[H\x1B[0;36;40m╒═══╕\r\n\x1B[0m");
+    test::ProgramResult kept = test::runProgram(BRENNIK_VIEW_BINARY, {"-k", "TOP.BBS"}, dir.path);
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(kept.standardOutput, "\x1B[0;36;40m╒═══╕\r\n\x1B[0m");
     test::ProgramResult missing = test::runProgram(BRENNIK_VIEW_BINARY, {"NONE.ANS"}, dir.path);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.standardError, "brennik-view: cannot read NONE.ANS\n");

@@ -84,20 +84,21 @@ Format formatFor(std::string_view fileName, std::span<const std::uint8_t> conten
     return Format::Plain;
 }
 
-std::string renderBulletin(std::span<const std::uint8_t> content, Format format) {
+std::string renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen) {
     std::string out;
     out.reserve(content.size() * 2);
     for (std::size_t i = 0; i < content.size(); ++i) {
         std::uint8_t byte = content[i];
         if (format == Format::Ansi) {
             if (std::size_t length = csiLength(content, i)) {
-                out.append(reinterpret_cast<const char*>(content.data() + i), length);
+                std::string_view code(reinterpret_cast<const char*>(content.data() + i), length);
+                if (clearScreen || code != "\x1B[2J") out += code;
                 i += length - 1;
                 continue;
             }
         } else if (format == Format::Avatar) {
             if (byte == 0x0C) {
-                out += "\x1B[2J\x1B[H";
+                if (clearScreen) out += "\x1B[2J\x1B[H";
                 continue;
             }
             if (byte == 0x16 && i + 2 < content.size() && content[i + 1] == 0x01) {

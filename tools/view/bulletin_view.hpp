@@ -22,7 +22,9 @@ std::string_view cp437Glyph(std::uint8_t byte);
 
 // The whole bulletin, ready for the terminal. Codes that are unknown or cut
 // short are shown as the characters they stand as; colours are reset at the
-// end of a coloured rendering.
-std::string renderBulletin(std::span<const std::uint8_t> content, Format format);
+// end of a coloured rendering. Without clearScreen the bulletin's own screen
+// clears (ESC[2J, the AVATAR form feed) are left out, so that it shows below
+// what the terminal holds.
+std::string renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen = true);
 
 }  // namespace brennik::view
