@@ -2,6 +2,7 @@
 // the console texts on standard error, and the files a run leaves.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 
@@ -179,6 +180,18 @@ TEST(Run, ABoardOf65537RecordsIsRefusedRatherThanRankedAsOne) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Can't allocate enough memory.\n");
     EXPECT_NE(result.standardError.find("Allocating Space for 65537 users without SysOp.\n\r"), std::string::npos);
+}
+
+TEST(Run, AnIndexFileThatCannotBeCreatedEndsTheRunAndLeavesTheEarlierOnes) {
+    Board board;
+    ASSERT_EQ(::mkdir(board.file("DNLDS.QDX").c_str(), 0777), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open failure on DNLDS.QDX.\n");
+    const std::string end = "Processing Downloaders  (Reading)\rProcessing Downloaders  (Sorting)";
+    EXPECT_EQ(result.standardError.substr(result.standardError.size() - end.size()), end);
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "DNLDS.QDX", "USER.DAT"}));
+    EXPECT_EQ(readFile(board.file("CALLS.QDX")).size(), 4u * 38);
 }
 
 TEST(Run, AMissingControlFileEndsTheRunBeforeAnyRanking) {
