@@ -56,6 +56,21 @@ void openToEveryone(const Board& board) {
     for (const std::string& name : board.files()) ::chmod(board.file(name).c_str(), 0644);
 }
 
+// Runs a shell script in a private mount namespace, where it may mount a small
+// tmpfs: "$1" is the board's directory, "$2" brennik. A script that cannot
+// mount exits 99. Gives nothing when the machine has no such namespace.
+constexpr int kNoPrivateMounts = -2;
+
+ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
+    ProgramResult shell = runProgram(
+        "/usr/bin/unshare",
+        {"--mount", "--map-root-user", "/bin/sh", "-c", script, "sh", board.dir.path, BRENNIK_BINARY_FOR_TESTS},
+        board.dir.path);
+    if (shell.status == 99 || shell.status == 127 || shell.standardError.rfind("unshare:", 0) == 0)
+        shell.status = kNoPrivateMounts;
+    return shell;
+}
+
 TEST(Faults, AFullDiskKeepsTheOlderBulletinAndLeavesNoTemporaryFile) {
     Board board(smallBoard(), "PATH bullets/TOP\n");
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
@@ -68,11 +83,9 @@ TEST(Faults, AFullDiskKeepsTheOlderBulletinAndLeavesNoTemporaryFile) {
         "bullets/TOP.BBS\n"
         "set +e; \"$2\" -U 3000 > out/stdout 2> out/stderr; echo $? > out/status; set -e\n"
         "ls -a bullets > out/listing; cp bullets/TOP.ASC bullets/TOP.ANS bullets/TOP.BBS out/\n";
-    ProgramResult shell = runProgram("/usr/bin/unshare",
-                                     {"--mount", "--map-root-user", "/bin/sh", "-c", script, "sh", board.dir.path,
-                                      BRENNIK_BINARY_FOR_TESTS},
-                                     board.dir.path);
-    if (shell.status != 0) GTEST_SKIP() << "no private tmpfs here (unshare --mount): " << shell.standardError;
+    ProgramResult shell = inPrivateMounts(board, script);
+    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
+    ASSERT_EQ(shell.status, 0) << shell.standardError;
 
     EXPECT_EQ(readFile(board.file("out/status")), "0\n");
     EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on bullets/TOP.ANS.\n");
@@ -96,11 +109,9 @@ TEST(Faults, AFullDiskUnderTheIndexFilesEndsTheRun) {
         "cp USER.DAT BRENNIK.CTL disk/; cd disk\n"
         "set +e; \"$2\" > ../out/stdout 2> /dev/null; echo $? > ../out/status; set -e\n"
         "ls > ../out/listing\n";
-    ProgramResult shell = runProgram("/usr/bin/unshare",
-                                     {"--mount", "--map-root-user", "/bin/sh", "-c", script, "sh", board.dir.path,
-                                      BRENNIK_BINARY_FOR_TESTS},
-                                     board.dir.path);
-    if (shell.status != 0) GTEST_SKIP() << "no private tmpfs here (unshare --mount): " << shell.standardError;
+    ProgramResult shell = inPrivateMounts(board, script);
+    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
+    ASSERT_EQ(shell.status, 0) << shell.standardError;
     EXPECT_EQ(readFile(board.file("out/status")), "1\n");
     EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on CALLS.QDX.\n");
     // Index files stay after a failure; no bulletin was begun.

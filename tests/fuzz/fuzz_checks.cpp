@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <dirent.h>
 
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/avatar_bulletin.hpp"
@@ -19,6 +18,7 @@
 #include "ranking/ranking_pass.hpp"
 #include "run/failure.hpp"
 #include "support/expected_bulletin.hpp"
+#include "support/listing.hpp"
 
 namespace brennik::fuzz {
 
@@ -46,19 +46,6 @@ bool isPrivilegeValue(std::uint8_t value) {
     for (std::uint8_t known : {0x10, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xB0, 0xD0})
         if (value == known) return true;
     return false;
-}
-
-std::vector<std::string> namesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string contentOf(const std::string& path) {
@@ -115,7 +102,7 @@ std::optional<std::string> checkControlFile(std::span<const std::uint8_t> conten
 
 std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFile, const std::string& directory) {
     InDirectory here(directory);
-    for (const std::string& name : namesIn("."))
+    for (const std::string& name : test::listDirectory("."))
         removeFile(name);
     {
         auto file = createForReadWrite("USER.DAT");
@@ -152,13 +139,13 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
         // The one failure a user file's content can cause.
         if (failure.message != "Can't allocate enough memory.\n") return "failed with " + failure.message;
         if (userFile.size() >= 1024 && userFile.size() / 1024 <= kMaxCandidates) return "refused a valid size";
-        if (namesIn(".") != std::vector<std::string>{"USER.DAT"}) return "files left after the failure";
+        if (test::listDirectory(".") != std::vector<std::string>{"USER.DAT"}) return "files left after the failure";
         return std::nullopt;
     }
     std::array<std::uint32_t, 3> entries = {indexFiles[0].entries, indexFiles[1].entries, indexFiles[2].entries};
     removeIndexFiles(indexFiles);
 
-    if (namesIn(".") != std::vector<std::string>{"B.ANS", "B.ASC", "B.BBS", "USER.DAT"})
+    if (test::listDirectory(".") != std::vector<std::string>{"B.ANS", "B.ASC", "B.BBS", "USER.DAT"})
         return "unexpected files left";
     std::string asc = contentOf("B.ASC"), ans = contentOf("B.ANS"), bbs = contentOf("B.BBS");
     std::string footer = std::string("  Created by Brennik v3.0  ") + test::kCredit + "\r\n";

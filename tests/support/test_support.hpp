@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/listing.hpp"
+
 namespace brennik::test {
 
 // A fresh directory, removed with everything in it at the end of the test.
@@ -22,8 +24,6 @@ void writeFile(const std::string& path, std::string_view bytes);
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
-// Names in a directory, sorted, without "." and "..".
-std::vector<std::string> listDirectory(const std::string& path);
 
 struct ProgramResult {
     int status = -1;  // exit status, or 128 + signal
