@@ -2,7 +2,6 @@
 // would see it: .ASC as text, .ANS with its colours, .BBS with its AVATAR
 // colours. -k keeps the screen: the bulletin's screen clears are left out.
 
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>

@@ -127,12 +127,7 @@ std::string headingLine() {
 }
 
 std::string titleLine(const BulletinLayout& layout, std::string_view title) {
-    std::string line(1, kBar);
-    line.append(layout.centreOffset - 1u, ' ');
-    line += title.substr(0, layout.titleLength);
-    line.append(78u - layout.centreOffset - layout.titleLength, ' ');
-    line += kBar;
-    return line;
+    return colouredTitleLine(layout, title, "", "");
 }
 
 std::string colouredTitleLine(const BulletinLayout& layout, std::string_view title, std::string_view frameCode,

@@ -59,9 +59,11 @@ bool openReplacement(ReplacementFile& replacement, std::string_view path) {
     std::string base = replacement.targetPath.substr(directory.size());
     std::string pattern = directory + "." + base + ".XXXXXX";
 
-    // A directory of that name can never be replaced by a file.
-    struct stat existing {};
-    if (::stat(replacement.targetPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
+    // The file being replaced, if there is one: a directory of that name can
+    // never be replaced by a file, a bulletin passes on its permissions.
+    struct stat old {};
+    bool replacing = ::stat(replacement.targetPath.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) return false;
 
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -70,8 +72,7 @@ bool openReplacement(ReplacementFile& replacement, std::string_view path) {
     replacement.temporaryPath = name.data();
     replacement.file = File(fd);
 
-    struct stat old {};
-    if (::stat(replacement.targetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (replacing && S_ISREG(old.st_mode)) {
         ::fchmod(fd, old.st_mode & 0777);
         // Only a privileged run can hand the file back to the bulletin's owner;
         // for anyone else this fails and the new file stays theirs.

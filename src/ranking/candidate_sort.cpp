@@ -67,10 +67,7 @@ void radixSort(RankEntry* first, std::size_t count, int shift) {
             radixSort(first + at, sizes[b], 0);
         } else {
             // Equal counts: back into file order.
-            std::sort(first + at, first + at + sizes[b], [](const RankEntry& x, const RankEntry& y) {
-                std::int32_t px = x.position, py = y.position;
-                return px < py;
-            });
+            std::sort(first + at, first + at + sizes[b], before);
         }
     }
 }
