@@ -212,14 +212,6 @@ std::vector<unsigned> processedCounts(const std::string& console) {
     return counts;
 }
 
-std::size_t listed(const std::string& asc, std::size_t column, unsigned rows) {
-    static constexpr std::size_t kStart[3] = {1, 25, 52};
-    std::size_t count = 0;
-    for (unsigned row = 0; row < rows; ++row)
-        if (asc[(5 + row) * 81 + kStart[column]] != '.') ++count;
-    return count;
-}
-
 TEST(Faults, ABbsRewritingAndGrowingTheUserFileMeanwhileNeverBreaksARun) {
     constexpr unsigned kBase = 10900, kLimit = 10922, kRows = 50, kRuns = 25;
     std::mt19937 random(1);
@@ -260,7 +252,7 @@ TEST(Faults, ABbsRewritingAndGrowingTheUserFileMeanwhileNeverBreaksARun) {
         expectWellFormed(asc, readFile(board.file("BULLET01.ANS")), readFile(board.file("BULLET01.BBS")), kRows);
         for (std::size_t column = 0; column < 3; ++column) {
             EXPECT_LE(processed[column], kLimit);
-            EXPECT_EQ(listed(asc, column, kRows), std::min<std::size_t>(processed[column], kRows));
+            EXPECT_EQ(listedInColumn(asc, column, kRows), std::min<std::size_t>(processed[column], kRows));
         }
     }
     stop = true;

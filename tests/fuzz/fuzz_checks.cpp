@@ -53,30 +53,6 @@ std::string contentOf(const std::string& path) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-// Rows of a plain bulletin whose cell in a column holds a ranked user.
-std::size_t listedIn(const std::string& asc, std::size_t column) {
-    static constexpr std::size_t kStart[3] = {1, 25, 52};
-    std::size_t listed = 0;
-    for (std::size_t row = 0; row < 10; ++row) {
-        std::size_t at = (5 + row) * 81 + kStart[column];
-        if (at < asc.size() && asc[at] != '.') ++listed;
-    }
-    return listed;
-}
-
-struct InDirectory {
-    int previous;
-    explicit InDirectory(const std::string& path) : previous(::open(".", O_RDONLY | O_DIRECTORY)) {
-        if (::chdir(path.c_str()) != 0) previous = -1;
-    }
-    ~InDirectory() {
-        if (previous >= 0) {
-            (void)::fchdir(previous);
-            ::close(previous);
-        }
-    }
-};
-
 }  // namespace
 
 std::optional<std::string> checkControlFile(std::span<const std::uint8_t> content) {
@@ -101,7 +77,7 @@ std::optional<std::string> checkControlFile(std::span<const std::uint8_t> conten
 }
 
 std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFile, const std::string& directory) {
-    InDirectory here(directory);
+    test::CurrentDirectory here(directory);
     for (const std::string& name : test::listDirectory("."))
         removeFile(name);
     {
@@ -155,7 +131,7 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
     std::uint32_t records = static_cast<std::uint32_t>(userFile.size() / 1024);
     for (std::size_t column = 0; column < 3; ++column) {
         if (entries[column] > records) return "more entries than records";
-        if (listedIn(asc, column) != std::min<std::uint32_t>(entries[column], 10)) return "listed other than ranked";
+        if (test::listedInColumn(asc, column, 10) != std::min<std::uint32_t>(entries[column], 10)) return "listed other than ranked";
     }
     return std::nullopt;
 }

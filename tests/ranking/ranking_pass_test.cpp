@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "run/failure.hpp"
+#include "support/expected_bulletin.hpp"
 #include "support/test_support.hpp"
 #include "userdat/user_record_builder.hpp"
 
@@ -19,16 +20,7 @@ using test::CurrentDirectory;
 using test::TempDir;
 using tools::UserSpec;
 
-// One index record as the bulletin writers expect it, spelled out by hand.
-std::string indexRecord(std::uint16_t count, std::string_view name) {
-    std::string record;
-    record += static_cast<char>(count & 0xFF);
-    record += static_cast<char>(count >> 8);
-    record += name;
-    record.append(35 - name.size(), ' ');
-    record += '\0';
-    return record;
-}
+std::string indexRecord(std::uint16_t count, std::string name) { return test::indexBytes({{count, std::move(name)}}); }
 
 UserSpec caller(std::string name, std::uint16_t calls, std::int32_t up = 0, std::int32_t down = 0) {
     return UserSpec{std::move(name), calls, 0x50, 0, 0, up, down};

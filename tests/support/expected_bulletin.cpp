@@ -120,6 +120,16 @@ std::string expectedAvatar(const ExpectedInput& in) {
     return out;
 }
 
+std::size_t listedInColumn(const std::string& asc, std::size_t column, unsigned rows) {
+    static constexpr std::size_t kStart[3] = {1, 25, 52};
+    std::size_t listed = 0;
+    for (unsigned row = 0; row < rows; ++row) {
+        std::size_t at = (5 + row) * 81 + kStart[column];
+        if (at < asc.size() && asc[at] != '.') ++listed;
+    }
+    return listed;
+}
+
 std::string indexBytes(const std::vector<Ranked>& column) {
     std::string out;
     for (const Ranked& r : column) {

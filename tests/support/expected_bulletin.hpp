@@ -32,6 +32,10 @@ std::string expectedAvatar(const ExpectedInput& input);
 // The index file bytes for a column.
 std::string indexBytes(const std::vector<Ranked>& column);
 
+// Body rows of a plain bulletin whose cell in a column (0 Callers, 1
+// Downloaders, 2 Uploaders) holds a ranked user rather than full stops.
+std::size_t listedInColumn(const std::string& asc, std::size_t column, unsigned rows);
+
 // The .ANS without its escape sequences, and the .BBS with its AVATAR codes
 // dropped and its repeat codes expanded.
 std::string stripAnsi(const std::string& ans);

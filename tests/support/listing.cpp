@@ -1,11 +1,13 @@
-// What a directory holds: the tests and the fuzzers check which files a run
-// leaves behind.
+// Directories for the tests and the fuzzers: what a run leaves behind, and
+// running code in a board's directory.
 
 #include "support/listing.hpp"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace brennik::test {
 
@@ -21,5 +23,14 @@ std::vector<std::string> listDirectory(const std::string& path) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+CurrentDirectory::CurrentDirectory(const std::string& path) {
+    char buffer[4096];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
+    previous = buffer;
+    if (::chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed: " + path);
+}
+
+CurrentDirectory::~CurrentDirectory() { (void)::chdir(previous.c_str()); }
 
 }  // namespace brennik::test

@@ -118,15 +118,6 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-CurrentDirectory::CurrentDirectory(const std::string& path) {
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
-    previous = buffer;
-    if (::chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed: " + path);
-}
-
-CurrentDirectory::~CurrentDirectory() { (void)::chdir(previous.c_str()); }
-
 CapturedText::CapturedText(const TempDir& dir, std::string_view name) : path(dir.file(name)) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) throw std::runtime_error("cannot create " + path);

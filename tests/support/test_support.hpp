@@ -35,16 +35,6 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory);
 
-// Makes a directory the current one for a scope, for code that opens files by
-// bare names as the program does in the board's directory.
-struct CurrentDirectory {
-    std::string previous;
-    explicit CurrentDirectory(const std::string& path);
-    ~CurrentDirectory();
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-};
-
 // A file that stands in for the console in unit tests: give its descriptor to
 // a Console and read back what was written.
 struct CapturedText {
