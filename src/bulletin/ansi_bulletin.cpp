@@ -8,7 +8,7 @@
 
 namespace brennik {
 
-void writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
+bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
                        const IndexFiles& indexFiles) {
     const std::string& frame = colours.ansiCode[roleIndex(ColourRole::Frame)];
     const std::string& title1 = colours.ansiCode[roleIndex(ColourRole::Title1)];
@@ -18,7 +18,7 @@ void writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout
 
     std::string name = settings.baseName + ".ANS";
     ReplacementFile out;
-    if (!openBulletin(out, name)) return;
+    if (!openBulletin(out, name)) return false;
 
     putText(out, "\x1B[2J" + frame + grid::headerLine() + "\n");
 
@@ -46,7 +46,7 @@ void writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout
     putText(out, "  " + frame + std::string(grid::kCreatedBy) + "  " + std::string(grid::kCredit) + "\n");
     putText(out, "\x1B[0m");
 
-    finishBulletin(out, name);
+    return finishBulletin(out, name);
 }
 
 }  // namespace brennik

@@ -9,7 +9,8 @@ namespace brennik {
 
 // Writes the base name plus ".ANS": the grid with each role's ANSI code in front
 // of its parts, opened by a screen clear and closed by an attribute reset.
-void writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
+// False when the bulletin could not be made (the message is written already).
+bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
                        const IndexFiles& indexFiles);
 
 }  // namespace brennik

@@ -26,7 +26,7 @@ std::string avatarRule(const std::string& frame, const grid::Rule& rule) {
 
 }  // namespace
 
-void writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
+bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
                          const IndexFiles& indexFiles) {
     const std::string frame = codeText(colours.avatarCode[roleIndex(ColourRole::Frame)]);
     const std::string title1 = codeText(colours.avatarCode[roleIndex(ColourRole::Title1)]);
@@ -36,7 +36,7 @@ void writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layo
 
     std::string name = settings.baseName + ".BBS";
     ReplacementFile out;
-    if (!openBulletin(out, name)) return;
+    if (!openBulletin(out, name)) return false;
 
     putBytes(out, "\f" + frame + grid::kHeaderLeft + grid::kHeaderFill + std::string(grid::kLabel) +
                       repeat(grid::kHeaderFill, grid::kHeaderFillAfterLabel) + grid::kHeaderRight + "\r\n");
@@ -68,7 +68,7 @@ void writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layo
     putBytes(out, avatarRule(frame, grid::kBottomRule));
     putBytes(out, "  " + frame + std::string(grid::kCreatedBy) + "  " + std::string(grid::kCredit) + "\r\n");
 
-    finishBulletin(out, name);
+    return finishBulletin(out, name);
 }
 
 }  // namespace brennik

@@ -9,7 +9,8 @@ namespace brennik {
 
 // Writes the base name plus ".BBS": the grid with AVATAR attribute codes and
 // repeat codes, opened by a form feed, byte for byte with CR LF line ends.
-void writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
+// False when the bulletin could not be made (the message is written already).
+bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
                          const IndexFiles& indexFiles);
 
 }  // namespace brennik

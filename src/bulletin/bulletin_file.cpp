@@ -15,8 +15,10 @@ bool openBulletin(ReplacementFile& bulletin, const std::string& name) {
     return false;
 }
 
-void finishBulletin(ReplacementFile& bulletin, const std::string& name) {
-    if (!commitReplacement(bulletin)) writeStandardOutput("Write Error on " + name + ".\n");
+bool finishBulletin(ReplacementFile& bulletin, const std::string& name) {
+    if (commitReplacement(bulletin)) return true;
+    writeStandardOutput("Write Error on " + name + ".\n");
+    return false;
 }
 
 void putText(ReplacementFile& bulletin, std::string_view text) {

@@ -12,8 +12,8 @@ namespace brennik {
 bool openBulletin(ReplacementFile& bulletin, const std::string& name);
 
 // Puts the finished bulletin in place of the old one, or reports "Write Error
-// on %s." and leaves the old one as it was.
-void finishBulletin(ReplacementFile& bulletin, const std::string& name);
+// on %s.", leaves the old one as it was and gives false.
+bool finishBulletin(ReplacementFile& bulletin, const std::string& name);
 
 // Text as a DOS text-mode write stores it: every "\n" becomes CR LF.
 void putText(ReplacementFile& bulletin, std::string_view text);

@@ -6,10 +6,10 @@
 
 namespace brennik {
 
-void writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles) {
+bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles) {
     std::string name = settings.baseName + ".ASC";
     ReplacementFile out;
-    if (!openBulletin(out, name)) return;
+    if (!openBulletin(out, name)) return false;
 
     putText(out, grid::headerLine() + "\n");
     putText(out, grid::titleLine(layout, settings.title) + "\n");
@@ -22,7 +22,7 @@ void writePlainBulletin(const RunSettings& settings, const BulletinLayout& layou
     putText(out, grid::ruleLine(grid::kBottomRule) + "\n");
     putText(out, grid::footerLine() + "\n");
 
-    finishBulletin(out, name);
+    return finishBulletin(out, name);
 }
 
 }  // namespace brennik

@@ -7,6 +7,7 @@
 namespace brennik {
 
 // Writes the base name plus ".ASC": the grid as plain CP437 text with CR LF line ends.
-void writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles);
+// False when the bulletin could not be made (the message is written already).
+bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles);
 
 }  // namespace brennik

@@ -1,8 +1,9 @@
 // The control file: keyword lines in a DOS text file. Lines are taken as a
 // C program reading it in text mode with an 80-byte buffer would take them:
 // carriage returns dropped, Ctrl-Z ends the file, at most 79 characters a line,
-// the rest of a longer line read as following lines. Anything that does not fit
-// a keyword is passed over without a word.
+// the rest of a longer line read as following lines. The file is read a line
+// at a time, so its size costs no memory. Anything that does not fit a keyword
+// is passed over without a word.
 
 #include "config/control_file.hpp"
 
@@ -13,6 +14,7 @@
 
 #include "platform/file.hpp"
 #include "platform/file_lookup.hpp"
+#include "platform/text_reader.hpp"
 #include "run/failure.hpp"
 
 namespace brennik {
@@ -161,30 +163,26 @@ void handleLine(std::string_view raw, RunSettings& settings, ColourScheme& colou
     }
 }
 
+void applyControlLines(TextReader& reader, RunSettings& settings, ColourScheme& colours) {
+    while (auto line = readTextLine(reader, kLineLimit)) handleLine(*line, settings, colours);
+}
+
 }  // namespace
 
 void applyControlText(std::span<const std::uint8_t> content, RunSettings& settings, ColourScheme& colours) {
-    std::string text;
-    text.reserve(content.size());
-    for (std::uint8_t byte : content) {
-        if (byte == 0x1A) break;
-        if (byte != '\r') text.push_back(static_cast<char>(byte));
-    }
-
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        std::size_t length = std::min(rest.size(), kLineLimit);
-        if (std::size_t lineFeed = rest.substr(0, length).find('\n'); lineFeed != std::string_view::npos)
-            length = lineFeed + 1;
-        handleLine(rest.substr(0, length), settings, colours);
-        rest.remove_prefix(length);
-    }
+    TextReader reader = textReaderOver(content);
+    applyControlLines(reader, settings, colours);
 }
 
 void readControlFile(RunSettings& settings, ColourScheme& colours) {
-    auto content = readWholeFile(resolvePath(settings.controlFileName));
-    if (!content) throw Failure{1, "Error Opening Control File - " + settings.controlFileName + ".\n"};
-    applyControlText(*content, settings, colours);
+    auto file = openForReading(resolvePath(settings.controlFileName));
+    TextReader reader;
+    if (file) {
+        reader = textReaderOf(*file);
+        applyControlLines(reader, settings, colours);
+    }
+    if (!file || reader.failed)
+        throw Failure{1, "Error Opening Control File - " + settings.controlFileName + ".\n"};
     buildColourCodes(colours);
 }
 

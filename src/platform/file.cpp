@@ -35,8 +35,21 @@ std::optional<File> openForReading(std::string_view path) {
     return File(fd);
 }
 
-std::optional<File> createForReadWrite(std::string_view path) {
-    int fd = ::open(pathString(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::optional<File> openRegularForReading(std::string_view path) {
+    int fd = ::open(pathString(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    File file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return file;
+}
+
+std::optional<File> createFresh(std::string_view path) {
+    std::string name = pathString(path);
+    // In a directory that others may write, the name may be a link planted to
+    // make us truncate some other file; so the name is freed, not opened.
+    ::unlink(name.c_str());
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return std::nullopt;
     return File(fd);
 }
@@ -91,15 +104,15 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(std::string_view path) {
     auto file = openForReading(path);
     if (!file) return std::nullopt;
     std::vector<std::uint8_t> content;
-    std::uint8_t chunk[16384];
+    std::vector<std::uint8_t> chunk(16384);
     for (;;) {
-        ssize_t got = ::read(file->fd, chunk, sizeof chunk);
+        ssize_t got = ::read(file->fd, chunk.data(), chunk.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
         if (got == 0) break;
-        content.insert(content.end(), chunk, chunk + got);
+        content.insert(content.end(), chunk.begin(), chunk.begin() + got);
     }
     return content;
 }

@@ -28,8 +28,14 @@ struct File {
 // Read only, no lock taken: another program may read and write the file meanwhile.
 std::optional<File> openForReading(std::string_view path);
 
-// Creates the file, or empties an existing one, for reading and writing.
-std::optional<File> createForReadWrite(std::string_view path);
+// The same for a file that must be a regular one: the open never waits (a FIFO
+// without a writer, a device), and anything but a regular file gives nothing.
+std::optional<File> openRegularForReading(std::string_view path);
+
+// A new, empty regular file for reading and writing under path. Whatever stood
+// under the name before (a file, a link, a FIFO) is removed first, never
+// followed; nothing when the name cannot be freed or the file not created.
+std::optional<File> createFresh(std::string_view path);
 
 // Reads up to buffer.size() bytes at offset; fewer only at the end of the file.
 // Gives the byte count, or nothing when the read fails.

@@ -1,8 +1,11 @@
 // Who is ranked: the SysOp only on request, no one of the highest privileges
 // or below the minimum, no one whose flags bar listing, and in each category
-// only users with something to show. Counts are 16 bits wide.
+// only users with something to show. Counts are 16 bits wide; a K total
+// beyond them counts as 65,535.
 
 #include "ranking/eligibility.hpp"
+
+#include <algorithm>
 
 namespace brennik {
 
@@ -30,7 +33,9 @@ std::optional<std::uint16_t> checkEligibility(std::span<const std::uint8_t> reco
                                                                   : UserRecord::kKUploaded;
             std::int32_t kilobytes = readS32(record, field);
             if (kilobytes <= 0) return std::nullopt;
-            return static_cast<std::uint16_t>(static_cast<std::uint32_t>(kilobytes) & 0xFFFF);
+            // Counts are 16 bits wide everywhere: a larger total is held at
+            // the top rather than wrapped to a small one.
+            return static_cast<std::uint16_t>(std::min<std::int32_t>(kilobytes, 0xFFFF));
         }
     }
     return std::nullopt;

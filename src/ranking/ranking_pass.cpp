@@ -61,7 +61,7 @@ IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& use
     sortCandidates(std::span(table.slots.get(), index.entries));
 
     index.path = resolvePath(indexFileName(category));
-    auto file = createForReadWrite(index.path);
+    auto file = createFresh(index.path);
     if (!file) throw Failure{1, categoryMessage("Open failure on %s.\n", category)};
     index.file = std::move(*file);
 

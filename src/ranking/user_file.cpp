@@ -21,7 +21,7 @@ constexpr std::size_t kBlockRecords = 64;
 }  // namespace
 
 void openUserFile(UserFile& users) {
-    auto file = openForReading(resolvePath(kUserFileName));
+    auto file = openRegularForReading(resolvePath(kUserFileName));
     if (!file) throw Failure{1, "Open failure on USER.DAT.\n"};
     users.file = std::move(*file);
     users.block.resize(kBlockRecords * UserRecord::kSize);

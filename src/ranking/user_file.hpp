@@ -23,7 +23,8 @@ struct UserFile {
     std::array<std::uint8_t, UserRecord::kSize> positioned{};
 };
 
-// Opens USER.DAT in the current directory; throws "Open failure on USER.DAT.".
+// Opens USER.DAT in the current directory, which must be a regular file; throws
+// "Open failure on USER.DAT." for anything else, without waiting on it.
 void openUserFile(UserFile& users);
 
 // Whole records in the file now. Later passes read no more than this many,

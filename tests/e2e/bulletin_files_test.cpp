@@ -12,10 +12,11 @@ namespace {
 
 const std::string kRanked = "Allocating Space for 7 users without SysOp.\n\r";
 
-TEST(BulletinFiles, AMissingDirectoryIsReportedForEachBulletinAndTheRunEndsNormally) {
+TEST(BulletinFiles, AMissingDirectoryIsReportedForEachBulletinAndTheRunEndsInFailure) {
     Board board(smallBoard(), "PATH nodir/TOP\n");
     ProgramResult result = board.run();
-    EXPECT_EQ(result.status, 0);
+    // The run goes through to "Done." and then tells the batch job.
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput,
               "Open error on nodir/TOP.ASC.\nOpen error on nodir/TOP.ANS.\nOpen error on nodir/TOP.BBS.\n");
     const std::string end = "Building Bulletin Files...Done.\r\n";
@@ -28,14 +29,14 @@ TEST(BulletinFiles, OneBulletinThatCannotBeCreatedDoesNotStopTheOthers) {
     // A directory where the plain bulletin should go: it cannot be replaced.
     ASSERT_EQ(::mkdir(board.file("TOP.ASC").c_str(), 0777), 0);
     ProgramResult result = board.run();
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Open error on TOP.ASC.\n");
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "TOP.ANS", "TOP.ASC", "TOP.BBS", "USER.DAT"}));
     EXPECT_EQ(listDirectory(board.file("TOP.ASC")), std::vector<std::string>{});
     ExpectedInput in;
     in.title = "Placed as ever";
     in.columns[0] = {{75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
-    in.columns[1] = {{4464, "FRANK"}, {300, "ALICE"}, {120, "BOB"}};
+    in.columns[1] = {{65535, "FRANK"}, {300, "ALICE"}, {120, "BOB"}};
     in.columns[2] = {{55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
     EXPECT_EQ(readFile(board.file("TOP.ANS")), expectedAnsi(in));
     EXPECT_EQ(readFile(board.file("TOP.BBS")), expectedAvatar(in));

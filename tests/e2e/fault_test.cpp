@@ -87,7 +87,7 @@ TEST(Faults, AFullDiskKeepsTheOlderBulletinAndLeavesNoTemporaryFile) {
     if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
     ASSERT_EQ(shell.status, 0) << shell.standardError;
 
-    EXPECT_EQ(readFile(board.file("out/status")), "0\n");
+    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
     EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on bullets/TOP.ANS.\n");
     EXPECT_EQ(readFile(board.file("out/TOP.ANS")), "old ansi");
     std::string asc = readFile(board.file("out/TOP.ASC"));
@@ -119,17 +119,25 @@ TEST(Faults, AFullDiskUnderTheIndexFilesEndsTheRun) {
 }
 
 TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
-    TempDir dir;
-    writeFile(dir.file("BRENNIK.CTL"), "");
-    // A directory opens for reading but gives an error on every read.
-    ASSERT_EQ(::mkdir(dir.file("USER.DAT").c_str(), 0777), 0);
-    struct stat info {};
-    ASSERT_EQ(::stat(dir.file("USER.DAT").c_str(), &info), 0);
-    if (info.st_size < 1024) GTEST_SKIP() << "directories here have no size to count records by";
-    ProgramResult result = runBrennik({}, dir.path);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Read Error on USER.DAT.\n");
-    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read of USER.DAT fail";
+    Board board;
+    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
+    // The disk gives EIO on the first, and then on the second, read of USER.DAT:
+    // the sequential read of the first pass, then the positioned read of a name.
+    for (const char* when : {"1", "2"}) {
+        ProgramResult result = runProgram("/usr/bin/strace",
+                                          {"-o", "out/trace", "-P", "USER.DAT", "-e", "trace=pread64", "-e",
+                                           std::string("inject=pread64:error=EIO:when=") + when,
+                                           BRENNIK_BINARY_FOR_TESTS},
+                                          board.dir.path);
+        if (result.standardError.find("PTRACE") != std::string::npos || result.status == 127)
+            GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 1) << when;
+        EXPECT_EQ(result.standardOutput, "Read Error on USER.DAT.\n") << when;
+    }
+    ::unlink(board.file("out/trace").c_str());
+    // Index files stay after a failure, as after any other.
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT", "out"}));
 }
 
 TEST(Faults, ADestinationThatMayNotBeWrittenIsReportedAndLeftAlone) {
@@ -142,7 +150,7 @@ TEST(Faults, ADestinationThatMayNotBeWrittenIsReportedAndLeftAlone) {
     ASSERT_EQ(::chmod(board.file("bullets/TOP.ASC").c_str(), 0644), 0);
     ASSERT_EQ(::chmod(board.file("bullets").c_str(), 0555), 0);
     ProgramResult result = user.run(board, {});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput,
               "Open error on bullets/TOP.ASC.\nOpen error on bullets/TOP.ANS.\nOpen error on bullets/TOP.BBS.\n");
     EXPECT_EQ(listDirectory(board.file("bullets")), std::vector<std::string>{"TOP.ASC"});

@@ -125,7 +125,7 @@ TEST(Run, ListsTheRankingsOfTheBoard) {
     ASSERT_EQ(board.run({"-S"}).status, 0);
     ExpectedInput in;
     in.columns[0] = {{500, "THE SYSOP"}, {75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
-    in.columns[1] = {{4464, "FRANK"}, {900, "THE SYSOP"}, {300, "ALICE"}, {120, "BOB"}};
+    in.columns[1] = {{65535, "FRANK"}, {900, "THE SYSOP"}, {300, "ALICE"}, {120, "BOB"}};
     in.columns[2] = {{900, "THE SYSOP"}, {55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
     EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(in));

@@ -9,14 +9,12 @@
 
 #include <algorithm>
 
-#include "bulletin/ansi_bulletin.hpp"
-#include "bulletin/avatar_bulletin.hpp"
-#include "bulletin/plain_bulletin.hpp"
 #include "config/control_file.hpp"
 #include "platform/file.hpp"
 #include "ranking/candidate_table.hpp"
 #include "ranking/ranking_pass.hpp"
 #include "run/failure.hpp"
+#include "run/run_stages.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/listing.hpp"
 
@@ -81,7 +79,7 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
     for (const std::string& name : test::listDirectory("."))
         removeFile(name);
     {
-        auto file = createForReadWrite("USER.DAT");
+        auto file = createFresh("USER.DAT");
         if (!file || !writeAll(*file, userFile)) return "cannot set up USER.DAT";
     }
 
@@ -103,14 +101,9 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
     try {
         UserFile users;
         openUserFile(users);
-        CandidateTable table = prepareCandidateTable(users, settings, console);
-        for (std::size_t i = 0; i < 3; ++i)
-            indexFiles[i] = runRankingPass(kCategories[i], table, users, settings, console);
+        indexFiles = rankBoard(users, settings, console);
         closeUserFile(users);
-        BulletinLayout layout = computeBulletinLayout(settings.title);
-        writePlainBulletin(settings, layout, indexFiles);
-        writeAnsiBulletin(settings, layout, colours, indexFiles);
-        writeAvatarBulletin(settings, layout, colours, indexFiles);
+        if (!publishBulletins(settings, colours, indexFiles)) return "a bulletin was not made";
     } catch (const Failure& failure) {
         // The one failure a user file's content can cause.
         if (failure.message != "Can't allocate enough memory.\n") return "failed with " + failure.message;

@@ -28,7 +28,8 @@ TEST(ReplacementFile, ReplacesTheOldFileOnlyOnCommit) {
         ASSERT_TRUE(openReplacement(file, dir.file("TOP.ASC")));
         write(file, "new content");
         EXPECT_EQ(test::readFile(dir.file("TOP.ASC")), "old");
-        EXPECT_EQ(test::listDirectory(dir.path).size(), 2u);  // the old file and the temporary one
+        // The new content has no name until it replaces the old.
+        EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{"TOP.ASC"});
         ASSERT_TRUE(commitReplacement(file));
     }
     EXPECT_EQ(test::readFile(dir.file("TOP.ASC")), "new content");

@@ -68,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         EligibilityCase{"TimesCalled65535", user(65535, 0x50, 0, 0), 2, false, 0x50, 65535, kOut, kOut},
         EligibilityCase{"NeverUploadedStillCallsAndDownloads", user(3, 0x50, 0, 9), 2, false, 0x50, 3, 9, kOut},
         EligibilityCase{"NegativeTotalsAreOut", user(3, 0x50, -1, -65536), 2, false, 0x50, 3, kOut, kOut},
-        EligibilityCase{"Total65636CountsAs100", user(3, 0x50, 65636, 65636), 2, false, 0x50, 3, 100, 100},
-        EligibilityCase{"Total65536TakesPartWithCount0", user(3, 0x50, 65536, 65536), 2, false, 0x50, 3, 0, 0},
+        EligibilityCase{"Total65535IsTheLargestCount", user(3, 0x50, 65535, 65535), 2, false, 0x50, 3, 0xFFFF, 0xFFFF},
+        EligibilityCase{"Total65536IsHeldAt65535", user(3, 0x50, 65536, 65536), 2, false, 0x50, 3, 0xFFFF, 0xFFFF},
+        EligibilityCase{"Total65636IsHeldAt65535", user(3, 0x50, 65636, 65636), 2, false, 0x50, 3, 0xFFFF, 0xFFFF},
+        EligibilityCase{"UploadAndDownloadAreHeldApart", user(3, 0x50, 70000, 12), 2, false, 0x50, 3, 12, 0xFFFF},
         EligibilityCase{"LargestSignedTotal", user(3, 0x50, INT32_MAX, INT32_MAX), 2, false, 0x50, 3, 0xFFFF,
                         0xFFFF}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "run/failure.hpp"
+#include "run/run_stages.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/test_support.hpp"
 #include "userdat/user_record_builder.hpp"
@@ -43,11 +44,7 @@ struct Board {
         CurrentDirectory here(dir.path);
         UserFile users;
         openUserFile(users);
-        CandidateTable table = prepareCandidateTable(users, settings, console);
-        IndexFiles files = {runRankingPass(Category::Callers, table, users, settings, console),
-                            runRankingPass(Category::Downloaders, table, users, settings, console),
-                            runRankingPass(Category::Uploaders, table, users, settings, console)};
-        return files;
+        return rankBoard(users, settings, console);
     }
     std::string index(std::string_view name) const { return test::readFile(dir.file(name)); }
 };

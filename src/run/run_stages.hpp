@@ -1,0 +1,22 @@
+#pragma once
+
+#include "config/colour_scheme.hpp"
+#include "ranking/ranking_pass.hpp"
+#include "ranking/user_file.hpp"
+#include "run/console.hpp"
+#include "run/run_settings.hpp"
+
+namespace brennik {
+
+// The stages of a run between the control file and the clean-up, as main,
+// the tests and the fuzzers all run them.
+
+// Sizes the candidate table by USER.DAT and runs the passes for Callers,
+// Downloaders and Uploaders, in this order. The index files stay open.
+IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console);
+
+// Writes the plain, ANSI and AVATAR bulletins from the index files, in this
+// order. A bulletin that cannot be made is reported and skipped; false then.
+bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles);
+
+}  // namespace brennik
