@@ -147,9 +147,10 @@ void applyKeyword(Keyword keyword, std::string_view value, RunSettings& settings
     }
 }
 
-void handleLine(std::string_view raw, RunSettings& settings, ColourScheme& colours) {
+// Handles one line, reworking it in place.
+void handleLine(std::string& line, RunSettings& settings, ColourScheme& colours) {
     // The line is a C string: a NUL ends it.
-    std::string line(raw.substr(0, raw.find('\0')));
+    if (std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     if (std::size_t comment = line.find(';'); comment != std::string::npos) line.resize(comment);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
     std::string_view text = skipSpaces(line);
@@ -164,7 +165,8 @@ void handleLine(std::string_view raw, RunSettings& settings, ColourScheme& colou
 }
 
 void applyControlLines(TextReader& reader, RunSettings& settings, ColourScheme& colours) {
-    while (auto line = readTextLine(reader, kLineLimit)) handleLine(*line, settings, colours);
+    std::string line;
+    while (readTextLine(reader, kLineLimit, line)) handleLine(line, settings, colours);
 }
 
 }  // namespace

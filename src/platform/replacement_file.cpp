@@ -164,7 +164,11 @@ bool openReplacementOf(ReplacementFile& replacement, std::string_view path, bool
     struct stat old {};
     bool exists = ::lstat(replacement.targetPath.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return false;
-    if (exists && isSpecial(old.st_mode)) return openInPlace(replacement);
+    if (exists && isSpecial(old.st_mode)) {
+        if (!openInPlace(replacement)) return false;
+        replacement.writer = makeBufferedWriter(replacement.file);
+        return true;
+    }
     bool replacingFile = exists && S_ISREG(old.st_mode);
     // A DOS read-only bulletin stays as it is, for root too.
     if (replacingFile && ((old.st_mode & 0222) == 0 ||

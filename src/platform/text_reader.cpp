@@ -43,8 +43,8 @@ TextReader textReaderOver(std::span<const std::uint8_t> bytes) {
     return reader;
 }
 
-std::optional<std::string> readTextLine(TextReader& reader, std::size_t limit) {
-    std::string line;
+bool readTextLine(TextReader& reader, std::size_t limit, std::string& line) {
+    line.clear();
     while (!reader.ended && line.size() < limit) {
         if (reader.pending.empty() && !refill(reader)) break;
         std::uint8_t byte = reader.pending.front();
@@ -58,8 +58,7 @@ std::optional<std::string> readTextLine(TextReader& reader, std::size_t limit) {
         if (byte == '\n') break;
     }
     if (reader.pending.empty() && reader.file == nullptr) reader.ended = true;
-    if (line.empty() || reader.failed) return std::nullopt;
-    return line;
+    return !line.empty() && !reader.failed;
 }
 
 }  // namespace brennik

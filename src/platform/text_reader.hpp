@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,8 +25,9 @@ struct TextReader {
 TextReader textReaderOf(const File& file);
 TextReader textReaderOver(std::span<const std::uint8_t> bytes);
 
-// The next line with its line feed, if it had one; at most limit characters.
-// Nothing at the end of the text or when a read fails (then failed is set).
-std::optional<std::string> readTextLine(TextReader& reader, std::size_t limit);
+// The next line, with its line feed if it had one, at most limit characters,
+// into line (whose storage is reused from line to line). False at the end of
+// the text or when a read fails (then failed is set).
+bool readTextLine(TextReader& reader, std::size_t limit, std::string& line);
 
 }  // namespace brennik

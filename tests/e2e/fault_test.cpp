@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "e2e/board.hpp"
+#include "e2e/host.hpp"
 #include "support/expected_bulletin.hpp"
 
 namespace brennik::test {
@@ -26,49 +27,6 @@ void expectWellFormed(const std::string& asc, const std::string& ans, const std:
     EXPECT_EQ(asc.substr(0, 2), "\xD5\xCD");
     EXPECT_EQ(stripAnsi(ans), asc);
     EXPECT_EQ(decodeAvatar(bbs), "\x0C" + asc);
-}
-
-// Runs brennik as an ordinary user: permissions do not hold for root, so a
-// root test run drops to "nobody" first.
-struct Unprivileged {
-    bool possible = true;
-    std::string why;
-    std::vector<std::string> prefix;
-    Unprivileged() {
-        if (::geteuid() != 0) return;
-        if (::access("/usr/bin/setpriv", X_OK) != 0) {
-            possible = false;
-            why = "running as root without setpriv: permissions cannot be tested";
-            return;
-        }
-        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", BRENNIK_BINARY_FOR_TESTS};
-    }
-    ProgramResult run(const Board& board, std::vector<std::string> arguments) const {
-        if (prefix.empty()) return board.run(arguments);
-        std::vector<std::string> all = prefix;
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        return runProgram("/usr/bin/setpriv", all, board.dir.path);
-    }
-};
-
-void openToEveryone(const Board& board) {
-    ASSERT_EQ(::chmod(board.dir.path.c_str(), 0777), 0);
-    for (const std::string& name : board.files()) ::chmod(board.file(name).c_str(), 0644);
-}
-
-// Runs a shell script in a private mount namespace, where it may mount a small
-// tmpfs: "$1" is the board's directory, "$2" brennik. A script that cannot
-// mount exits 99. Gives nothing when the machine has no such namespace.
-constexpr int kNoPrivateMounts = -2;
-
-ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
-    ProgramResult shell = runProgram(
-        "/usr/bin/unshare",
-        {"--mount", "--map-root-user", "/bin/sh", "-c", script, "sh", board.dir.path, BRENNIK_BINARY_FOR_TESTS},
-        board.dir.path);
-    if (shell.status == 99 || shell.status == 127 || shell.standardError.rfind("unshare:", 0) == 0)
-        shell.status = kNoPrivateMounts;
-    return shell;
 }
 
 TEST(Faults, AFullDiskKeepsTheOlderBulletinAndLeavesNoTemporaryFile) {

@@ -1,0 +1,129 @@
+// Another user, a private mount namespace and background runs for the
+// end-to-end tests.
+
+#include "e2e/host.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace brennik::test {
+
+Unprivileged::Unprivileged() {
+    if (::geteuid() != 0) return;
+    if (::access("/usr/bin/setpriv", X_OK) != 0) {
+        possible = false;
+        why = "running as root without setpriv: permissions cannot be tested";
+        return;
+    }
+    prefix = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::vector<std::string> probe = prefix;
+    probe.push_back("/bin/true");
+    ProgramResult tried = runProgram("/usr/bin/setpriv", probe, "/");
+    if (tried.status != 0) {
+        possible = false;
+        why = "setpriv cannot switch to nobody here (" + tried.standardError + "): permissions cannot be tested";
+        return;
+    }
+    prefix.push_back(BRENNIK_BINARY_FOR_TESTS);
+}
+
+ProgramResult Unprivileged::run(const Board& board, std::vector<std::string> arguments) const {
+    if (prefix.empty()) return board.run(arguments);
+    std::vector<std::string> all = prefix;
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/setpriv", all, board.dir.path);
+}
+
+void openToEveryone(const Board& board) {
+    ASSERT_EQ(::chmod(board.dir.path.c_str(), 0777), 0);
+    for (const std::string& name : board.files()) ::chmod(board.file(name).c_str(), 0644);
+}
+
+ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
+    ProgramResult shell = runProgram(
+        "/usr/bin/unshare",
+        {"--mount", "--map-root-user", "/bin/sh", "-c", script, "sh", board.dir.path, BRENNIK_BINARY_FOR_TESTS},
+        board.dir.path);
+    if (shell.status == 99 || shell.status == 127 || shell.standardError.rfind("unshare:", 0) == 0)
+        shell.status = kNoPrivateMounts;
+    return shell;
+}
+
+namespace {
+
+int statusOf(int waited) { return WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited); }
+
+pid_t startWithOutput(const std::string& directory, const std::vector<std::string>& arguments,
+                      const std::string& outPath, const std::string& errPath) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(outPath.empty() ? devNull : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(errPath.empty() ? devNull : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(BRENNIK_BINARY_FOR_TESTS));
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(BRENNIK_BINARY_FOR_TESTS, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+}  // namespace
+
+pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments) {
+    return startWithOutput(directory, arguments, "", "");
+}
+
+int waitForExit(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return statusOf(status);
+}
+
+std::optional<int> exitWithin(pid_t child, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return statusOf(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+TimedRun runBrennikWithin(const std::string& directory, const std::vector<std::string>& arguments,
+                          double seconds) {
+    TempDir streams;
+    pid_t child = startWithOutput(directory, arguments, streams.file("out"), streams.file("err"));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    TimedRun run;
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(child, &status, WNOHANG, &usage) != child) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::wait4(child, &status, 0, &usage);
+            run.status = kHung;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (run.status != kHung) run.status = statusOf(status);
+    run.peakKiB = usage.ru_maxrss;
+    run.standardOutput = readFile(streams.file("out"));
+    run.standardError = readFile(streams.file("err"));
+    return run;
+}
+
+}  // namespace brennik::test

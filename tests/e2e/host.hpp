@@ -1,0 +1,57 @@
+#pragma once
+
+// What the end-to-end tests need of the host beyond a directory: another
+// user to run as, a private mount namespace, and runs started in the
+// background. A test that needs what the host does not give is skipped with
+// the reason.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/board.hpp"
+
+namespace brennik::test {
+
+// Runs brennik as an ordinary user: permissions do not hold for root, so a
+// root test run drops to "nobody" first. Where setpriv cannot switch (root
+// inside a user namespace), permissions cannot be tested and possible is false.
+struct Unprivileged {
+    bool possible = true;
+    std::string why;
+    std::vector<std::string> prefix;
+    Unprivileged();
+    ProgramResult run(const Board& board, std::vector<std::string> arguments) const;
+};
+
+// The board's directory and files open to every user, for an unprivileged run.
+void openToEveryone(const Board& board);
+
+// Runs a shell script in a private mount namespace, where it may mount a small
+// tmpfs: "$1" is the board's directory, "$2" brennik. A script that cannot
+// mount exits 99. Gives kNoPrivateMounts as the status when the machine has no
+// such namespace.
+inline constexpr int kNoPrivateMounts = -2;
+ProgramResult inPrivateMounts(const Board& board, const std::string& script);
+
+// Starts brennik in a directory without waiting for it; its streams go to
+// /dev/null. waitForExit gives its exit status, or 128 + the signal.
+pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments);
+int waitForExit(pid_t child);
+
+// The child's exit status within so many seconds, or nothing while it runs.
+std::optional<int> exitWithin(pid_t child, double seconds);
+
+// A run of brennik that may not hang the tests: one that has not ended after
+// the given time is killed and gets the status kHung. Also gives its peak
+// memory.
+inline constexpr int kHung = -3;
+struct TimedRun : ProgramResult {
+    long peakKiB = 0;
+};
+TimedRun runBrennikWithin(const std::string& directory, const std::vector<std::string>& arguments,
+                          double seconds = 30);
+
+}  // namespace brennik::test

@@ -1,0 +1,552 @@
+// Brennik on a shared BBS host: every node running the event at once, a
+// board directory that other accounts may write, links, FIFOs and devices
+// where files should be, closed and broken streams, signals and limits. Each
+// hostile setup is run against the real binary, bounded in time, and checked
+// against the bulletins of an ordinary run of the same board.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <map>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <thread>
+
+#include "e2e/board.hpp"
+#include "e2e/host.hpp"
+#include "platform/file.hpp"
+#include "support/expected_bulletin.hpp"
+
+namespace brennik::test {
+namespace {
+
+const std::vector<std::string> kAfterARun = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                             "USER.DAT"};
+const std::vector<std::string> kRenderings = {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"};
+
+// The three bulletins of an ordinary run of the same board.
+struct Bulletins {
+    std::map<std::string, std::string> files;
+    static Bulletins of(const Board& board) {
+        Bulletins b;
+        for (const std::string& name : kRenderings) b.files[name] = readFile(board.file(name));
+        return b;
+    }
+    static Bulletins ofARun(const std::vector<tools::UserSpec>& users, const std::vector<std::string>& arguments = {}) {
+        Board reference(users);
+        ProgramResult result = reference.run(arguments);
+        EXPECT_EQ(result.status, 0) << result.standardOutput;
+        return of(reference);
+    }
+    const std::string& operator[](const std::string& name) const { return files.at(name); }
+};
+
+std::vector<tools::UserSpec> randomBoard(unsigned users, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<tools::UserSpec> board = {{"THE SYSOP", 900, 0xD0, 0, 0, 900, 900}};
+    for (unsigned i = 1; i < users; ++i) {
+        tools::UserSpec user;
+        user.name = "USER " + std::to_string(i);
+        user.timesCalled = static_cast<std::uint16_t>(random() % 3000);
+        user.privilege = random() % 10 ? 0x50 : 0x20;
+        user.kDownloaded = static_cast<std::int32_t>(random() % 80000) - 5000;
+        user.kUploaded = static_cast<std::int32_t>(random() % 20000) - 10000;
+        board.push_back(user);
+    }
+    return board;
+}
+
+bool isFifo(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// ---- Standard streams -------------------------------------------------------
+
+struct ClosedStreamsCase {
+    friend void PrintTo(const ClosedStreamsCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    const char* redirections;
+};
+
+class ClosedStandardStreams : public testing::TestWithParam<ClosedStreamsCase> {};
+
+TEST_P(ClosedStandardStreams, NoFileOfTheRunTakesTheirNumber) {
+    Board board;
+    ProgramResult shell = runProgram(
+        "/bin/sh", {"-c", std::string("exec \"$0\" ") + GetParam().redirections, BRENNIK_BINARY_FOR_TESTS},
+        board.dir.path);
+    EXPECT_EQ(shell.status, 0) << shell.standardError;
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+    EXPECT_EQ(board.files(), kAfterARun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, ClosedStandardStreams,
+                         testing::Values(ClosedStreamsCase{"ErrorClosed", "2>&-"},
+                                         ClosedStreamsCase{"OutputAndErrorClosed", ">&- 2>&-"},
+                                         ClosedStreamsCase{"InputAndOutputClosed", "<&- >&-"},
+                                         ClosedStreamsCase{"AllThreeClosed", "<&- >&- 2>&-"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Broken pipes -----------------------------------------------------------
+
+struct BrokenPipeCase {
+    friend void PrintTo(const BrokenPipeCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool outputBroken, errorBroken;
+    const char* control;
+    int status;
+    std::vector<std::string> files;
+};
+
+// Runs brennik with standard output or error on a pipe whose reader is gone.
+int runOnBrokenPipes(const Board& board, bool outputBroken, bool errorBroken) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    ::close(pipeEnds[0]);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(outputBroken ? pipeEnds[1] : devNull, 1);
+        ::dup2(errorBroken ? pipeEnds[1] : devNull, 2);
+        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+        ::execl(BRENNIK_BINARY_FOR_TESTS, BRENNIK_BINARY_FOR_TESTS, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    return waitForExit(child);
+}
+
+class BrokenPipes : public testing::TestWithParam<BrokenPipeCase> {};
+
+TEST_P(BrokenPipes, AGoneReaderDoesNotStopTheRun) {
+    const BrokenPipeCase& c = GetParam();
+    Board board(smallBoard(), c.control);
+    EXPECT_EQ(runOnBrokenPipes(board, c.outputBroken, c.errorBroken), c.status);
+    EXPECT_EQ(board.files(), c.files);
+    if (c.status == 0) {
+        Bulletins reference = Bulletins::ofARun(smallBoard());
+        for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, BrokenPipes,
+    testing::Values(BrokenPipeCase{"ConsoleGone", false, true, "", 0, kAfterARun},
+                    // The messages cannot be written either; the status still tells.
+                    BrokenPipeCase{"ConsoleAndMessagesGone", true, true, "PATH nodir/TOP\n", 1,
+                                   {"BRENNIK.CTL", "USER.DAT"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Signals ----------------------------------------------------------------
+
+TEST(Signals, ARunEndedAtAnyMomentLeavesNoTemporaryFileAndNoHalfBulletin) {
+    const std::vector<tools::UserSpec> users = randomBoard(2000, 7);
+    const std::vector<std::string> arguments = {"-U", "64000"};
+    Bulletins reference = Bulletins::ofARun(users, arguments);
+    Board board(users);
+    std::vector<std::string> allowed = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                        "CALLS.QDX",   "DNLDS.QDX",    "UPLDS.QDX",    "USER.DAT"};
+    std::mt19937 random(11);
+    int ended = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        for (int round = 0; round < 6 && !HasFailure(); ++round) {
+            pid_t child = startBrennik(board.dir.path, arguments);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
+            ::kill(child, signal);
+            int status = waitForExit(child);
+            ASSERT_TRUE(status == 128 + signal || status == 0) << "status " << status;
+            ended += status != 0;
+            for (const std::string& name : board.files()) {
+                EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end()) << name << " was left";
+                if (name.rfind("BULLET01.", 0) == 0) {
+                    EXPECT_TRUE(readFile(board.file(name)) == reference[name]) << name;
+                }
+            }
+        }
+    }
+    // The moments must mostly fall inside the run for this to mean anything.
+    EXPECT_GE(ended, 12);
+}
+
+// ---- Resource limits --------------------------------------------------------
+
+struct LimitCase {
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    const char* limit;
+    std::vector<std::string> arguments;
+    int status;
+    std::string standardOutput;
+};
+
+class ResourceLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(ResourceLimits, AreMetWithTheRunsOwnMessages) {
+    const LimitCase& c = GetParam();
+    Board board;
+    for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
+    std::vector<std::string> shell = {"-c", std::string(c.limit) + " && exec \"$0\" \"$@\"", BRENNIK_BINARY_FOR_TESTS};
+    shell.insert(shell.end(), c.arguments.begin(), c.arguments.end());
+    ProgramResult result = runProgram("/bin/sh", shell, board.dir.path);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(board.files(), kAfterARun);
+    Bulletins reference = Bulletins::ofARun(smallBoard(), c.arguments);
+    for (const std::string& name : kRenderings)
+        EXPECT_TRUE(readFile(board.file(name)) == (c.status == 0 ? reference[name] : "old")) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, ResourceLimits,
+    testing::Values(
+        // 2,000 blocks of 512 bytes: no bulletin of 64,000 rows fits.
+        LimitCase{"FileSize", "ulimit -f 2000", {"-U", "64000"}, 1,
+                  "Write Error on BULLET01.ASC.\nWrite Error on BULLET01.ANS.\nWrite Error on BULLET01.BBS.\n"},
+        LimitCase{"SmallStack", "ulimit -s 256", {"-U", "64000"}, 0, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Concurrent runs --------------------------------------------------------
+
+TEST(ConcurrentRuns, EightNodesAtOnceEachPublishWhatOneRunDoes) {
+    const std::vector<tools::UserSpec> users = randomBoard(3000, 3);
+    const std::vector<std::string> arguments = {"-U", "300"};
+    Bulletins reference = Bulletins::ofARun(users, arguments);
+    Board board(users);
+    for (int round = 0; round < 12 && !HasFailure(); ++round) {
+        std::vector<pid_t> nodes;
+        for (int node = 0; node < 8; ++node) nodes.push_back(startBrennik(board.dir.path, arguments));
+        for (pid_t node : nodes) EXPECT_EQ(waitForExit(node), 0) << "round " << round;
+        for (const std::string& name : kRenderings)
+            EXPECT_TRUE(readFile(board.file(name)) == reference[name]) << name << ", round " << round;
+        EXPECT_EQ(board.files(), kAfterARun);
+    }
+}
+
+TEST(ConcurrentRuns, ARunWaitsForItsOwnBoardDirectoryOnly) {
+    Board busy, other;
+    File holder(::open(busy.dir.path.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(::flock(holder.fd, LOCK_EX), 0);
+
+    pid_t elsewhere = startBrennik(other.dir.path, {});
+    auto otherStatus = exitWithin(elsewhere, 20);
+    if (!otherStatus) ::kill(elsewhere, SIGKILL), waitForExit(elsewhere);
+    EXPECT_EQ(otherStatus, 0) << "a run in another directory waited";
+
+    pid_t waiting = startBrennik(busy.dir.path, {});
+    EXPECT_EQ(exitWithin(waiting, 0.3), std::nullopt);
+    // It waits before its first index file.
+    EXPECT_EQ(busy.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+    ::flock(holder.fd, LOCK_UN);
+    auto status = exitWithin(waiting, 20);
+    if (!status) ::kill(waiting, SIGKILL), waitForExit(waiting);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(busy.files(), kAfterARun);
+}
+
+// ---- Index files ------------------------------------------------------------
+
+struct IndexNameCase {
+    friend void PrintTo(const IndexNameCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    // Plants something under an index file's name; victim is a file elsewhere.
+    std::function<void(const Board&, const std::string& victim)> plant;
+};
+
+class IndexFileNames : public testing::TestWithParam<IndexNameCase> {};
+
+TEST_P(IndexFileNames, WhateverStandsThereIsRemovedAndNeverFollowed) {
+    Board board;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.file("precious");
+    writeFile(victim, "precious");
+    const std::string userFile = readFile(board.file("USER.DAT"));
+    GetParam().plant(board, victim);
+
+    TimedRun run = runBrennikWithin(board.dir.path, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(readFile(board.file("USER.DAT")) == userFile);
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{"precious"});
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]);
+    EXPECT_EQ(board.files(), kAfterARun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, IndexFileNames,
+    testing::Values(
+        IndexNameCase{"LinkToTheUserFile",
+                      [](const Board& b, const std::string&) { ::symlink("USER.DAT", b.file("CALLS.QDX").c_str()); }},
+        IndexNameCase{"LinkToAFileElsewhere",
+                      [](const Board& b, const std::string& victim) {
+                          ::symlink(victim.c_str(), b.file("DNLDS.QDX").c_str());
+                      }},
+        IndexNameCase{"DanglingLink",
+                      [](const Board& b, const std::string& victim) {
+                          ::symlink((victim + ".new").c_str(), b.file("UPLDS.QDX").c_str());
+                      }},
+        IndexNameCase{"HardLinkToAFileElsewhere",
+                      [](const Board& b, const std::string& victim) {
+                          // Only where both lie on one file system.
+                          if (::link(victim.c_str(), b.file("CALLS.QDX").c_str()) != 0) return;
+                      }},
+        IndexNameCase{"Fifo", [](const Board& b, const std::string&) { ::mkfifo(b.file("CALLS.QDX").c_str(), 0666); }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(IndexFiles, ThoseARootRunLeftDoNotStopAnUnprivilegedNode) {
+    Unprivileged user;
+    if (!user.possible) GTEST_SKIP() << user.why;
+    if (::geteuid() != 0) GTEST_SKIP() << "index files of another user can be left only by root here";
+    Board board;
+    for (const char* name : {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) writeFile(board.file(name), "left by root");
+    openToEveryone(board);
+    ProgramResult result = user.run(board, {});
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(board.files(), kAfterARun);
+}
+
+// ---- Bulletin destinations --------------------------------------------------
+
+struct DestinationCase {
+    friend void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool needsRoot;
+    std::function<void(const Board&, const std::string& victim)> plant;
+    int status;
+    std::string standardOutput;
+    // Checks what stands under the names afterwards; the bulletins not named
+    // here must be those of an ordinary run.
+    std::function<void(const Board&, const std::string& victim, const Bulletins&)> check;
+    std::vector<std::string> checked;
+};
+
+class BulletinDestinations : public testing::TestWithParam<DestinationCase> {};
+
+TEST_P(BulletinDestinations, AreReplacedOnlyWhereThatIsSafe) {
+    const DestinationCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user here";
+    Board board;
+    TempDir elsewhere;
+    const std::string victim = elsewhere.file("precious");
+    writeFile(victim, "precious");
+    c.plant(board, victim);
+
+    TimedRun run = runBrennikWithin(board.dir.path, {});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.standardOutput, c.standardOutput);
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    c.check(board, victim, reference);
+    for (const std::string& name : kRenderings)
+        if (std::find(c.checked.begin(), c.checked.end(), name) == c.checked.end()) {
+            EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+        }
+    EXPECT_EQ(board.files(), kAfterARun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, BulletinDestinations,
+    testing::Values(
+        DestinationCase{"FifoWithoutReader", false,
+                        [](const Board& b, const std::string&) { ::mkfifo(b.file("BULLET01.ASC").c_str(), 0666); },
+                        1, "Open error on BULLET01.ASC.\n",
+                        [](const Board& b, const std::string&, const Bulletins&) {
+                            EXPECT_TRUE(isFifo(b.file("BULLET01.ASC")));
+                        },
+                        {"BULLET01.ASC"}},
+        DestinationCase{"ReadOnlyFile", false,
+                        [](const Board& b, const std::string&) {
+                            writeFile(b.file("BULLET01.ANS"), "old");
+                            ::chmod(b.file("BULLET01.ANS").c_str(), 0444);
+                        },
+                        1, "Open error on BULLET01.ANS.\n",
+                        [](const Board& b, const std::string&, const Bulletins&) {
+                            EXPECT_EQ(readFile(b.file("BULLET01.ANS")), "old");
+                            struct stat after {};
+                            ASSERT_EQ(::stat(b.file("BULLET01.ANS").c_str(), &after), 0);
+                            EXPECT_EQ(after.st_mode & 07777, 0444u);
+                        },
+                        {"BULLET01.ANS"}},
+        DestinationCase{"OwnLinkIsFollowed", false,
+                        [](const Board& b, const std::string& victim) {
+                            ::symlink(victim.c_str(), b.file("BULLET01.BBS").c_str());
+                        },
+                        0, "",
+                        [](const Board& b, const std::string& victim, const Bulletins& reference) {
+                            EXPECT_TRUE(isLink(b.file("BULLET01.BBS")));
+                            EXPECT_EQ(readFile(victim), reference["BULLET01.BBS"]);
+                        },
+                        {"BULLET01.BBS"}},
+        DestinationCase{"AnotherUsersLinkIsReplacedItself", true,
+                        [](const Board& b, const std::string& victim) {
+                            ::symlink(victim.c_str(), b.file("BULLET01.ASC").c_str());
+                            ::lchown(b.file("BULLET01.ASC").c_str(), 65534, 65534);
+                        },
+                        0, "",
+                        [](const Board& b, const std::string& victim, const Bulletins& reference) {
+                            EXPECT_FALSE(isLink(b.file("BULLET01.ASC")));
+                            EXPECT_EQ(readFile(b.file("BULLET01.ASC")), reference["BULLET01.ASC"]);
+                            EXPECT_EQ(readFile(victim), "precious");
+                        },
+                        {"BULLET01.ASC"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(BulletinDestinations, AFifoWithAReaderGetsTheBulletinWrittenIntoIt) {
+    Board board;
+    ASSERT_EQ(::mkfifo(board.file("BULLET01.BBS").c_str(), 0666), 0);
+    // Held open for reading (and writing, so that this open does not wait);
+    // a bulletin of 20 rows fits the pipe's buffer whole.
+    File reader(::open(board.file("BULLET01.BBS").c_str(), O_RDWR | O_NONBLOCK));
+    ASSERT_TRUE(reader.isOpen());
+    TimedRun run = runBrennikWithin(board.dir.path, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.standardOutput, "");
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader.fd, buffer, sizeof buffer)) > 0;) received.append(buffer, std::size_t(got));
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    EXPECT_EQ(received, reference["BULLET01.BBS"]);
+    EXPECT_TRUE(isFifo(board.file("BULLET01.BBS")));
+}
+
+TEST(BulletinDestinations, ALinkToDevNullTurnsARenderingOffAndLeavesTheDevice) {
+    Board board;
+    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
+    // The device is the host's /dev/null bound onto a file of a private tmpfs,
+    // so a run that replaced it would touch nothing outside this test.
+    const std::string script =
+        "set -e; cd \"$1\"; mkdir dev; mount -t tmpfs -o size=64k tmpfs dev || exit 99\n"
+        "touch dev/null; mount --bind /dev/null dev/null || exit 99\n"
+        "ln -s \"$1/dev/null\" BULLET01.BBS\n"
+        "set +e; \"$2\" > out/stdout 2> /dev/null; echo $? > out/status; set -e\n"
+        "if [ -c dev/null ]; then echo device; else echo replaced; fi > out/kind\n"
+        "if [ -L BULLET01.BBS ]; then echo link; else echo file; fi >> out/kind\n"
+        "umount dev/null; umount dev; rmdir dev\n";
+    ProgramResult shell = inPrivateMounts(board, script);
+    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private mounts here: " << shell.standardError;
+    ASSERT_EQ(shell.status, 0) << shell.standardError;
+    EXPECT_EQ(readFile(board.file("out/status")), "0\n");
+    EXPECT_EQ(readFile(board.file("out/stdout")), "");
+    EXPECT_EQ(readFile(board.file("out/kind")), "device\nlink\n");
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), reference["BULLET01.ASC"]);
+    EXPECT_EQ(readFile(board.file("BULLET01.ANS")), reference["BULLET01.ANS"]);
+}
+
+TEST(BulletinDestinations, AnotherUsersFileThatMayNotBeWrittenIsLeftAlone) {
+    Unprivileged user;
+    if (!user.possible) GTEST_SKIP() << user.why;
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user can be made only by root here";
+    Board board;
+    writeFile(board.file("BULLET01.ASC"), "the SysOp's own");
+    openToEveryone(board);
+    // The directory lets anyone rename over the file; the file itself does not
+    // let the run write it.
+    ProgramResult result = user.run(board, {});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open error on BULLET01.ASC.\n");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "the SysOp's own");
+    EXPECT_EQ(board.files(), kAfterARun);
+}
+
+// ---- The user file and the control file -------------------------------------
+
+struct UserFileKindCase {
+    friend void PrintTo(const UserFileKindCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+class UserFileKinds : public testing::TestWithParam<UserFileKindCase> {};
+
+TEST_P(UserFileKinds, AnythingButARegularFileIsAnOpenFailureAtOnce) {
+    TempDir dir;
+    writeFile(dir.file("BRENNIK.CTL"), "");
+    GetParam().make(dir.file("USER.DAT"));
+    TimedRun run = runBrennikWithin(dir.path, {}, 10);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "Open failure on USER.DAT.\n");
+    EXPECT_EQ(run.standardError, "");  // before the banner
+    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, UserFileKinds,
+    testing::Values(UserFileKindCase{"Directory", [](const std::string& p) { ::mkdir(p.c_str(), 0777); }},
+                    UserFileKindCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }},
+                    UserFileKindCase{"LinkToADevice", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(ControlFile, AHugeControlFileIsReadInConstantMemory) {
+    Board board(smallBoard(), "TITLE small\n");
+    ProgramResult small = board.run();
+    ASSERT_EQ(small.status, 0);
+    TimedRun smallRun = runBrennikWithin(board.dir.path, {});
+    // 64 MiB of NULs (a sparse file, no disk), then the line that counts.
+    const std::string huge = board.file("HUGE.CTL");
+    writeFile(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), 64 << 20), 0);
+    {
+        File out(::open(huge.c_str(), O_WRONLY | O_APPEND));
+        const std::string last = "\nTITLE The end\n";
+        ASSERT_EQ(::write(out.fd, last.data(), last.size()), static_cast<ssize_t>(last.size()));
+    }
+    TimedRun run = runBrennikWithin(board.dir.path, {"-F", "HUGE.CTL"}, 60);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(readFile(board.file("BULLET01.ASC")).find("The end"), std::string::npos);
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+    EXPECT_LT(run.peakKiB - smallRun.peakKiB, 4096) << run.peakKiB << " KiB against " << smallRun.peakKiB;
+}
+
+// ---- K totals ---------------------------------------------------------------
+
+TEST(KTotals, AboveWhatACountHoldsAreListedAs65535K) {
+    std::vector<tools::UserSpec> users = {
+        {"THE SYSOP", 1, 0xD0, 0, 0, 0, 0},
+        {"AT THE TOP", 1, 0x50, 0, 0, 65534, 65535},
+        {"ONE MORE", 1, 0x50, 0, 0, 0, 65536},
+        {"LARGEST", 1, 0x50, 0, 0, 0, INT32_MAX},
+        {"SMALL", 1, 0x50, 0, 0, 1, 100},
+    };
+    Board board(users);
+    ProgramResult result = board.run();
+    ASSERT_EQ(result.status, 0);
+    ExpectedInput in;
+    in.columns[0] = {{1, "AT THE TOP"}, {1, "ONE MORE"}, {1, "LARGEST"}, {1, "SMALL"}};
+    in.columns[1] = {{65535, "AT THE TOP"}, {65535, "ONE MORE"}, {65535, "LARGEST"}, {100, "SMALL"}};
+    in.columns[2] = {{65534, "AT THE TOP"}, {1, "SMALL"}};
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
+}
+
+}  // namespace
+}  // namespace brennik::test
