@@ -3,8 +3,12 @@
 
 #include "platform/replacement_file.hpp"
 
+#include "platform/process_guard.hpp"
+
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/test_support.hpp"
@@ -82,6 +86,43 @@ TEST(ReplacementFile, FollowsASymbolicLinkAndKeepsIt) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(test::readFile(display.file("top.asc")), "new");
     EXPECT_EQ(test::listDirectory(display.path), std::vector<std::string>{"top.asc"});
+}
+
+TEST(ReplacementFile, ANamedTemporaryFileIsAsShortAsTheTargetsNameAndGoesOnCommit) {
+    test::TempDir dir;
+    ReplacementFile file;
+    ASSERT_TRUE(openNamedReplacement(file, dir.file("TOP.ASC")));
+    write(file, "new");
+    std::vector<std::string> during = test::listDirectory(dir.path);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_LE(during[0].size(), std::string("TOP.ASC").size());
+    EXPECT_EQ(during[0].substr(0, 2), ".~");
+    ASSERT_TRUE(commitReplacement(file));
+    EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{"TOP.ASC"});
+    EXPECT_EQ(test::readFile(dir.file("TOP.ASC")), "new");
+}
+
+TEST(ReplacementFile, ATerminatingSignalRemovesTheNamedTemporaryFile) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        test::TempDir dir;
+        test::writeFile(dir.file("TOP.ASC"), "old");
+        pid_t child = ::fork();
+        if (child == 0) {
+            installSignalHandling();
+            ReplacementFile file;
+            if (!openNamedReplacement(file, dir.file("TOP.ASC"))) ::_exit(2);
+            write(file, "half a bullet");
+            flush(file.writer);
+            ::raise(signal);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{"TOP.ASC"});
+        EXPECT_EQ(test::readFile(dir.file("TOP.ASC")), "old");
+    }
 }
 
 TEST(ReplacementFile, CannotBeOpenedInAMissingDirectory) {
