@@ -3,14 +3,18 @@
 // 1,024-byte positioned read per candidate, the 38-byte index records written
 // through a buffer, and the index files removed. It takes the same candidates
 // as brennik with default settings (so both make the same positioned reads),
-// but does no sort and writes no bulletins: what brennik spends beyond this
-// is its own overhead.
+// but does no sort and renders no bulletins: it writes three files of the
+// bulletins' sizes in one write each, syncs each before renaming it into
+// place and syncs the directory after, as brennik does. What brennik spends
+// beyond this is its own overhead. With --no-sync it leaves the syncs out,
+// which tells what durability costs.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,7 +33,25 @@ std::uint32_t field(const std::uint8_t* record, int category) {
 
 }  // namespace
 
-int main() {
+// About the sizes of the three bulletins of 20 rows.
+constexpr std::size_t kBulletinSizes[3] = {2158, 3716, 2359};
+
+bool publish(const char* name, std::size_t size, bool sync) {
+    std::vector<std::uint8_t> bytes(size, ' ');
+    int fd = ::open(".floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), size) != ssize_t(size)) return false;
+    if (sync && ::fdatasync(fd) != 0) return false;
+    ::close(fd);
+    if (::rename(".floor.tmp", name) != 0) return false;
+    if (!sync) return true;
+    int dir = ::open(".", O_RDONLY | O_DIRECTORY);
+    bool synced = dir >= 0 && ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
+}
+
+int main(int argc, char* argv[]) {
+    bool sync = !(argc > 1 && std::strcmp(argv[1], "--no-sync") == 0);
     int users = ::open("USER.DAT", O_RDONLY);
     if (users < 0) return 1;
     struct stat info {};
@@ -74,6 +96,9 @@ int main() {
         if (used > 0 && ::write(index, out.data(), used) != ssize_t(used)) return 1;
         ::close(index);
     }
+    const char* bulletins[3] = {"FLOOR.ASC", "FLOOR.ANS", "FLOOR.BBS"};
+    for (int i = 0; i < 3; ++i)
+        if (!publish(bulletins[i], kBulletinSizes[i], sync)) return 1;
     for (const char* name : names) ::unlink(name);
     return 0;
 }

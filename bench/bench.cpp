@@ -66,13 +66,14 @@ std::string makeBoard(const std::string& work, const std::string& mkuserdat, uns
 }
 
 struct Timings {
-    std::vector<double> brennik, baseline, cat;
+    std::vector<double> brennik, baseline, unsynced, cat;
     long brennikPeak = 0;
 };
 
 Timings measure(const std::string& board, const std::string& brennik, const std::string& baseline,
                 unsigned rounds) {
     const std::vector<std::string> brennikRun = {brennik}, baselineRun = {baseline},
+                                   unsyncedRun = {baseline, "--no-sync"},
                                    catRun = {"/bin/cat", "USER.DAT", "USER.DAT", "USER.DAT"};
     // Warm the page cache and the binaries.
     runIn(board, brennikRun);
@@ -84,6 +85,7 @@ Timings measure(const std::string& board, const std::string& brennik, const std:
         t.brennik.push_back(b.milliseconds);
         t.brennikPeak = std::max(t.brennikPeak, b.peakKiB);
         t.baseline.push_back(runIn(board, baselineRun).milliseconds);
+        t.unsynced.push_back(runIn(board, unsyncedRun).milliseconds);
         t.cat.push_back(runIn(board, catRun).milliseconds);
     }
     return t;
@@ -111,7 +113,9 @@ int main(int argc, char* argv[]) {
     std::printf("  I/O floor baseline  %8.2f ms\n", floor);
     std::printf("  cat USER.DAT x3     %8.2f ms\n", cat);
     std::printf("  brennik / floor     %8.2f   (target at most 1.20) %s\n", b / floor, b / floor <= 1.2 ? "met" : "MISSED");
-    std::printf("  brennik / cat x3    %8.2f   (the price of the positioned reads)\n\n", b / cat);
+    std::printf("  brennik / cat x3    %8.2f   (the price of the positioned reads)\n", b / cat);
+    std::printf("  durability          %8.2f ms (the floor's syncs: with them against without)\n\n",
+                floor - median(at.unsynced));
     met = met && b / floor <= 1.2;
 
     std::string smallest = makeBoard(work, mkuserdat, 10);
