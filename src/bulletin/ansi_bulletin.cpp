@@ -27,9 +27,9 @@ bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout
     putText(out, frame + grid::ruleLine(grid::kTopRule) + "\n");
 
     std::string line = frame + bar;
-    for (const grid::Heading& heading : grid::kHeadings) {
-        line += std::string(heading.before, ' ') + title2 + std::string(heading.text);
-        line += std::string(heading.after, ' ') + frame + bar;
+    for (const CategoryFacts& facts : kCategoryFacts) {
+        line += std::string(facts.blanksBeforeHeading, ' ') + title2 + std::string(facts.heading);
+        line += std::string(facts.blanksAfterHeading, ' ') + frame + bar;
     }
     putText(out, line + "\n");
 

@@ -2,7 +2,7 @@
 
 #include "bulletin/bulletin_grid.hpp"
 #include "config/colour_scheme.hpp"
-#include "ranking/ranking_pass.hpp"
+#include "ranking/index_file.hpp"
 #include "run/run_settings.hpp"
 
 namespace brennik {

@@ -19,9 +19,12 @@ std::string codeText(const std::array<std::uint8_t, 3>& code) {
 }
 
 std::string avatarRule(const std::string& frame, const grid::Rule& rule) {
-    return frame + rule.left + repeat(rule.fill, grid::kCellWidth[0]) + rule.junction +
-           repeat(rule.fill, grid::kCellWidth[1]) + rule.junction + repeat(rule.fill, grid::kCellWidth[2]) +
-           rule.right + "\r\n";
+    std::string line = frame + rule.left;
+    for (const CategoryFacts& facts : kCategoryFacts) {
+        if (&facts != &kCategoryFacts.front()) line += rule.junction;
+        line += repeat(rule.fill, facts.cellWidth);
+    }
+    return line + rule.right + "\r\n";
 }
 
 }  // namespace
@@ -46,9 +49,9 @@ bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layo
     putBytes(out, avatarRule(frame, grid::kTopRule));
 
     std::string line = frame + bar;
-    for (const grid::Heading& heading : grid::kHeadings) {
-        line += repeat(' ', heading.before) + title2 + std::string(heading.text);
-        line += repeat(' ', heading.after) + frame + bar;
+    for (const CategoryFacts& facts : kCategoryFacts) {
+        line += repeat(' ', facts.blanksBeforeHeading) + title2 + std::string(facts.heading);
+        line += repeat(' ', facts.blanksAfterHeading) + frame + bar;
     }
     putBytes(out, line + "\r\n");
 
@@ -60,7 +63,7 @@ bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layo
         BulletinRow cells = nextBulletinRow(source);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const BulletinCell& cell = cells[i];
-            line += users + (cell.exhausted ? repeat('.', grid::kCellWidth[i]) : cell.text) + frame + bar;
+            line += users + (cell.exhausted ? repeat('.', kCategoryFacts[i].cellWidth) : cell.text) + frame + bar;
         }
         putBytes(out, line + "\r\n");
     }

@@ -5,56 +5,21 @@
 #include "bulletin/bulletin_grid.hpp"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "run/failure.hpp"
 
 namespace brennik {
 
 namespace {
 
-constexpr std::size_t kBlockRecords = 256;
-
-std::string cellText(Category category, std::span<const std::uint8_t> record) {
-    std::uint16_t count = readU16(record, IndexRecord::kCount);
-    std::size_t width = grid::kCellWidth[static_cast<std::size_t>(category)];
-    std::size_t digits = category == Category::Callers ? 4 : 5;
-
-    std::string number = std::to_string(count);
-    std::string text(number.size() < digits ? digits - number.size() : 0, ' ');
+std::string cellText(const CategoryFacts& facts, const IndexRecord& record) {
+    std::string number = std::to_string(record.count);
+    std::string text(number.size() < facts.countDigits ? facts.countDigits - number.size() : 0, ' ');
     text += number;
-    if (category != Category::Callers) text += 'K';
+    if (facts.kilobytes) text += 'K';
     text += ' ';
-    auto name = record.subspan(IndexRecord::kName, IndexRecord::kNameWidth);
-    for (std::uint8_t c : name) {
-        if (c == 0) break;
-        text += static_cast<char>(c);
-    }
+    text += record.name;
     // A name field is always 35 characters long, so the text always fills its cell.
-    text.resize(width, ' ');
+    text.resize(facts.cellWidth, ' ');
     return text;
-}
-
-std::optional<std::span<const std::uint8_t>> nextRecord(BulletinSource::Column& column) {
-    if (!column.known || column.offset + IndexRecord::kSize > column.length) return std::nullopt;
-    if (column.blockStart + IndexRecord::kSize > column.blockEnd) {
-        std::uint64_t wanted = std::min<std::uint64_t>(column.length - column.offset, column.block.size());
-        auto got = readAt(column.index->file, column.offset, std::span(column.block).first(wanted));
-        if (!got) {
-            throw Failure{1, "Read Error on " + std::string(indexFileName(column.index->category)) + ".\n"};
-        }
-        column.blockStart = 0;
-        column.blockEnd = *got;
-        // A record cut short is the end of the column.
-        if (column.blockEnd < IndexRecord::kSize) {
-            column.length = column.offset;
-            return std::nullopt;
-        }
-    }
-    auto record = std::span<const std::uint8_t>(column.block).subspan(column.blockStart, IndexRecord::kSize);
-    column.blockStart += IndexRecord::kSize;
-    column.offset += IndexRecord::kSize;
-    return record;
 }
 
 }  // namespace
@@ -68,26 +33,22 @@ BulletinLayout computeBulletinLayout(std::string_view title) {
 
 BulletinSource openBulletinSource(const IndexFiles& indexFiles) {
     BulletinSource source;
-    for (std::size_t i = 0; i < 3; ++i) {
-        BulletinSource::Column& column = source.columns[i];
-        column.index = &indexFiles[i];
-        column.block.resize(kBlockRecords * IndexRecord::kSize);
-        auto length = fileSize(indexFiles[i].file);
-        column.known = length.has_value();
-        column.length = length.value_or(0);
+    for (std::size_t column = 0; column < kCategoryFacts.size(); ++column) {
+        for (const IndexFile& index : indexFiles)
+            if (index.category == kCategoryFacts[column].category) source.columns[column] = openIndexReader(index);
     }
     return source;
 }
 
 BulletinRow nextBulletinRow(BulletinSource& source) {
     BulletinRow row;
-    for (std::size_t i = 0; i < 3; ++i) {
-        Category category = source.columns[i].index->category;
-        if (auto record = nextRecord(source.columns[i])) {
-            row[i].exhausted = false;
-            row[i].text = cellText(category, *record);
+    for (std::size_t column = 0; column < kCategoryFacts.size(); ++column) {
+        const CategoryFacts& facts = kCategoryFacts[column];
+        if (auto record = nextIndexRecord(source.columns[column])) {
+            row[column].exhausted = false;
+            row[column].text = cellText(facts, *record);
         } else {
-            row[i].text.assign(grid::kCellWidth[i], '.');
+            row[column].text.assign(facts.cellWidth, '.');
         }
     }
     return row;
@@ -106,21 +67,20 @@ std::string headerLine() {
 
 std::string ruleLine(const Rule& rule) {
     std::string line(1, rule.left);
-    line.append(kCellWidth[0], rule.fill);
-    line += rule.junction;
-    line.append(kCellWidth[1], rule.fill);
-    line += rule.junction;
-    line.append(kCellWidth[2], rule.fill);
+    for (const CategoryFacts& facts : kCategoryFacts) {
+        if (&facts != &kCategoryFacts.front()) line += rule.junction;
+        line.append(facts.cellWidth, rule.fill);
+    }
     line += rule.right;
     return line;
 }
 
 std::string headingLine() {
     std::string line(1, kBar);
-    for (const Heading& heading : kHeadings) {
-        line.append(heading.before, ' ');
-        line += heading.text;
-        line.append(heading.after, ' ');
+    for (const CategoryFacts& facts : kCategoryFacts) {
+        line.append(facts.blanksBeforeHeading, ' ');
+        line += facts.heading;
+        line.append(facts.blanksAfterHeading, ' ');
         line += kBar;
     }
     return line;

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "ranking/ranking_pass.hpp"
+#include "ranking/index_file.hpp"
 
 namespace brennik {
 
@@ -28,17 +27,10 @@ struct BulletinCell {
 
 using BulletinRow = std::array<BulletinCell, 3>;
 
-// The three index files read side by side, each from its own position.
+// The three index files read side by side, each from its own position, in
+// the order of the bulletin's columns.
 struct BulletinSource {
-    struct Column {
-        const IndexFile* index = nullptr;
-        std::uint64_t length = 0;
-        std::uint64_t offset = 0;
-        bool known = false;  // the length could be determined
-        std::vector<std::uint8_t> block;
-        std::size_t blockStart = 0, blockEnd = 0;
-    };
-    std::array<Column, 3> columns;
+    std::array<IndexReader, 3> columns;
 };
 
 // Sets the three index files back to their first record.
@@ -54,16 +46,6 @@ inline constexpr char kBar = '\xB3';
 inline constexpr std::string_view kLabel = "Brennik v3.0";
 inline constexpr std::string_view kCreatedBy = "Created by Brennik v3.0";
 inline constexpr std::string_view kCredit = "for the Opus CBCS SysOp";
-inline constexpr std::array<std::size_t, 3> kCellWidth = {23, 26, 26};
-// Each heading: blanks before it, its text, blanks after it.
-struct Heading {
-    std::size_t before;
-    std::string_view text;
-    std::size_t after;
-};
-inline constexpr std::array<Heading, 3> kHeadings = {{{5, "C A L L E R S", 5},
-                                                      {2, "D O W N L O A D E R S", 3},
-                                                      {4, "U P L O A D E R S", 5}}};
 // A rule: its left end, the fill character, the two junctions and the right end.
 struct Rule {
     char left, fill, junction, right;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bulletin/bulletin_grid.hpp"
-#include "ranking/ranking_pass.hpp"
+#include "ranking/index_file.hpp"
 #include "run/run_settings.hpp"
 
 namespace brennik {

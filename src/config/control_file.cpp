@@ -184,7 +184,7 @@ void readControlFile(RunSettings& settings, ColourScheme& colours) {
         applyControlLines(reader, settings, colours);
     }
     if (!file || reader.failed)
-        throw Failure{1, "Error Opening Control File - " + settings.controlFileName + ".\n"};
+        throw Failure{fileMessage("Error Opening Control File -", settings.controlFileName)};
     buildColourCodes(colours);
 }
 

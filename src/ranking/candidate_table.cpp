@@ -21,7 +21,7 @@ CandidateTable prepareCandidateTable(UserFile& users, const RunSettings& setting
     CandidateTable table;
     if (records > 0 && records <= kMaxCandidates)
         table.slots.reset(static_cast<RankEntry*>(std::calloc(records, sizeof(RankEntry))));
-    if (!table.slots) throw Failure{1, "Can't allocate enough memory.\n"};
+    if (!table.slots) throw Failure{"Can't allocate enough memory.\n"};
     table.size = records;
     auto after = heapBytesInUse();
 

@@ -9,29 +9,27 @@
 
 namespace brennik {
 
-std::optional<std::uint16_t> checkEligibility(std::span<const std::uint8_t> record,
+std::optional<std::uint16_t> checkEligibility(const UserRecord& record,
                                               std::uint32_t recordNumber, Category category,
                                               const RunSettings& settings) {
     if (recordNumber == 1 && !settings.includeSysop) return std::nullopt;
-    std::uint8_t privilege = record[UserRecord::kPrivilege];
+    std::uint8_t privilege = record.privilege();
     if ((privilege & 0xE0) == 0xE0) return std::nullopt;
     if (privilege < settings.minimumPrivilege) return std::nullopt;
-    if (readU16(record, UserRecord::kFlagWord1) & 0x1000) return std::nullopt;
-    std::uint16_t flags2 = readU16(record, UserRecord::kFlagWord2);
+    if (record.flagWord1() & 0x1000) return std::nullopt;
+    std::uint16_t flags2 = record.flagWord2();
     if (flags2 & 0x0001) return std::nullopt;
     if (flags2 & 0x0002) return std::nullopt;
 
     switch (category) {
         case Category::Callers: {
-            std::uint16_t calls = readU16(record, UserRecord::kTimesCalled);
+            std::uint16_t calls = record.timesCalled();
             if (calls == 0) return std::nullopt;
             return calls;
         }
         case Category::Downloaders:
         case Category::Uploaders: {
-            std::size_t field = category == Category::Downloaders ? UserRecord::kKDownloaded
-                                                                  : UserRecord::kKUploaded;
-            std::int32_t kilobytes = readS32(record, field);
+            std::int32_t kilobytes = category == Category::Downloaders ? record.kDownloaded() : record.kUploaded();
             if (kilobytes <= 0) return std::nullopt;
             // Counts are 16 bits wide everywhere: a larger total is held at
             // the top rather than wrapped to a small one.

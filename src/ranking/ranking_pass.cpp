@@ -3,26 +3,15 @@
 
 #include "ranking/ranking_pass.hpp"
 
-#include <cstdio>
-
-#include "platform/buffered_writer.hpp"
-#include "platform/file_lookup.hpp"
 #include "ranking/candidate_sort.hpp"
 #include "ranking/eligibility.hpp"
-#include "run/failure.hpp"
 
 namespace brennik {
 
 namespace {
 
-std::string categoryMessage(const char* format, Category category) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, std::string(indexFileName(category)).c_str());
-    return text;
-}
-
-void showPhase(Console& console, Category category, const char* phase) {
-    writeFormatted(console, "\r%s%s", progressLabel(category).data(), phase);
+void showPhase(Console& console, const CategoryFacts& facts, const char* phase) {
+    writeFormatted(console, "\r%s%s", facts.progressLabel.data(), phase);
 }
 
 std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFile& users,
@@ -39,46 +28,34 @@ std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFi
 }
 
 void writeIndex(IndexFile& index, const CandidateTable& table, UserFile& users) {
-    BufferedWriter writer = makeBufferedWriter(index.file, IndexRecord::kSize * 1724);
+    IndexWriter writer = startIndex(index);
     for (std::uint32_t slot = 0; slot < index.entries; ++slot) {
         RankEntry entry = table.slots[slot];
-        IndexRecordBytes record = makeIndexRecord(entry.key, readUserRecordAt(users, entry.position));
-        if (!append(writer, record)) break;
+        if (!appendIndexRecord(writer, entry.key, readUserRecordAt(users, entry.position))) break;
     }
-    if (!flush(writer)) throw Failure{1, categoryMessage("Write Error on %s.\n", index.category)};
+    finishIndex(writer);
 }
 
 }  // namespace
 
 IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users,
                          const RunSettings& settings, Console& console) {
-    IndexFile index;
-    index.category = category;
-    writeFormatted(console, "%s%s", progressLabel(category).data(), "(Reading)");
-    index.entries = collectCandidates(category, table, users, settings);
+    const CategoryFacts& facts = factsOf(category);
+    writeFormatted(console, "%s%s", facts.progressLabel.data(), "(Reading)");
+    std::uint32_t entries = collectCandidates(category, table, users, settings);
 
-    showPhase(console, category, "(Sorting)");
-    sortCandidates(std::span(table.slots.get(), index.entries));
+    showPhase(console, facts, "(Sorting)");
+    sortCandidates(std::span(table.slots.get(), entries));
 
-    index.path = resolvePath(indexFileName(category));
-    auto file = createFresh(index.path);
-    if (!file) throw Failure{1, categoryMessage("Open failure on %s.\n", category)};
-    index.file = std::move(*file);
-
-    showPhase(console, category, "(Writing Index)");
+    IndexFile index = createIndexFile(category);
+    index.entries = entries;
+    showPhase(console, facts, "(Writing Index)");
     writeIndex(index, table, users);
 
-    char summary[32];
-    std::snprintf(summary, sizeof summary, "%5u Users Processed.", index.entries);
-    writeFormatted(console, category == Category::Uploaders ? "\r%s%s\r\n\r\n" : "\r%s%s\r\n",
-                   progressLabel(category).data(), summary);
+    writeFormatted(console, category == Category::Uploaders ? "\r%s%5u Users Processed.\r\n\r\n"
+                                                            : "\r%s%5u Users Processed.\r\n",
+                   facts.progressLabel.data(), index.entries);
     return index;
-}
-
-void removeIndexFiles(IndexFiles& indexFiles) {
-    for (IndexFile& index : indexFiles) closeFile(index.file);
-    for (IndexFile& index : indexFiles)
-        if (!index.path.empty()) removeFile(index.path);
 }
 
 }  // namespace brennik

@@ -1,5 +1,4 @@
-// Field access for USER.DAT records and the making of index records. Fields are
-// decoded at their byte offsets, little-endian, whatever the host's order.
+// The category table's lookup and the user name of a record.
 
 #include "ranking/records.hpp"
 
@@ -7,39 +6,15 @@
 
 namespace brennik {
 
-std::string_view indexFileName(Category category) {
-    switch (category) {
-        case Category::Callers: return "CALLS.QDX";
-        case Category::Downloaders: return "DNLDS.QDX";
-        case Category::Uploaders: return "UPLDS.QDX";
-    }
-    return "";
+const CategoryFacts& factsOf(Category category) {
+    for (const CategoryFacts& facts : kCategoryFacts)
+        if (facts.category == category) return facts;
+    return kCategoryFacts[0];
 }
 
-std::string_view progressLabel(Category category) {
-    switch (category) {
-        case Category::Callers: return "Processing Callers      ";
-        case Category::Downloaders: return "Processing Downloaders  ";
-        case Category::Uploaders: return "Processing Uploaders    ";
-    }
-    return "";
-}
-
-IndexRecordBytes makeIndexRecord(std::uint16_t count, std::span<const std::uint8_t> userRecord) {
-    IndexRecordBytes record;
-    record.fill(' ');
-    record[IndexRecord::kCount] = static_cast<std::uint8_t>(count & 0xFF);
-    record[IndexRecord::kCount + 1] = static_cast<std::uint8_t>(count >> 8);
-    record[IndexRecord::kSize - 1] = 0;
-    std::size_t limit = std::min(userRecord.size(), UserRecord::kNameLimit);
-    for (std::size_t i = 0; i < limit && userRecord[i] != 0; ++i) {
-        std::uint8_t c = userRecord[i];
-        // Callers pick their names; a terminal code in one would be obeyed by
-        // every caller who reads the bulletin.
-        bool control = c < 0x20 || c == 0x7F;
-        record[IndexRecord::kName + i] = control ? '?' : c;
-    }
-    return record;
+std::span<const std::uint8_t> UserRecord::name() const {
+    auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(end - bytes.begin()));
 }
 
 }  // namespace brennik

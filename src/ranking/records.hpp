@@ -10,16 +10,36 @@ namespace brennik {
 
 enum class Category { Callers, Downloaders, Uploaders };
 
-inline constexpr std::array<Category, 3> kCategories = {Category::Callers, Category::Downloaders,
-                                                        Category::Uploaders};
+// Everything that differs between the three categories, in one table: the
+// index file, the progress label, and the bulletin column (heading, cell
+// width, count digits, "K" behind the count). The table's order is the order
+// of the passes and of the bulletin's columns.
+struct CategoryFacts {
+    Category category;
+    std::string_view indexFileName;
+    std::string_view progressLabel;  // 24 characters
+    std::size_t blanksBeforeHeading;
+    std::string_view heading;
+    std::size_t blanksAfterHeading;
+    std::size_t cellWidth;
+    std::size_t countDigits;
+    bool kilobytes;
+};
 
-std::string_view indexFileName(Category category);  // "CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"
-std::string_view progressLabel(Category category);   // 24 characters
+inline constexpr std::array<CategoryFacts, 3> kCategoryFacts = {{
+    {Category::Callers, "CALLS.QDX", "Processing Callers      ", 5, "C A L L E R S", 5, 23, 4, false},
+    {Category::Downloaders, "DNLDS.QDX", "Processing Downloaders  ", 2, "D O W N L O A D E R S", 3, 26, 5, true},
+    {Category::Uploaders, "UPLDS.QDX", "Processing Uploaders    ", 4, "U P L O A D E R S", 5, 26, 5, true},
+}};
 
-// One record of USER.DAT: 1,024 bytes, little-endian; only these fields are read.
-struct UserRecord {
+const CategoryFacts& factsOf(Category category);
+
+// Where the fields of a USER.DAT record lie: 1,024 bytes, little-endian. The
+// record builder of the tests writes records by this layout, the program
+// reads them by it.
+struct UserRecordLayout {
     static constexpr std::size_t kSize = 1024;
-    static constexpr std::size_t kNameLimit = 35;
+    static constexpr std::size_t kName = 0;            // NUL-terminated
     static constexpr std::size_t kTimesCalled = 136;   // u16
     static constexpr std::size_t kPrivilege = 138;     // u8
     static constexpr std::size_t kFlagWord1 = 146;     // u16
@@ -28,18 +48,35 @@ struct UserRecord {
     static constexpr std::size_t kKDownloaded = 164;   // s32
 };
 
-// Little-endian fields, whatever the host's order. Inline: the passes decode
+using UserRecordSpan = std::span<const std::uint8_t, UserRecordLayout::kSize>;
+
+// One record of USER.DAT, read in place: a view of exactly 1,024 bytes, so a
+// buffer of another length cannot be taken for one. Inline: the passes decode
 // three fields of every record three times over.
-inline std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-inline std::int32_t readS32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    std::uint32_t value = static_cast<std::uint32_t>(bytes[offset]) |
-                          (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-                          (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-                          (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-    return static_cast<std::int32_t>(value);
-}
+struct UserRecord {
+    UserRecordSpan bytes;
+
+    std::uint16_t timesCalled() const { return u16(UserRecordLayout::kTimesCalled); }
+    std::uint8_t privilege() const { return bytes[UserRecordLayout::kPrivilege]; }
+    std::uint16_t flagWord1() const { return u16(UserRecordLayout::kFlagWord1); }
+    std::uint16_t flagWord2() const { return u16(UserRecordLayout::kFlagWord2); }
+    std::int32_t kUploaded() const { return s32(UserRecordLayout::kKUploaded); }
+    std::int32_t kDownloaded() const { return s32(UserRecordLayout::kKDownloaded); }
+    // The bytes of the user name before its NUL, or the whole record without one.
+    std::span<const std::uint8_t> name() const;
+
+private:
+    std::uint16_t u16(std::size_t at) const {
+        return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    }
+    std::int32_t s32(std::size_t at) const {
+        std::uint32_t value = static_cast<std::uint32_t>(bytes[at]) |
+                              (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+                              (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+                              (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+        return static_cast<std::int32_t>(value);
+    }
+};
 
 // A candidate of one ranking: its count and where its record lies in USER.DAT.
 #pragma pack(push, 1)
@@ -50,20 +87,14 @@ struct RankEntry {
 #pragma pack(pop)
 static_assert(sizeof(RankEntry) == 6, "a candidate takes 6 bytes");
 
-// One ranked user in an index file: count, then the name padded with blanks to
-// 35 characters and a NUL.
+// One ranked user of an index file: the count and the name as the file holds
+// them. On disk (index_file.cpp writes and reads it): 38 bytes, the count as
+// u16, then the name padded with blanks to 35 characters and a NUL.
 struct IndexRecord {
     static constexpr std::size_t kSize = 38;
-    static constexpr std::size_t kCount = 0;  // u16
-    static constexpr std::size_t kName = 2;   // 36 bytes
     static constexpr std::size_t kNameWidth = 35;
+    std::uint16_t count = 0;
+    std::string_view name;  // up to 35 characters, blanks included
 };
-
-using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
-static_assert(sizeof(IndexRecordBytes) == IndexRecord::kSize);
-
-// The user name of a record as it goes into an index record: the bytes before
-// the first NUL, at most 35, with control characters shown as "?".
-IndexRecordBytes makeIndexRecord(std::uint16_t count, std::span<const std::uint8_t> userRecord);
 
 }  // namespace brennik

@@ -16,21 +16,21 @@ namespace {
 constexpr const char* kUserFileName = "USER.DAT";
 constexpr std::size_t kBlockRecords = 64;
 
-[[noreturn]] void readError() { throw Failure{1, "Read Error on USER.DAT.\n"}; }
+[[noreturn]] void readError() { throw Failure{fileMessage("Read Error on", kUserFileName)}; }
 
 }  // namespace
 
 void openUserFile(UserFile& users) {
     auto file = openRegularForReading(resolvePath(kUserFileName));
-    if (!file) throw Failure{1, "Open failure on USER.DAT.\n"};
+    if (!file) throw Failure{fileMessage("Open failure on", kUserFileName)};
     users.file = std::move(*file);
-    users.block.resize(kBlockRecords * UserRecord::kSize);
+    users.block.resize(kBlockRecords * UserRecordLayout::kSize);
 }
 
 std::uint32_t userRecordCount(UserFile& users) {
     auto size = fileSize(users.file);
     if (!size) readError();
-    std::uint64_t records = *size / UserRecord::kSize;
+    std::uint64_t records = *size / UserRecordLayout::kSize;
     users.recordLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(records, UINT32_MAX));
     return users.recordLimit;
 }
@@ -41,35 +41,35 @@ void rewindUserFile(UserFile& users) {
     users.blockPosition = 0;
 }
 
-std::optional<std::span<const std::uint8_t>> nextUserRecord(UserFile& users) {
+std::optional<UserRecord> nextUserRecord(UserFile& users) {
     if (users.recordNumber >= users.recordLimit) return std::nullopt;
-    if (users.blockPosition + UserRecord::kSize > users.blockLength) {
+    if (users.blockPosition + UserRecordLayout::kSize > users.blockLength) {
         std::uint64_t remaining = users.recordLimit - users.recordNumber;
         std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kBlockRecords)) *
-                             UserRecord::kSize;
-        std::uint64_t offset = static_cast<std::uint64_t>(users.recordNumber) * UserRecord::kSize;
+                             UserRecordLayout::kSize;
+        std::uint64_t offset = static_cast<std::uint64_t>(users.recordNumber) * UserRecordLayout::kSize;
         auto got = readAt(users.file, offset, std::span(users.block).first(wanted));
         if (!got) readError();
         users.blockLength = *got;
         users.blockPosition = 0;
-        if (users.blockLength < UserRecord::kSize) return std::nullopt;
+        if (users.blockLength < UserRecordLayout::kSize) return std::nullopt;
     }
-    users.current = std::span(users.block).subspan(users.blockPosition, UserRecord::kSize);
-    users.blockPosition += UserRecord::kSize;
+    UserRecord record{std::span<const std::uint8_t>(users.block).subspan(users.blockPosition).first<UserRecordLayout::kSize>()};
+    users.blockPosition += UserRecordLayout::kSize;
     ++users.recordNumber;
-    return users.current;
+    return record;
 }
 
 std::int32_t lastRecordPosition(const UserFile& users) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(users.recordNumber) - 1) *
-                                     static_cast<std::int64_t>(UserRecord::kSize));
+                                     static_cast<std::int64_t>(UserRecordLayout::kSize));
 }
 
-std::span<const std::uint8_t> readUserRecordAt(UserFile& users, std::int32_t position) {
+UserRecord readUserRecordAt(UserFile& users, std::int32_t position) {
     auto got = readAt(users.file, static_cast<std::uint64_t>(position), users.positioned);
     if (!got) readError();
     std::fill(users.positioned.begin() + static_cast<std::ptrdiff_t>(*got), users.positioned.end(), 0);
-    return users.positioned;
+    return UserRecord{users.positioned};
 }
 
 void closeUserFile(UserFile& users) { closeFile(users.file); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,8 +20,7 @@ struct UserFile {
     std::vector<std::uint8_t> block;
     std::size_t blockLength = 0;
     std::size_t blockPosition = 0;
-    std::span<const std::uint8_t> current;   // the record last delivered
-    std::array<std::uint8_t, UserRecord::kSize> positioned{};
+    std::array<std::uint8_t, UserRecordLayout::kSize> positioned{};
 };
 
 // Opens USER.DAT in the current directory, which must be a regular file; throws
@@ -34,12 +34,15 @@ std::uint32_t userRecordCount(UserFile& users);
 void rewindUserFile(UserFile& users);
 
 // The next whole record, or nothing at the end of the file or the record count.
-std::optional<std::span<const std::uint8_t>> nextUserRecord(UserFile& users);
+// The record lies in the file's block buffer: the next read of any kind may
+// overwrite it.
+std::optional<UserRecord> nextUserRecord(UserFile& users);
 
 std::int32_t lastRecordPosition(const UserFile& users);
 
-// The record at a position. Bytes the file no longer has read as zeros.
-std::span<const std::uint8_t> readUserRecordAt(UserFile& users, std::int32_t position);
+// The record at a position. Bytes the file no longer has read as zeros. The
+// record lies in the file's own buffer: the next positioned read overwrites it.
+UserRecord readUserRecordAt(UserFile& users, std::int32_t position);
 
 void closeUserFile(UserFile& users);
 

@@ -36,7 +36,7 @@ std::string upperCase(std::string_view text) {
     return upper;
 }
 
-[[noreturn]] void fail(const char* message) { throw Failure{1, message}; }
+[[noreturn]] void fail(const char* message) { throw Failure{message}; }
 
 }  // namespace
 

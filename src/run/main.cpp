@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
         return published ? 0 : 1;
     } catch (const Failure& failure) {
         writeStandardOutput(failure.message);
-        return failure.status;
+        return 1;
     } catch (const std::bad_alloc&) {
         writeStandardOutput("Not enough memory for buffers available.\n");
         return 1;

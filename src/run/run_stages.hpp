@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/colour_scheme.hpp"
+#include "ranking/index_file.hpp"
 #include "ranking/ranking_pass.hpp"
 #include "ranking/user_file.hpp"
 #include "run/console.hpp"

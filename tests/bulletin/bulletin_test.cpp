@@ -25,8 +25,8 @@ struct Indexes {
     IndexFiles files;
     explicit Indexes(const std::array<std::string, 3>& bytes) {
         for (std::size_t i = 0; i < 3; ++i) {
-            files[i].category = kCategories[i];
-            files[i].path = dir.file(indexFileName(kCategories[i]));
+            files[i].category = kCategoryFacts[i].category;
+            files[i].path = dir.file(kCategoryFacts[i].indexFileName);
             test::writeFile(files[i].path, bytes[i]);
             files[i].file = File(::open(files[i].path.c_str(), O_RDWR));
         }
@@ -203,7 +203,6 @@ TEST(Bulletins, AnUnreadableIndexEndsTheRunAndKeepsThePreviousBulletin) {
         writePlainBulletin(settings, computeBulletinLayout(""), indexes.files);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.status, 1);
         EXPECT_EQ(failure.message, "Read Error on DNLDS.QDX.\n");
     }
     EXPECT_EQ(test::readFile(out.file("TOP.ASC")), "yesterday's bulletin");

@@ -149,7 +149,6 @@ TEST(ControlFile, AMissingFileEndsTheRunWithItsNameAsStored) {
         readControlFile(settings, colours);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.status, 1);
         EXPECT_EQ(failure.message, "Error Opening Control File - OTHER.CTL.\n");
     }
 }

@@ -39,7 +39,8 @@ TEST_P(Eligibility, GivesTheCountOfEachCategoryOrKeepsTheUserOut) {
     RunSettings settings;
     settings.includeSysop = c.includeSysop;
     settings.minimumPrivilege = c.minimumPrivilege;
-    auto record = tools::encodeUserRecord(c.user);
+    auto bytes = tools::encodeUserRecord(c.user);
+    UserRecord record{bytes};
     EXPECT_EQ(checkEligibility(record, c.recordNumber, Category::Callers, settings), c.callers);
     EXPECT_EQ(checkEligibility(record, c.recordNumber, Category::Downloaders, settings), c.downloaders);
     EXPECT_EQ(checkEligibility(record, c.recordNumber, Category::Uploaders, settings), c.uploaders);

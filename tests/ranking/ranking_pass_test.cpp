@@ -160,7 +160,6 @@ TEST_P(CandidateTableLimits, AllocatesOneSlotPerWholeRecordUpTo10922) {
             prepareCandidateTable(users, settings, console);
             FAIL() << "the table was allocated";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.status, 1);
             EXPECT_EQ(failure.message, "Can't allocate enough memory.\n");
         }
     }

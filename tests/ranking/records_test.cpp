@@ -1,11 +1,14 @@
-// The name field of an index record, made from a user record.
+// Index records as the index file stores and gives them back, made from user
+// records read through their typed view.
 
-#include "ranking/records.hpp"
+#include "ranking/index_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include "support/listing.hpp"
+#include "support/test_support.hpp"
 #include "userdat/user_record_builder.hpp"
 
 namespace brennik {
@@ -20,14 +23,29 @@ struct NameCase {
 
 class IndexName : public testing::TestWithParam<NameCase> {};
 
-TEST_P(IndexName, IsTheNameCutTo35AndPaddedWithBlanks) {
+TEST_P(IndexName, IsTheNameCutTo35AndPaddedWithBlanksAndReadBackAsWritten) {
     tools::UserSpec user;
     user.name = GetParam().userName;
-    auto record = makeIndexRecord(0x1234, tools::encodeUserRecord(user));
-    std::string bytes(record.begin(), record.end());
+    auto userBytes = tools::encodeUserRecord(user);
+    test::TempDir dir;
+    test::CurrentDirectory here(dir.path);
+    IndexFile index = createIndexFile(Category::Downloaders);
+    IndexWriter writer = startIndex(index);
+    ASSERT_TRUE(appendIndexRecord(writer, 0x1234, UserRecord{userBytes}));
+    finishIndex(writer);
+
+    std::string bytes = test::readFile(dir.file("DNLDS.QDX"));
+    ASSERT_EQ(bytes.size(), 38u);
     EXPECT_EQ(bytes.substr(0, 2), "\x34\x12");
     EXPECT_EQ(bytes.substr(2, 35), GetParam().nameField);
     EXPECT_EQ(bytes[37], '\0');
+
+    IndexReader reader = openIndexReader(index);
+    auto record = nextIndexRecord(reader);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->count, 0x1234);
+    EXPECT_EQ(record->name, GetParam().nameField);
+    EXPECT_FALSE(nextIndexRecord(reader));
 }
 
 std::string pad(std::string text) { return text + std::string(35 - text.size(), ' '); }
@@ -46,15 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecordFields, AreLittleEndianAtTheirOffsets) {
     tools::UserSpec user{"X", 0xBEEF, 0x9A, 0x1357, 0x2468, -2, 0x12345678};
-    auto record = tools::encodeUserRecord(user);
-    EXPECT_EQ(record[136], 0xEF);
-    EXPECT_EQ(record[137], 0xBE);
-    EXPECT_EQ(record[138], 0x9A);
-    EXPECT_EQ(readU16(record, UserRecord::kFlagWord1), 0x1357);
-    EXPECT_EQ(readU16(record, UserRecord::kFlagWord2), 0x2468);
-    EXPECT_EQ(readS32(record, UserRecord::kKUploaded), -2);
-    EXPECT_EQ(record[164], 0x78);
-    EXPECT_EQ(readS32(record, UserRecord::kKDownloaded), 0x12345678);
+    auto bytes = tools::encodeUserRecord(user);
+    EXPECT_EQ(bytes[136], 0xEF);
+    EXPECT_EQ(bytes[137], 0xBE);
+    EXPECT_EQ(bytes[138], 0x9A);
+    EXPECT_EQ(bytes[164], 0x78);
+    UserRecord record{bytes};
+    EXPECT_EQ(record.timesCalled(), 0xBEEF);
+    EXPECT_EQ(record.privilege(), 0x9A);
+    EXPECT_EQ(record.flagWord1(), 0x1357);
+    EXPECT_EQ(record.flagWord2(), 0x2468);
+    EXPECT_EQ(record.kUploaded(), -2);
+    EXPECT_EQ(record.kDownloaded(), 0x12345678);
+    EXPECT_EQ(std::string(record.name().begin(), record.name().end()), "X");
 }
 
 }  // namespace

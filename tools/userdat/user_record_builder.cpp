@@ -3,12 +3,16 @@
 
 #include "userdat/user_record_builder.hpp"
 
+#include "ranking/records.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 
 namespace brennik::tools {
+
+using brennik::UserRecordLayout;
 
 namespace {
 
@@ -96,12 +100,12 @@ std::string unescapeName(std::string_view text, std::size_t line) {
 UserRecordBytes encodeUserRecord(const UserSpec& user) {
     UserRecordBytes record{};
     std::copy_n(user.name.begin(), std::min(user.name.size(), record.size()), record.begin());
-    putU16(record, 136, user.timesCalled);
-    record[138] = user.privilege;
-    putU16(record, 146, user.flagWord1);
-    putU16(record, 158, user.flagWord2);
-    putS32(record, 160, user.kUploaded);
-    putS32(record, 164, user.kDownloaded);
+    putU16(record, UserRecordLayout::kTimesCalled, user.timesCalled);
+    record[UserRecordLayout::kPrivilege] = user.privilege;
+    putU16(record, UserRecordLayout::kFlagWord1, user.flagWord1);
+    putU16(record, UserRecordLayout::kFlagWord2, user.flagWord2);
+    putS32(record, UserRecordLayout::kKUploaded, user.kUploaded);
+    putS32(record, UserRecordLayout::kKDownloaded, user.kDownloaded);
     return record;
 }
 
