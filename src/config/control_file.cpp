@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.hpp"
 #include "platform/file.hpp"
 #include "platform/file_lookup.hpp"
 #include "platform/text_reader.hpp"
@@ -58,13 +59,6 @@ constexpr std::array<KeywordEntry, 9> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"BACKGROUND", Keyword::Background},
                                                     {"SECURITYLVL", Keyword::SecurityLevel},
                                                     {"SECFLAGS", Keyword::SecFlags}}};
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
-}
 
 std::string_view skipSpaces(std::string_view text) {
     std::size_t start = text.find_first_not_of(' ');

@@ -70,10 +70,12 @@ std::optional<std::size_t> readAt(const File& file, std::uint64_t offset,
     return done;
 }
 
-bool writeAll(const File& file, std::span<const std::uint8_t> bytes) {
+bool writeAll(const File& file, std::span<const std::uint8_t> bytes) { return writeAll(file.fd, bytes); }
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t put = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -44,6 +44,7 @@ std::optional<std::size_t> readAt(const File& file, std::uint64_t offset,
 
 // Writes every byte at the current position; false on any failure, a short write included.
 bool writeAll(const File& file, std::span<const std::uint8_t> bytes);
+bool writeAll(int fd, std::span<const std::uint8_t> bytes);
 
 std::optional<std::uint64_t> fileSize(const File& file);
 

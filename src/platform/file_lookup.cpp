@@ -4,6 +4,8 @@
 
 #include "platform/file_lookup.hpp"
 
+#include "platform/ascii_case.hpp"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -19,22 +21,13 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
 std::optional<std::string> findIgnoringCase(const std::string& directory, std::string_view name) {
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
     if (dir == nullptr) return std::nullopt;
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir)) {
         std::string_view candidate = entry->d_name;
-        if (sameIgnoringCase(candidate, name) && (!best || candidate < *best))
+        if (equalIgnoringCase(candidate, name) && (!best || candidate < *best))
             best = std::string(candidate);
     }
     ::closedir(dir);

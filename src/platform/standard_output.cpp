@@ -1,20 +1,23 @@
-// Error messages on standard output, unbuffered, so a batch job can redirect them.
+// The standard streams: error messages on standard output and the console on
+// standard error, unbuffered, so a batch job can redirect them and they keep
+// their order.
 
 #include "platform/standard_output.hpp"
 
-#include <cerrno>
 #include <unistd.h>
 
 namespace brennik {
 
-void writeStandardOutput(std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t put = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        done += static_cast<std::size_t>(put);
-    }
+TextStream standardError() { return TextStream{STDERR_FILENO}; }
+
+TextStream streamOf(const File& file) { return TextStream{file.fd}; }
+
+bool isTerminal(TextStream stream) { return ::isatty(stream.fd) == 1; }
+
+void writeText(TextStream stream, std::string_view text) {
+    writeAll(stream.fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
+
+void writeStandardOutput(std::string_view text) { writeText(TextStream{STDOUT_FILENO}, text); }
 
 }  // namespace brennik

@@ -2,7 +2,21 @@
 
 #include <string_view>
 
+#include "platform/file.hpp"
+
 namespace brennik {
+
+// A stream that texts are written to at once and on a best-effort basis: a
+// stream that is gone must not stop the run.
+struct TextStream {
+    int fd = -1;
+};
+
+TextStream standardError();
+// The stream of an open file, for a console captured in a file.
+TextStream streamOf(const File& file);
+bool isTerminal(TextStream stream);
+void writeText(TextStream stream, std::string_view text);
 
 // Writes a message to standard output at once, so that it keeps its place
 // among the console texts when both reach the same screen or log.

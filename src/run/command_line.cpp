@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ascii_case.hpp"
 #include "run/failure.hpp"
 
 namespace brennik {
@@ -29,25 +30,18 @@ std::int64_t leadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string upperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 [[noreturn]] void fail(const char* message) { throw Failure{message}; }
 
 }  // namespace
 
-CommandLine readCommandLine(std::span<const std::string_view> arguments, RunSettings& settings,
+RunRequest readCommandLine(std::span<const std::string_view> arguments, RunSettings& settings,
                             Console& console) {
     if (arguments.size() > 5) fail("\n\aError:  Invalid Number of Arguments.\n");
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
         bool hasNext = i + 1 < arguments.size();
-        if (argument == "-?") return CommandLine::ShowUsage;
+        if (argument == "-?") return RunRequest::ShowUsage;
         if (argument == "-S" || argument == "-s") {
             settings.includeSysop = true;
         } else if (argument == "-U" || argument == "-u") {
@@ -57,7 +51,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments, RunSett
             settings.listLength = static_cast<std::uint16_t>(users);
         } else if (argument == "-F" || argument == "-f") {
             if (!hasNext) fail("\n\aError:  Filename Argument is Missing!.\n");
-            settings.controlFileName = upperCase(arguments[++i]);
+            settings.controlFileName = upperAscii(arguments[++i]);
             writeText(console, "\r\nSwitching Control File to ");
             writeText(console, settings.controlFileName);
             writeText(console, ".");
@@ -65,7 +59,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments, RunSett
             fail("\n\aError: Invalid Arguments in Command Line.\n");
         }
     }
-    return CommandLine::Run;
+    return RunRequest::Run;
 }
 
 }  // namespace brennik

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/standard_output.hpp"
+
 namespace brennik {
 
 // The SysOp's colour text console, on standard error. Texts are written byte
@@ -9,7 +11,7 @@ namespace brennik {
 // in the texts themselves. On a terminal the colour is set with SGR codes;
 // elsewhere (a log, a pipe) only the texts are written.
 struct Console {
-    int fd = 2;
+    TextStream stream;
     bool terminal = false;
     bool coloured = false;  // a colour has been set and wants resetting at the end
     Console() = default;
@@ -18,8 +20,9 @@ struct Console {
     ~Console();
 };
 
-// Standard error, coloured when it is a terminal.
-void openConsole(Console& console);
+// The console on a stream, standard error unless another is given; coloured
+// when the stream is a terminal.
+void openConsole(Console& console, TextStream stream = standardError());
 
 void clearScreen(Console& console);
 void setTextColour(Console& console, int pcColour);

@@ -12,7 +12,7 @@
 #include "platform/directory_lock.hpp"
 #include "platform/process_guard.hpp"
 #include "platform/standard_output.hpp"
-#include "ranking/ranking_pass.hpp"
+#include "ranking/index_file.hpp"
 #include "ranking/user_file.hpp"
 #include "run/command_line.hpp"
 #include "run/console.hpp"
@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
         UserFile users;
         openUserFile(users);
         showBanner(console);
-        if (readCommandLine(arguments, settings, console) == CommandLine::ShowUsage) {
+        if (readCommandLine(arguments, settings, console) == RunRequest::ShowUsage) {
             showUsage(console);
             return 0;
         }

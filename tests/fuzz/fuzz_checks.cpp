@@ -83,12 +83,9 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
         if (!file || !writeAll(*file, userFile)) return "cannot set up USER.DAT";
     }
 
+    File devNull(::open("/dev/null", O_WRONLY));
     Console console;
-    console.fd = ::open("/dev/null", O_WRONLY);
-    struct CloseConsole {
-        int fd;
-        ~CloseConsole() { ::close(fd); }
-    } closeConsole{console.fd};
+    openConsole(console, streamOf(devNull));
 
     RunSettings settings;
     settings.includeSysop = true;

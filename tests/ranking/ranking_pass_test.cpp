@@ -36,7 +36,7 @@ struct Board {
 
     explicit Board(const std::vector<UserSpec>& users) {
         test::writeFile(dir.file("USER.DAT"), tools::buildUserFile(users));
-        console.fd = consoleText.fd;
+        openConsole(console, TextStream{consoleText.fd});
     }
 
     // Runs the three passes and gives the index files, still open.
@@ -148,7 +148,7 @@ TEST_P(CandidateTableLimits, AllocatesOneSlotPerWholeRecordUpTo10922) {
     }
     CurrentDirectory here(dir.path);
     Console console;
-    console.fd = consoleText.fd;
+    openConsole(console, TextStream{consoleText.fd});
     UserFile users;
     openUserFile(users);
     RunSettings settings;

@@ -6,6 +6,8 @@
 
 #include "view/bulletin_view.hpp"
 
+#include "config/pc_colours.hpp"
+
 #include <array>
 
 namespace brennik::view {
@@ -32,7 +34,6 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
 };
 
 // PC colour numbers count blue as bit 0, ANSI ones red.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void putCharacter(std::string& out, std::uint8_t byte) {
     if (byte == '\r' || byte == '\n')
@@ -55,11 +56,11 @@ std::size_t csiLength(std::span<const std::uint8_t> content, std::size_t at) {
 }
 
 std::string attributeCode(std::uint8_t attribute) {
-    int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+    unsigned foreground = attribute & 0x0Fu, background = (attribute >> 4) & 0x07u;
     std::string code = "\x1B[0;";
     if (foreground >= 8) code += "1;";
     if (attribute & 0x80) code += "5;";
-    code += std::to_string(30 + kAnsiColour[foreground & 7]) + ";" + std::to_string(40 + kAnsiColour[background]) + "m";
+    code += std::to_string(30 + kAnsiColourOfPc[foreground & 7u]) + ";" + std::to_string(40 + kAnsiColourOfPc[background]) + "m";
     return code;
 }
 

@@ -7,19 +7,19 @@
 
 #include <cstdio>
 
+#include "config/pc_colours.hpp"
+
 namespace brennik {
 
 namespace {
 
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int foregroundValue(std::uint16_t n, int& intensity) {
     if (n >= 16) return n;
     intensity = n >= 8 ? 1 : 0;
-    return 30 + kAnsiColour[n & 7];
+    return 30 + kAnsiColourOfPc[n & 7u];
 }
 
-int backgroundValue(std::uint16_t n) { return n >= 8 ? n : 40 + kAnsiColour[n]; }
+int backgroundValue(std::uint16_t n) { return n >= 8 ? n : 40 + kAnsiColourOfPc[n]; }
 
 // Numbers are written as signed 16-bit values: a stored 65535 appears as -1.
 int signed16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
