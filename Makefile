@@ -1,41 +1,51 @@
-# The two set-up commands: `make demo` and `make test`.
-BUILD  ?= build
+# The two set-up commands: `make demo` and `make test`. Works from anywhere
+# (make -f /path/to/Makefile ...); BUILD=DIR puts the build outside the tree,
+# for a read-only checkout. CMAKE_ARGS are passed to every configure.
+SOURCE := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+BUILD  ?= $(SOURCE)/build
+override BUILD := $(abspath $(BUILD))
 MAKEFLAGS += --no-print-directory
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE  ?= cmake
+CMAKE_ARGS ?=
 
-.PHONY: all build test demo clean sanitize-test fuzz bench
+.PHONY: all build programs test demo clean sanitize-test fuzz bench package
 
 all: build
 
 build:
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+# Only brennik, brennik-view and mkuserdat: no GoogleTest needed.
+programs:
+	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	tools/demo.sh $(BUILD)
+	$(SOURCE)/tools/demo.sh $(BUILD)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test:
-	$(CMAKE) -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIK_SANITIZE=ON >/dev/null
+	$(CMAKE) -S $(SOURCE) -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIK_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # Each fuzzer for FUZZ_SECONDS (default 60); fails on any finding.
 fuzz:
-	tools/fuzz.sh $(BUILD)-fuzz
+	$(SOURCE)/tools/fuzz.sh $(BUILD)-fuzz
 
 # A Release build against the I/O floor; ROUNDS rounds (default 21).
 ROUNDS ?= 21
 bench:
-	$(CMAKE) -S . -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF -DBRENNIK_BENCH=ON >/dev/null
+	$(CMAKE) -S $(SOURCE) -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF -DBRENNIK_BENCH=ON $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD)-release -j $(JOBS)
-	$(abspath $(BUILD))-release/bench/brennik-bench $(abspath $(BUILD))-release/brennik \
-	  $(abspath $(BUILD))-release/bench/brennik-baseline $(abspath $(BUILD))-release/tools/mkuserdat \
-	  $(abspath $(BUILD))-release/bench-boards $(ROUNDS)
+	$(BUILD)-release/bench/brennik-bench $(BUILD)-release/brennik \
+	  $(BUILD)-release/bench/brennik-baseline $(BUILD)-release/tools/mkuserdat \
+	  $(BUILD)-release/bench-boards $(ROUNDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release

@@ -10,7 +10,7 @@ seconds="${FUZZ_SECONDS:-60}"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRENNIK_FUZZ=ON -DBRENNIK_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+    -DBRENNIK_FUZZ=ON -DBRENNIK_TESTS=OFF -DBRENNIK_WERROR=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 # Seeds: the demo board and its control file, and a few made by the record builder.
@@ -22,8 +22,14 @@ printf 'TITLE %080d\r\nPATH %090d\x1aPATH B\n' 0 0 >"$corpus/control_file/long.c
 "$build/tools/mkuserdat" "$top/examples/demo/users.txt" "$corpus/ranking/demo.dat"
 for n in 1 3 12 40; do "$build/tools/mkuserdat" --random "$n" "$corpus/ranking/random$n.dat" "$n"; done
 
-export TMPDIR="$build/tmp"
-rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+# Each ranking input is a whole run that syncs its bulletins: on a tmpfs the
+# syncs cost nothing and the fuzzer gets through more inputs.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR="$(mktemp -d /dev/shm/brennik-fuzz.XXXXXX)"
+else
+    export TMPDIR="$build/tmp"
+    rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+fi
 status=0
 for target in control_file ranking; do
     artifacts="$build/artifacts/$target"

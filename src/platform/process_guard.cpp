@@ -48,7 +48,7 @@ void installSignalHandling() {
         if (::sigaction(number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
         struct sigaction ending {};
         ending.sa_handler = endBySignal;
-        ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
         ::sigemptyset(&ending.sa_mask);
         ::sigaction(number, &ending, nullptr);
     }

@@ -191,7 +191,7 @@ TEST(Faults, ABbsRewritingAndGrowingTheUserFileMeanwhileNeverBreaksARun) {
         int fd = ::open(board.file("USER.DAT").c_str(), O_RDWR);
         unsigned records = kBase, step = 0;
         while (!stop) {
-            auto record = tools::encodeUserRecord(randomUser(own, own() % 100000));
+            auto record = tools::encodeUserRecord(randomUser(own, static_cast<unsigned>(own() % 100000)));
             if (++step % 50 == 0 && records < kLimit) {
                 // A new user: the file grows by one record, written in two parts.
                 (void)::pwrite(fd, record.data(), 300, off_t(records) * 1024);

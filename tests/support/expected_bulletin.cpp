@@ -51,12 +51,12 @@ std::string expectedPlain(const ExpectedInput& in) {
     out += "\xB3" + times(gaps.left, ' ') + in.title + times(gaps.right, ' ') + "\xB3\r\n";
     out += rule('\xC6', '\xCD', '\xD1', '\xB5') + "\r\n";
     out += "\xB3";
-    for (int c = 0; c < 3; ++c) out += times(kBefore[c], ' ') + kHead[c] + times(kAfter[c], ' ') + "\xB3";
+    for (std::size_t c = 0; c < 3; ++c) out += times(kBefore[c], ' ') + kHead[c] + times(kAfter[c], ' ') + "\xB3";
     out += "\r\n";
     out += rule('\xC3', '\xC4', '\xC5', '\xB4') + "\r\n";
     for (unsigned row = 0; row < in.listLength; ++row) {
         out += "\xB3";
-        for (int c = 0; c < 3; ++c) out += cell(c, in.columns[c], row) + "\xB3";
+        for (std::size_t c = 0; c < 3; ++c) out += cell(c, in.columns[c], row) + "\xB3";
         out += "\r\n";
     }
     out += rule('\xD4', '\xCD', '\xCF', '\xBE') + "\r\n";
@@ -73,13 +73,13 @@ std::string expectedAnsi(const ExpectedInput& in) {
     out += frame + "\xB3" + times(gaps.left, ' ') + title1 + in.title + times(gaps.right, ' ') + frame + "\xB3\r\n";
     out += frame + rule('\xC6', '\xCD', '\xD1', '\xB5') + "\r\n";
     out += frame + "\xB3";
-    for (int c = 0; c < 3; ++c)
+    for (std::size_t c = 0; c < 3; ++c)
         out += times(kBefore[c], ' ') + title2 + kHead[c] + times(kAfter[c], ' ') + frame + "\xB3";
     out += "\r\n";
     out += frame + rule('\xC3', '\xC4', '\xC5', '\xB4') + "\r\n";
     for (unsigned row = 0; row < in.listLength; ++row) {
         out += frame + "\xB3";
-        for (int c = 0; c < 3; ++c) out += users + cell(c, in.columns[c], row) + frame + "\xB3";
+        for (std::size_t c = 0; c < 3; ++c) out += users + cell(c, in.columns[c], row) + frame + "\xB3";
         out += "\r\n";
     }
     out += frame + rule('\xD4', '\xCD', '\xCF', '\xBE') + "\r\n";
@@ -102,13 +102,13 @@ std::string expectedAvatar(const ExpectedInput& in) {
     out += frame + "\xB3" + times(gaps.left, ' ') + title1 + in.title + times(gaps.right, ' ') + frame + "\xB3\r\n";
     out += avatarRule('\xC6', '\xCD', '\xD1', '\xB5');
     out += frame + "\xB3";
-    for (int c = 0; c < 3; ++c)
+    for (std::size_t c = 0; c < 3; ++c)
         out += repeat(' ', int(kBefore[c])) + title2 + kHead[c] + repeat(' ', int(kAfter[c])) + frame + "\xB3";
     out += "\r\n";
     out += avatarRule('\xC3', '\xC4', '\xC5', '\xB4');
     for (unsigned row = 0; row < in.listLength; ++row) {
         out += frame + "\xB3";
-        for (int c = 0; c < 3; ++c) {
+        for (std::size_t c = 0; c < 3; ++c) {
             std::string text = row < in.columns[c].size() ? cell(c, in.columns[c], row)
                                                           : repeat('.', c == 0 ? 23 : 26);
             out += users + text + frame + "\xB3";
