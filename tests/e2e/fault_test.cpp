@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "e2e/board.hpp"
@@ -96,6 +97,40 @@ TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
     ::unlink(board.file("out/trace").c_str());
     // Index files stay after a failure, as after any other.
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT", "out"}));
+}
+
+TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a close fail";
+    Board board;
+    writeFile(board.file("BULLET01.ASC"), "old");
+    TempDir traces;
+    auto traced = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"-f", "-y", "-o", traces.file("trace"), "-e", "trace=close"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(BRENNIK_BINARY_FOR_TESTS);
+        return runProgram("/usr/bin/strace", arguments, board.dir.path);
+    };
+    ProgramResult plain = traced({});
+    if (plain.status == 127 || plain.standardError.find("PTRACE") != std::string::npos)
+        GTEST_SKIP() << "strace cannot trace here: " << plain.standardError;
+    ASSERT_EQ(plain.status, 0);
+    // The plain bulletin's close is the first close of a file still unnamed.
+    std::istringstream trace(readFile(traces.file("trace")));
+    int closes = 0, bulletinClose = 0;
+    for (std::string line; std::getline(trace, line) && bulletinClose == 0;) {
+        if (line.find("close(") == std::string::npos) continue;
+        ++closes;
+        if (line.find("(deleted)") != std::string::npos) bulletinClose = closes;
+    }
+    ASSERT_GT(bulletinClose, 0) << readFile(traces.file("trace"));
+    writeFile(board.file("BULLET01.ASC"), "old");
+
+    ProgramResult result = traced({"-e", "inject=close:error=EIO:when=" + std::to_string(bulletinClose)});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
+    EXPECT_EQ(board.files(),
+              (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS", "USER.DAT"}));
 }
 
 TEST(Faults, ADestinationThatMayNotBeWrittenIsReportedAndLeftAlone) {
@@ -186,7 +221,16 @@ TEST(Faults, ABbsRewritingAndGrowingTheUserFileMeanwhileNeverBreaksARun) {
     Board board(users, "");
 
     std::atomic<bool> stop{false};
-    std::thread bbs([&] {
+    // Stops and joins the BBS thread however the test ends, a failed assertion included.
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread thread;
+        ~Joined() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    };
+    Joined bbs{stop, std::thread([&] {
         std::mt19937 own(2);
         int fd = ::open(board.file("USER.DAT").c_str(), O_RDWR);
         unsigned records = kBase, step = 0;
@@ -206,7 +250,7 @@ TEST(Faults, ABbsRewritingAndGrowingTheUserFileMeanwhileNeverBreaksARun) {
             }
         }
         ::close(fd);
-    });
+    })};
 
     for (unsigned run = 0; run < kRuns && !testing::Test::HasFailure(); ++run) {
         ProgramResult result = board.run({"-U", std::to_string(kRows)});
@@ -222,7 +266,7 @@ TEST(Faults, ABbsRewritingAndGrowingTheUserFileMeanwhileNeverBreaksARun) {
         }
     }
     stop = true;
-    bbs.join();
+    bbs.thread.join();
     EXPECT_EQ(board.files(),
               (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS", "USER.DAT"}));
 }

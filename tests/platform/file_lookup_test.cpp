@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "support/test_support.hpp"
@@ -37,6 +38,23 @@ TEST_P(Lookup, FindsTheNameWhateverItsCase) {
     EXPECT_EQ(resolvePath(dir.path + "/" + GetParam().asked), dir.path + "/" + GetParam().found);
 }
 
+// Every case variant of USER.DAT but the exact one, created in byte order, so
+// that the directory gives them back in some other order.
+std::vector<std::string> caseVariants() {
+    std::vector<std::string> names;
+    const std::string name = "user.dat";
+    for (unsigned bits = 0; bits < 128; ++bits) {
+        std::string variant = name;
+        for (std::size_t i = 0, letter = 0; i < variant.size(); ++i) {
+            if (variant[i] == '.') continue;
+            if (bits & (1u << letter++)) variant[i] = static_cast<char>(variant[i] - 'a' + 'A');
+        }
+        if (variant != "USER.DAT") names.push_back(variant);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, Lookup,
     testing::Values(LookupCase{"Exact", {"USER.DAT"}, "USER.DAT", "USER.DAT"},
@@ -44,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"MixedCaseOnDisk", {"User.Dat"}, "USER.DAT", "User.Dat"},
                     LookupCase{"ExactWinsOverOthers", {"user.dat", "USER.DAT", "User.dat"}, "User.dat", "User.dat"},
                     LookupCase{"FirstInByteOrderAmongSeveral", {"user.dat", "User.dat"}, "USER.DAT", "User.dat"},
+                    LookupCase{"FirstInByteOrderWhateverTheDirectoryOrder", caseVariants(), "USER.DAT", "USER.DAt"},
                     LookupCase{"NothingMatchesKeepsTheName", {"OTHER"}, "USER.DAT", "USER.DAT"},
                     LookupCase{"DirectoryComponents", {"bbs/", "bbs/Bullets/", "bbs/Bullets/top.asc"},
                                "BBS/BULLETS/TOP.ASC", "bbs/Bullets/top.asc"},

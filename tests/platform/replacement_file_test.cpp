@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,17 @@ TEST(ReplacementFile, ATerminatingSignalRemovesTheNamedTemporaryFile) {
         EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{"TOP.ASC"});
         EXPECT_EQ(test::readFile(dir.file("TOP.ASC")), "old");
     }
+}
+
+TEST(ReplacementFile, ACloseThatFailsOnADeviceIsReported) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("TOP.ASC").c_str(), 0666), 0);
+    File reader(::open(dir.file("TOP.ASC").c_str(), O_RDWR | O_NONBLOCK));
+    ReplacementFile file;
+    ASSERT_TRUE(openReplacement(file, dir.file("TOP.ASC")));
+    EXPECT_TRUE(file.inPlace);
+    ::close(file.file.fd);  // behind the object's back
+    EXPECT_FALSE(commitReplacement(file));
 }
 
 TEST(ReplacementFile, CannotBeOpenedInAMissingDirectory) {

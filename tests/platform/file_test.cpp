@@ -1,0 +1,48 @@
+// The file layer reports what goes wrong: a close that fails, a file created
+// afresh whatever stood under its name.
+
+#include "platform/file.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/test_support.hpp"
+
+namespace brennik {
+namespace {
+
+TEST(File, ACloseThatFailsIsReported) {
+    test::TempDir dir;
+    File file(::open(dir.file("x").c_str(), O_WRONLY | O_CREAT, 0600));
+    ASSERT_TRUE(file.isOpen());
+    // Closed behind the object's back: its own close now fails.
+    ::close(file.fd);
+    EXPECT_FALSE(closeFile(file));
+    EXPECT_FALSE(file.isOpen());
+}
+
+TEST(File, ACloseThatWorksIsReportedAsSuch) {
+    test::TempDir dir;
+    File file(::open(dir.file("x").c_str(), O_WRONLY | O_CREAT, 0600));
+    EXPECT_TRUE(closeFile(file));
+}
+
+TEST(File, AFreshFileReplacesALinkWithoutFollowingIt) {
+    test::TempDir dir;
+    test::writeFile(dir.file("victim"), "precious");
+    ASSERT_EQ(::symlink(dir.file("victim").c_str(), dir.file("INDEX").c_str()), 0);
+    auto file = createFresh(dir.file("INDEX"));
+    ASSERT_TRUE(file);
+    std::string bytes = "new";
+    ASSERT_TRUE(writeAll(*file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    EXPECT_EQ(test::readFile(dir.file("victim")), "precious");
+    EXPECT_EQ(test::readFile(dir.file("INDEX")), "new");
+    struct stat info {};
+    ASSERT_EQ(::lstat(dir.file("INDEX").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+}  // namespace
+}  // namespace brennik
