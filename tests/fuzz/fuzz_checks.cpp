@@ -58,7 +58,10 @@ std::optional<std::string> checkControlFile(std::span<const std::uint8_t> conten
     ColourScheme colours = defaultColourScheme();
     applyControlText(content, settings, colours);
     buildColourCodes(colours);
+    return checkControlSettings(settings, colours);
+}
 
+std::optional<std::string> checkControlSettings(const RunSettings& settings, const ColourScheme& colours) {
     if (settings.baseName.size() > 79) return "base name of " + std::to_string(settings.baseName.size());
     if (settings.title.size() > 70) return "title of " + std::to_string(settings.title.size());
     for (const std::string* text : {&settings.baseName, &settings.title})
@@ -75,12 +78,16 @@ std::optional<std::string> checkControlFile(std::span<const std::uint8_t> conten
 }
 
 std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFile, const std::string& directory) {
+    return checkRankingOutcome(runRanking(userFile, directory));
+}
+
+RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::string& directory) {
     test::CurrentDirectory here(directory);
     for (const std::string& name : test::listDirectory("."))
         removeFile(name);
     {
         auto file = createFresh("USER.DAT");
-        if (!file || !writeAll(*file, userFile)) return "cannot set up USER.DAT";
+        if (!file || !writeAll(*file, userFile)) return RankingOutcome{0, "cannot set up USER.DAT", {}, {}, {}, {}, {}};
     }
 
     File devNull(::open("/dev/null", O_WRONLY));
@@ -89,7 +96,7 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
 
     RunSettings settings;
     settings.includeSysop = true;
-    settings.listLength = 10;
+    settings.listLength = kRows;
     settings.baseName = "B";
     ColourScheme colours = defaultColourScheme();
     buildColourCodes(colours);
@@ -100,28 +107,45 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
         openUserFile(users);
         indexFiles = rankBoard(users, settings, console);
         closeUserFile(users);
-        if (!publishBulletins(settings, colours, indexFiles)) return "a bulletin was not made";
+        if (!publishBulletins(settings, colours, indexFiles))
+            return RankingOutcome{0, "a bulletin was not made", {}, {}, {}, {}, {}};
     } catch (const Failure& failure) {
+        RankingOutcome failed;
+        failed.records = userFile.size() / 1024;
+        failed.failure = failure.message;
+        failed.files = test::listDirectory(".");
+        return failed;
+    }
+    RankingOutcome outcome;
+    outcome.records = userFile.size() / 1024;
+    for (std::size_t i = 0; i < 3; ++i) outcome.entries[i] = indexFiles[i].entries;
+    removeIndexFiles(indexFiles);
+    outcome.files = test::listDirectory(".");
+    outcome.asc = contentOf("B.ASC");
+    outcome.ans = contentOf("B.ANS");
+    outcome.bbs = contentOf("B.BBS");
+    return outcome;
+}
+
+std::optional<std::string> checkRankingOutcome(const RankingOutcome& outcome) {
+    if (outcome.failure) {
         // The one failure a user file's content can cause.
-        if (failure.message != "Can't allocate enough memory.\n") return "failed with " + failure.message;
-        if (userFile.size() >= 1024 && userFile.size() / 1024 <= kMaxCandidates) return "refused a valid size";
-        if (test::listDirectory(".") != std::vector<std::string>{"USER.DAT"}) return "files left after the failure";
+        if (*outcome.failure != "Can't allocate enough memory.\n") return "failed with " + *outcome.failure;
+        if (outcome.records >= 1 && outcome.records <= kMaxCandidates) return "refused a valid size";
+        if (outcome.files != std::vector<std::string>{"USER.DAT"}) return "files left after the failure";
         return std::nullopt;
     }
-    std::array<std::uint32_t, 3> entries = {indexFiles[0].entries, indexFiles[1].entries, indexFiles[2].entries};
-    removeIndexFiles(indexFiles);
-
-    if (test::listDirectory(".") != std::vector<std::string>{"B.ANS", "B.ASC", "B.BBS", "USER.DAT"})
+    if (outcome.files != std::vector<std::string>{"B.ANS", "B.ASC", "B.BBS", "USER.DAT"})
         return "unexpected files left";
-    std::string asc = contentOf("B.ASC"), ans = contentOf("B.ANS"), bbs = contentOf("B.BBS");
+    const std::string& asc = outcome.asc;
     std::string footer = std::string("  Created by Brennik v3.0  ") + test::kCredit + "\r\n";
     if (asc.size() != 16 * 81 + footer.size()) return ".ASC of " + std::to_string(asc.size()) + " bytes";
-    if (test::stripAnsi(ans) != asc) return ".ANS does not show the .ASC";
-    if (test::decodeAvatar(bbs) != "\x0C" + asc) return ".BBS does not show the .ASC";
-    std::uint32_t records = static_cast<std::uint32_t>(userFile.size() / 1024);
+    if (test::stripAnsi(outcome.ans) != asc) return ".ANS does not show the .ASC";
+    if (test::decodeAvatar(outcome.bbs) != "\x0C" + asc) return ".BBS does not show the .ASC";
     for (std::size_t column = 0; column < 3; ++column) {
-        if (entries[column] > records) return "more entries than records";
-        if (test::listedInColumn(asc, column, 10) != std::min<std::uint32_t>(entries[column], 10)) return "listed other than ranked";
+        if (outcome.entries[column] > outcome.records) return "more entries than records";
+        if (test::listedInColumn(asc, column, kRows) != std::min<std::uint64_t>(outcome.entries[column], kRows))
+            return "listed other than ranked";
     }
     return std::nullopt;
 }

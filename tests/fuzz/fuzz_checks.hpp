@@ -3,10 +3,15 @@
 // What must hold whatever the input: the checks that the fuzzers run on every
 // input and the normal tests run on every input the fuzzers ever broke.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "config/colour_scheme.hpp"
+#include "run/run_settings.hpp"
 
 namespace brennik::fuzz {
 
@@ -14,10 +19,26 @@ namespace brennik::fuzz {
 // colour codes are well formed. Gives what went wrong, or nothing.
 std::optional<std::string> checkControlFile(std::span<const std::uint8_t> content);
 
+// The settings and codes a control file left: within their limits, well formed.
+std::optional<std::string> checkControlSettings(const RunSettings& settings, const ColourScheme& colours);
+
+// What a ranking run of a fuzzed USER.DAT left behind, in a directory of its
+// own, publishing bulletins of kRows rows under the base name B.
+inline constexpr unsigned kRows = 10;
+struct RankingOutcome {
+    std::uint64_t records = 0;               // whole records in the user file
+    std::optional<std::string> failure;      // the message, if the run failed
+    std::array<std::uint64_t, 3> entries{};  // ranked per category
+    std::vector<std::string> files;          // left in the directory
+    std::string asc, ans, bbs;
+};
+std::optional<std::string> checkRankingOutcome(const RankingOutcome& outcome);
+
 // A USER.DAT's bytes, ranked and published in a scratch directory of its own:
 // the run either fails with one of its messages or writes three bulletins that
 // agree with one another, and leaves no scratch file behind.
 std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFile, const std::string& directory);
+RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::string& directory);
 
 // Inputs kept as text: two hex digits a byte, blanks and line ends ignored.
 std::optional<std::string> decodeHex(std::string_view text);

@@ -26,7 +26,9 @@ std::vector<std::filesystem::path> regressionInputs(const char* target) {
 }
 
 TEST(FuzzRegression, ControlFileInputsHoldTheirLimits) {
-    for (const auto& path : regressionInputs("control_file")) {
+    auto inputs = regressionInputs("control_file");
+    ASSERT_FALSE(inputs.empty()) << "no seeds to replay";
+    for (const auto& path : inputs) {
         auto bytes = decodeHex(test::readFile(path.string()));
         ASSERT_TRUE(bytes) << path;
         EXPECT_EQ(checkControlFile(bytesOf(*bytes)), std::nullopt) << path;
@@ -35,7 +37,9 @@ TEST(FuzzRegression, ControlFileInputsHoldTheirLimits) {
 
 TEST(FuzzRegression, RankingInputsGiveAgreeingBulletins) {
     test::TempDir dir;
-    for (const auto& path : regressionInputs("ranking")) {
+    auto inputs = regressionInputs("ranking");
+    ASSERT_FALSE(inputs.empty()) << "no seeds to replay";
+    for (const auto& path : inputs) {
         auto bytes = decodeHex(test::readFile(path.string()));
         ASSERT_TRUE(bytes) << path;
         EXPECT_EQ(checkRankingRun(bytesOf(*bytes), dir.path), std::nullopt) << path;
@@ -49,9 +53,11 @@ TEST(FuzzChecks, HoldForTheDemoBoardAndItsControlFile) {
     EXPECT_EQ(checkControlFile(bytesOf(test::readFile(BRENNIK_DEMO_DIR "/BRENNIK.CTL"))), std::nullopt);
 }
 
-// The checks must themselves catch what they are there for.
-TEST(FuzzChecks, RefuseBrokenLimits) {
+TEST(FuzzChecks, PassAnOverlongTitleAsCut) {
     EXPECT_EQ(checkControlFile(bytesOf("TITLE " + std::string(100, 'x') + "\n")), std::nullopt);
+}
+
+TEST(FuzzChecks, KeepInputsAsHexText) {
     EXPECT_EQ(decodeHex("0g"), std::nullopt);
     EXPECT_EQ(decodeHex("41 42\n43"), std::optional<std::string>("ABC"));
     std::vector<std::uint8_t> abc = {'A', 'B', 'C'};
