@@ -110,13 +110,15 @@ bool openUnnamed(ReplacementFile& replacement) {
     return true;
 }
 
-bool openNamed(ReplacementFile& replacement) {
+// Makes something under a fresh temporary name (make gives false with errno
+// EEXIST when the name is taken, and another is tried) and records the name
+// for the clean-up, with no signal in between.
+template <typename Make>
+bool takeTemporaryName(ReplacementFile& replacement, Make make) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         EndingSignalsHeld held;
         std::string name = temporaryName(replacement);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            replacement.file = File(fd);
+        if (make(name)) {
             replacement.temporaryPath = name;
             setTemporaryName(name);
             return true;
@@ -126,20 +128,21 @@ bool openNamed(ReplacementFile& replacement) {
     return false;
 }
 
+bool openNamed(ReplacementFile& replacement) {
+    return takeTemporaryName(replacement, [&](const std::string& name) {
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        replacement.file = File(fd);
+        return true;
+    });
+}
+
 // Gives the unnamed file a temporary name, for the rename.
 bool nameUnnamed(ReplacementFile& replacement) {
     std::string self = "/proc/self/fd/" + std::to_string(replacement.file.fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        EndingSignalsHeld held;
-        std::string name = temporaryName(replacement);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            replacement.temporaryPath = name;
-            setTemporaryName(name);
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
+    return takeTemporaryName(replacement, [&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
 }
 
 void dropTemporaryName(ReplacementFile& replacement) {

@@ -97,7 +97,7 @@ TEST(Cp437, MapsEveryByteToOneCharacter) {
     for (int byte = 1; byte < 256; ++byte) EXPECT_FALSE(cp437Glyph(static_cast<std::uint8_t>(byte)).empty()) << byte;
 }
 
-TEST(BrennikView, ShowsTheDemoBulletinsAndReportsAMissingFile) {
+TEST(BrennikView, ShowsABulletinFileAndReportsAMissingOne) {
     test::TempDir dir;
     test::writeFile(dir.file("TOP.BBS"), "\x0C\x16\x01\x03\xD5\x19\xCD\x03\xB8\r\n");
     test::ProgramResult shown = test::runProgram(BRENNIK_VIEW_BINARY, {"TOP.BBS"}, dir.path);
