@@ -33,7 +33,7 @@ void insertionSort(RankEntry* first, std::size_t count) {
 // Bucket of an entry for one byte of its count: the largest counts first.
 std::size_t bucketOf(const RankEntry& entry, int shift) {
     std::uint16_t key = entry.key;
-    return 255u - ((key >> shift) & 0xFFu);
+    return 255u - ((static_cast<unsigned>(key) >> shift) & 0xFFu);
 }
 
 void radixSort(RankEntry* first, std::size_t count, int shift) {

@@ -84,13 +84,10 @@ TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
     // The disk gives EIO on the first, and then on the second, read of USER.DAT:
     // the sequential read of the first pass, then the positioned read of a name.
     for (const char* when : {"1", "2"}) {
-        ProgramResult result = runProgram("/usr/bin/strace",
-                                          {"-o", "out/trace", "-P", "USER.DAT", "-e", "trace=pread64", "-e",
-                                           std::string("inject=pread64:error=EIO:when=") + when,
-                                           BRENNIK_BINARY_FOR_TESTS},
-                                          board.dir.path);
-        if (result.standardError.find("PTRACE") != std::string::npos || result.status == 127)
-            GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "out/trace", "-P", "USER.DAT", "-e",
+                                                               "trace=pread64", "-e",
+                                                               std::string("inject=pread64:error=EIO:when=") + when});
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
         EXPECT_EQ(result.status, 1) << when;
         EXPECT_EQ(result.standardOutput, "Read Error on USER.DAT.\n") << when;
     }
@@ -105,14 +102,12 @@ TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
     writeFile(board.file("BULLET01.ASC"), "old");
     TempDir traces;
     auto traced = [&](std::vector<std::string> extra) {
-        std::vector<std::string> arguments = {"-f", "-y", "-o", traces.file("trace"), "-e", "trace=close"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        arguments.push_back(BRENNIK_BINARY_FOR_TESTS);
-        return runProgram("/usr/bin/strace", arguments, board.dir.path);
+        std::vector<std::string> options = {"-f", "-y", "-o", traces.file("trace"), "-e", "trace=close"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        return runUnderStrace(board.dir.path, options);
     };
     ProgramResult plain = traced({});
-    if (plain.status == 127 || plain.standardError.find("PTRACE") != std::string::npos)
-        GTEST_SKIP() << "strace cannot trace here: " << plain.standardError;
+    if (straceRefused(plain)) GTEST_SKIP() << "strace cannot trace here: " << plain.standardError;
     ASSERT_EQ(plain.status, 0);
     // The plain bulletin's close is the first close of a file still unnamed.
     std::istringstream trace(readFile(traces.file("trace")));

@@ -57,6 +57,16 @@ ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
     return shell;
 }
 
+ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options) {
+    options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_BINARY_FOR_TESTS});
+    return runProgram("/usr/bin/strace", options, directory);
+}
+
+bool straceRefused(const ProgramResult& result) {
+    return result.status == 127 || result.standardError.find("PTRACE") != std::string::npos ||
+           result.standardError.find("Operation not permitted") != std::string::npos;
+}
+
 namespace {
 
 int statusOf(int waited) { return WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited); }

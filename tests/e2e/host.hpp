@@ -36,6 +36,13 @@ void openToEveryone(const Board& board);
 inline constexpr int kNoPrivateMounts = -2;
 ProgramResult inPrivateMounts(const Board& board, const std::string& script);
 
+// Runs brennik under strace with the given strace options (tracing, fault
+// injection). The leak checker of a sanitized build cannot work under a
+// tracer and is turned off for the run. straceRefused tells a run that the
+// host would not let strace trace.
+ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options);
+bool straceRefused(const ProgramResult& result);
+
 // Starts brennik in a directory without waiting for it; its streams go to
 // /dev/null. waitForExit gives its exit status, or 128 + the signal.
 pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments);
