@@ -1,13 +1,14 @@
 ; BRENNIK.CTL - control file of the demo board, The Lighthouse BBS.
 ; One keyword a line; everything from ";" on is a comment.
 
-; The bulletins: BULLETS/TOPUSERS.ASC, .ANS and .BBS (the directory must exist).
+; The bulletins: bullets/topusers.ASC, .ANS and .BBS (the directory must exist).
 PATH        bullets/topusers
 
 TITLE       The Lighthouse BBS  -  Top Users of the Month
 
 ; PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 ; 6 brown, 7 light grey, 8-15 the bright ones (9 light blue ... 15 white).
+; The background takes 0-7 only.
 FRAME       9       ; light blue frame
 TITLE1      14      ; yellow title
 TITLE2      15      ; white column headings
