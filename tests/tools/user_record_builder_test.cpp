@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace brennik::tools {
 namespace {
 
@@ -36,6 +38,64 @@ TEST(UserDescription, NamesTheLineOfAMistake) {
         EXPECT_NE(std::string(error.what()).find("line 2"), std::string::npos) << error.what();
     }
 }
+
+struct NameCase {
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string written;  // in the description, UTF-8
+    std::string stored;   // in the user file, code page 437
+};
+
+class DescriptionNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(DescriptionNames, AreStoredInCodePage437) {
+    auto users = parseUserDescription(GetParam().written + " | 1 | NORMAL | - | 0 | 0\n");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].name, GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DescriptionNames,
+    testing::Values(NameCase{"Ascii", "Ivan Petrov", "Ivan Petrov"},
+                    NameCase{"Umlauts", "Jürgen Öhler", "J\x81rgen \x99hler"},
+                    NameCase{"AcuteAccent", "José Martín", "Jos\x82 Mart\xA1n"},
+                    NameCase{"SharpS", "Strauß", "Strau\xE1"},
+                    NameCase{"BoxDrawingAsWritten", "│Bar", "\xB3" "Bar"},
+                    NameCase{"RawByteEscape", "J\\x94rg", "J\x94rg"},
+                    NameCase{"BackslashEscape", "A\\\\B", "A\\B"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct MistakeCase {
+    friend void PrintTo(const MistakeCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string line;
+    std::string said;  // part of the message
+};
+
+class DescriptionMistakes : public testing::TestWithParam<MistakeCase> {};
+
+TEST_P(DescriptionMistakes, AreRefusedNamingTheLine) {
+    try {
+        parseUserDescription("Fine | 1 | NORMAL | - | 0 | 0\n" + GetParam().line + "\n");
+        FAIL() << "accepted";
+    } catch (const DescriptionError& error) {
+        std::string message = error.what();
+        EXPECT_EQ(message.rfind("line 2: ", 0), 0u) << message;
+        EXPECT_NE(message.find(GetParam().said), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DescriptionMistakes,
+    testing::Values(
+        MistakeCase{"CallsAbove65535", "A | 70000 | NORMAL | - | 0 | 0", "times called 70000 does not fit"},
+        MistakeCase{"NegativeCalls", "A | -1 | NORMAL | - | 0 | 0", "times called -1 does not fit"},
+        MistakeCase{"PrivilegeAbove255", "A | 1 | 256 | - | 0 | 0", "privilege 256 does not fit"},
+        MistakeCase{"FlagWordAbove65535", "A | 1 | NORMAL | F2=0x10000 | 0 | 0", "flag word 2 65536 does not fit"},
+        MistakeCase{"KTotalAbove32Bits", "A | 1 | NORMAL | - | 0 | 4294967296", "K downloaded 4294967296 does not fit"},
+        MistakeCase{"CharacterWithoutCp437Form", "Euro € | 1 | NORMAL | - | 0 | 0", "'€' in the name has no code page 437 form"},
+        MistakeCase{"NotUtf8", "J\xFCrgen | 1 | NORMAL | - | 0 | 0", "not UTF-8"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UserFile, IsRecordsOf1024BytesOneAfterAnother) {
     auto bytes = buildUserFile({{"A", 1}, {"B", 2}});

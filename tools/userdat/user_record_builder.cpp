@@ -3,11 +3,15 @@
 
 #include "userdat/user_record_builder.hpp"
 
+#include "cp437/cp437.hpp"
 #include "ranking/records.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <cstdlib>
 
 namespace brennik::tools {
@@ -46,6 +50,15 @@ long long number(std::string_view text, std::size_t line, const char* field) {
     return result;
 }
 
+// A number that must fit its field: a value that does not is refused, not cut.
+long long within(std::string_view text, std::size_t line, const char* field, long long lowest, long long highest) {
+    long long value = number(text, line, field);
+    if (value < lowest || value > highest)
+        fail(line, std::string(field) + " " + std::to_string(value) + " does not fit (" + std::to_string(lowest) +
+                       " to " + std::to_string(highest) + ")");
+    return value;
+}
+
 std::uint8_t privilege(std::string_view text, std::size_t line) {
     static constexpr std::pair<std::string_view, std::uint8_t> kNames[] = {
         {"TWIT", 0x10},   {"DISGRACE", 0x30}, {"LIMITED", 0x40}, {"NORMAL", 0x50},    {"WORTHY", 0x60},
@@ -54,7 +67,7 @@ std::uint8_t privilege(std::string_view text, std::size_t line) {
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
     for (const auto& [name, value] : kNames)
         if (upper == name) return value;
-    return static_cast<std::uint8_t>(number(text, line, "privilege"));
+    return static_cast<std::uint8_t>(within(text, line, "privilege", 0, 0xFF));
 }
 
 void flagWords(std::string_view text, std::size_t line, UserSpec& user) {
@@ -65,29 +78,55 @@ void flagWords(std::string_view text, std::size_t line, UserSpec& user) {
         std::string_view token = text.substr(0, blank);
         text = blank == std::string_view::npos ? std::string_view() : trim(text.substr(blank));
         if (token.size() > 3 && (token.substr(0, 3) == "F1=" || token.substr(0, 3) == "f1=")) {
-            user.flagWord1 |= static_cast<std::uint16_t>(number(token.substr(3), line, "flag word 1"));
+            user.flagWord1 |= static_cast<std::uint16_t>(within(token.substr(3), line, "flag word 1", 0, 0xFFFF));
         } else if (token.size() > 3 && (token.substr(0, 3) == "F2=" || token.substr(0, 3) == "f2=")) {
-            user.flagWord2 |= static_cast<std::uint16_t>(number(token.substr(3), line, "flag word 2"));
+            user.flagWord2 |= static_cast<std::uint16_t>(within(token.substr(3), line, "flag word 2", 0, 0xFFFF));
         } else {
             fail(line, "bad flag word '" + std::string(token) + "' (use -, F1=n or F2=n)");
         }
     }
 }
 
+// One UTF-8 character from text at i (advanced past it), or nothing when the
+// bytes there are not UTF-8.
+std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& i) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    unsigned char first = byte(i);
+    std::size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3
+                                            : (first & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    char32_t character = length == 1 ? first : first & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+        character = (character << 6) | (byte(i + k) & 0x3F);
+    }
+    i += length;
+    return character;
+}
+
+// A name as the description writes it, in UTF-8, with \xNN for raw bytes and
+// \\ for a backslash, as the code page 437 bytes the user file holds.
 std::string unescapeName(std::string_view text, std::size_t line) {
     std::string name;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         if (text[i] != '\\') {
-            name += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            std::size_t at = i;
+            auto character = nextCharacter(text, i);
+            if (!character) fail(line, "the name is not UTF-8");
+            auto byte = cp437::byteOf(*character);
+            if (!byte) fail(line, "'" + std::string(text.substr(at, i - at)) + "' in the name has no code page 437 form");
+            name += static_cast<char>(*byte);
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\\') {
             name += '\\';
-            ++i;
+            i += 2;
         } else if (i + 3 < text.size() && text[i + 1] == 'x') {
             unsigned value = 0;
             auto [end, error] = std::from_chars(text.data() + i + 2, text.data() + i + 4, value, 16);
             if (error != std::errc() || end != text.data() + i + 4) fail(line, "bad \\x escape in name");
             name += static_cast<char>(value);
-            i += 3;
+            i += 4;
         } else {
             fail(line, "bad escape in name");
         }
@@ -140,11 +179,12 @@ std::vector<UserSpec> parseUserDescription(std::string_view text) {
 
         UserSpec user;
         user.name = unescapeName(trim(fields[0]), lineNumber);
-        user.timesCalled = static_cast<std::uint16_t>(number(fields[1], lineNumber, "times called"));
+        user.timesCalled = static_cast<std::uint16_t>(within(fields[1], lineNumber, "times called", 0, 0xFFFF));
         user.privilege = privilege(fields[2], lineNumber);
         flagWords(fields[3], lineNumber, user);
-        user.kUploaded = static_cast<std::int32_t>(number(fields[4], lineNumber, "K uploaded"));
-        user.kDownloaded = static_cast<std::int32_t>(number(fields[5], lineNumber, "K downloaded"));
+        user.kUploaded = static_cast<std::int32_t>(within(fields[4], lineNumber, "K uploaded", INT32_MIN, INT32_MAX));
+        user.kDownloaded =
+            static_cast<std::int32_t>(within(fields[5], lineNumber, "K downloaded", INT32_MIN, INT32_MAX));
         users.push_back(std::move(user));
     }
     return users;

@@ -32,9 +32,14 @@ struct DescriptionError : std::runtime_error {
 
 // Reads a board description, one user a line:
 //   name | times called | privilege | flag words | K uploaded | K downloaded
-// The privilege is a number (80, 0x50) or a name (TWIT ... SYSOP); the flag
-// words are "-" or tokens F1=n and F2=n; "#" starts a comment line; a name may
-// hold \xNN and \\ escapes. Throws DescriptionError naming the line.
+// The description is UTF-8 and its names are stored in code page 437, as the
+// BBS stores them ("Jürgen" as J, 0x81, rgen); a name may also hold \xNN for
+// a raw byte and \\ for a backslash. The privilege is a number (80, 0x50) or
+// a name (TWIT ... SYSOP); the flag words are "-" or tokens F1=n and F2=n; "#"
+// starts a comment line. Every number must fit its field (times called and
+// flag words 0-65535, privilege 0-255, K totals a signed 32-bit number).
+// Throws DescriptionError naming the line: also for a character that code
+// page 437 does not have.
 std::vector<UserSpec> parseUserDescription(std::string_view text);
 
 }  // namespace brennik::tools
