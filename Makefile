@@ -47,5 +47,14 @@ bench:
 	  $(BUILD)-release/bench/brennik-baseline $(BUILD)-release/tools/mkuserdat \
 	  $(BUILD)-release/bench-boards $(ROUNDS)
 
+# A Debian package of the programs, manual pages and examples, in $(BUILD)-package.
+package:
+	$(CMAKE) -S $(SOURCE) -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" $(CMAKE_ARGS) >/dev/null
+	$(CMAKE) --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+	@ls $(BUILD)-package/*.deb
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release $(BUILD)-package

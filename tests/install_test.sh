@@ -6,13 +6,16 @@ set -eu
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
-for f in bin/brennik bin/brennik-view share/man/man1/brennik.1 share/man/man1/brennik-view.1; do
+for f in bin/brennik bin/brennik-view share/man/man1/brennik.1.gz share/man/man1/brennik-view.1.gz \
+    share/doc/brennik/copyright share/doc/brennik/changelog.gz share/doc/brennik/examples/brennik-event \
+    share/doc/brennik/examples/crontab share/doc/brennik/examples/brennik.service \
+    share/doc/brennik/examples/brennik.timer share/doc/brennik/examples/BRENNIK.CTL; do
     [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 "$prefix/bin/brennik" -? >/dev/null 2>&1 && { echo "brennik -? without USER.DAT must fail"; exit 1; }
 if ! command -v man >/dev/null; then echo "man is not installed: pages not rendered"; exit 77; fi
 for page in brennik brennik-view; do
-    file="$prefix/share/man/man1/$page.1"
+    file="$prefix/share/man/man1/$page.1.gz"
     out="$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)"
     [ -z "$out" ] || { echo "$page.1: $out"; exit 1; }
     MANWIDTH=80 man -l "$file" | grep -q "SYNOPSIS" || { echo "$page.1 renders empty"; exit 1; }
