@@ -63,16 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Sequences a bulletin might carry to turn the viewer against the SysOp's
 // terminal: none of them reaches it, and the text around them still does.
-class HostileSequences : public testing::TestWithParam<ViewCase> {};
-
-TEST_P(HostileSequences, NeverReachTheTerminal) {
-    const std::string& in = GetParam().input;
-    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
-    EXPECT_EQ(renderBulletin(bytes, GetParam().format), GetParam().shown);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, HostileSequences,
+    HostileSequences, Rendering,
     testing::Values(
         ViewCase{"CursorPositionQuery", Format::Ansi, "A\x1B[6nB", "AB\x1B[0m"},
         ViewCase{"DeviceAttributesQuery", Format::Ansi, "A\x1B[cB\x1B[>0c", "AB\x1B[0m"},

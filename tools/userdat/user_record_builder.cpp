@@ -95,7 +95,7 @@ std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& i) {
     std::size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3
                                             : (first & 0xF8) == 0xF0 ? 4 : 0;
     if (length == 0 || i + length > text.size()) return std::nullopt;
-    char32_t character = length == 1 ? first : first & (0x7F >> length);
+    char32_t character = length == 1 ? char32_t{first} : static_cast<char32_t>(first & (0x7Fu >> length));
     for (std::size_t k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
         character = (character << 6) | (byte(i + k) & 0x3F);
