@@ -19,6 +19,7 @@
 #include <functional>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "e2e/board.hpp"
@@ -183,6 +184,29 @@ TEST(Signals, ARunEndedAtAnyMomentLeavesNoTemporaryFileAndNoHalfBulletin) {
     }
     // The moments must mostly fall inside the run for this to mean anything.
     EXPECT_GE(ended, 12);
+}
+
+// ---- Durability -------------------------------------------------------------
+
+TEST(Durability, EachBulletinReachesTheDiskBeforeItsRenameAndItsDirectoryAfter) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    Board board(smallBoard(), "PATH bullets/TOP\n");
+    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
+    TempDir traceDir;
+    ProgramResult result = runUnderStrace(
+        board.dir.path, {"-o", traceDir.file("trace"), "-e", "trace=fdatasync,fsync,rename,renameat,renameat2,linkat"});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    ASSERT_EQ(result.status, 0);
+    // The trace reduced to its calls in order: D a data sync, R a rename to a
+    // bulletin, S a directory sync.
+    std::string calls;
+    std::istringstream trace(readFile(traceDir.file("trace")));
+    for (std::string line; std::getline(trace, line);) {
+        if (line.rfind("fdatasync(", 0) == 0) calls += "D";
+        else if (line.rfind("fsync(", 0) == 0) calls += "S";
+        else if (line.find("rename") != std::string::npos && line.find("bullets/TOP.") != std::string::npos) calls += "R";
+    }
+    EXPECT_EQ(calls, "DRSDRSDRS");
 }
 
 // ---- Resource limits --------------------------------------------------------
