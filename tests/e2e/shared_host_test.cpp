@@ -164,12 +164,16 @@ TEST(Signals, ARunEndedAtAnyMomentLeavesNoTemporaryFileAndNoHalfBulletin) {
     Board board(users);
     std::vector<std::string> allowed = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
                                         "CALLS.QDX",   "DNLDS.QDX",    "UPLDS.QDX",    "USER.DAT"};
+    // The moments are spread over what a whole run takes on this machine.
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(waitForExit(startBrennik(board.dir.path, arguments)), 0);
+    auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     std::mt19937 random(11);
     int ended = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         for (int round = 0; round < 6 && !HasFailure(); ++round) {
             pid_t child = startBrennik(board.dir.path, arguments);
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned long>(runTime.count() * 9 / 10 + 1)));
             ::kill(child, signal);
             int status = waitForExit(child);
             ASSERT_TRUE(status == 128 + signal || status == 0) << "status " << status;
@@ -183,7 +187,7 @@ TEST(Signals, ARunEndedAtAnyMomentLeavesNoTemporaryFileAndNoHalfBulletin) {
         }
     }
     // The moments must mostly fall inside the run for this to mean anything.
-    EXPECT_GE(ended, 12);
+    EXPECT_GE(ended, 18);
 }
 
 // ---- Durability -------------------------------------------------------------
