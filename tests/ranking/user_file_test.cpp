@@ -12,18 +12,25 @@
 namespace brennik {
 namespace {
 
-// Records that are 0x41 throughout, so that stale bytes show.
-std::string lettered(std::size_t records) { return std::string(records * 1024, 'A'); }
+// USER.DAT of three records that are 0x41 throughout, so that stale bytes
+// show, open in a board directory of its own.
+struct LetteredBoard {
+    test::TempDir dir;
+    UserFile users;
+    LetteredBoard() {
+        test::writeFile(dir.file("USER.DAT"), std::string(3 * 1024, 'A'));
+        test::CurrentDirectory here(dir.path);
+        openUserFile(users);
+    }
+    void cutTo(off_t bytes) const { ASSERT_EQ(::truncate(dir.file("USER.DAT").c_str(), bytes), 0); }
+};
 
 TEST(UserFile, AFileCutShortAfterTheCountEndsThePassAtTheLastWholeRecord) {
-    test::TempDir dir;
-    test::writeFile(dir.file("USER.DAT"), lettered(3));
-    test::CurrentDirectory here(dir.path);
-    UserFile users;
-    openUserFile(users);
+    LetteredBoard board;
+    UserFile& users = board.users;
     ASSERT_EQ(userRecordCount(users), 3u);
     // The BBS packs its file to two and a half records.
-    ASSERT_EQ(::truncate("USER.DAT", 2560), 0);
+    board.cutTo(2560);
     rewindUserFile(users);
     unsigned delivered = 0;
     while (nextUserRecord(users)) ++delivered;
@@ -31,14 +38,11 @@ TEST(UserFile, AFileCutShortAfterTheCountEndsThePassAtTheLastWholeRecord) {
 }
 
 TEST(UserFile, APositionedReadThatComesUpShortReadsTheMissingBytesAsZeros) {
-    test::TempDir dir;
-    test::writeFile(dir.file("USER.DAT"), lettered(3));
-    test::CurrentDirectory here(dir.path);
-    UserFile users;
-    openUserFile(users);
+    LetteredBoard board;
+    UserFile& users = board.users;
     UserRecord whole = readUserRecordAt(users, 0);
     EXPECT_EQ(whole.bytes[1023], 'A');
-    ASSERT_EQ(::truncate("USER.DAT", 2048 + 100), 0);
+    board.cutTo(2048 + 100);
     UserRecord cut = readUserRecordAt(users, 2048);
     EXPECT_EQ(cut.bytes[99], 'A');
     for (std::size_t i = 100; i < 1024; ++i) ASSERT_EQ(cut.bytes[i], 0) << "byte " << i;
