@@ -6,18 +6,19 @@
 
 #include "platform/file_lookup.hpp"
 #include "platform/standard_output.hpp"
+#include "run/failure.hpp"
 
 namespace brennik {
 
 bool openBulletin(ReplacementFile& bulletin, const std::string& name) {
     if (openReplacement(bulletin, resolvePath(name))) return true;
-    writeStandardOutput("Open error on " + name + ".\n");
+    writeStandardOutput(fileMessage("Open error on", name));
     return false;
 }
 
 bool finishBulletin(ReplacementFile& bulletin, const std::string& name) {
     if (commitReplacement(bulletin)) return true;
-    writeStandardOutput("Write Error on " + name + ".\n");
+    writeStandardOutput(fileMessage("Write Error on", name));
     return false;
 }
 

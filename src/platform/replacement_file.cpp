@@ -96,16 +96,14 @@ std::string temporaryName(const ReplacementFile& replacement) {
     return replacement.directory + name;
 }
 
+// An unnamed file is given its name through its entry in /proc.
+std::string procPathOf(const File& file) { return "/proc/self/fd/" + std::to_string(file.fd); }
+
 bool openUnnamed(ReplacementFile& replacement) {
-    int fd = ::open(directoryName(replacement.directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    // The file gets its name through /proc; without it there is no way to.
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::access(self.c_str(), F_OK) != 0) {
-        ::close(fd);
-        return false;
-    }
-    replacement.file = File(fd);
+    File file(::open(directoryName(replacement.directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    // Without /proc there is no way to name it later.
+    if (!file.isOpen() || ::access(procPathOf(file).c_str(), F_OK) != 0) return false;
+    replacement.file = std::move(file);
     replacement.unnamed = true;
     return true;
 }
@@ -139,7 +137,7 @@ bool openNamed(ReplacementFile& replacement) {
 
 // Gives the unnamed file a temporary name, for the rename.
 bool nameUnnamed(ReplacementFile& replacement) {
-    std::string self = "/proc/self/fd/" + std::to_string(replacement.file.fd);
+    std::string self = procPathOf(replacement.file);
     return takeTemporaryName(replacement, [&](const std::string& name) {
         return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });

@@ -57,7 +57,6 @@ bool readTextLine(TextReader& reader, std::size_t limit, std::string& line) {
         line.push_back(static_cast<char>(byte));
         if (byte == '\n') break;
     }
-    if (reader.pending.empty() && reader.file == nullptr) reader.ended = true;
     return !line.empty() && !reader.failed;
 }
 

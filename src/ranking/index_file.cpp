@@ -24,7 +24,8 @@ IndexRecordBytes encode(std::uint16_t count, const UserRecord& user) {
     record[kCountAt] = static_cast<std::uint8_t>(count & 0xFF);
     record[kCountAt + 1] = static_cast<std::uint8_t>(count >> 8);
     record[IndexRecord::kSize - 1] = 0;
-    auto name = user.name().first(std::min(user.name().size(), IndexRecord::kNameWidth));
+    auto whole = user.name();
+    auto name = whole.first(std::min(whole.size(), IndexRecord::kNameWidth));
     for (std::size_t i = 0; i < name.size(); ++i) {
         std::uint8_t c = name[i];
         // Callers pick their names; a terminal code in one would be obeyed by

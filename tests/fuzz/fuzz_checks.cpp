@@ -12,7 +12,6 @@
 #include "config/control_file.hpp"
 #include "platform/file.hpp"
 #include "ranking/candidate_table.hpp"
-#include "ranking/ranking_pass.hpp"
 #include "run/failure.hpp"
 #include "run/run_stages.hpp"
 #include "support/expected_bulletin.hpp"
