@@ -10,9 +10,16 @@ namespace brennik {
 // the lock, the run goes on without it.
 struct DirectoryLock {
     File directory;
+    bool held = false;
 };
 
-// Waits until no other run holds the lock.
-DirectoryLock lockCurrentDirectory();
+enum class LockState { Held, Busy, Unsupported };
+
+// Takes the lock if no other process holds it; never waits.
+LockState tryLockCurrentDirectory(DirectoryLock& lock);
+
+// After Busy: waits for the lock for at most so many seconds. Busy when it
+// was not had in that time.
+LockState waitForLock(DirectoryLock& lock, unsigned seconds);
 
 }  // namespace brennik

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "config/control_file.hpp"
-#include "platform/directory_lock.hpp"
 #include "platform/process_guard.hpp"
 #include "platform/standard_output.hpp"
 #include "ranking/index_file.hpp"
@@ -22,6 +21,12 @@
 #include "run/run_texts.hpp"
 
 using namespace brennik;
+
+// How long a run waits for another run in its directory before it gives up.
+#ifndef BRENNIK_LOCK_WAIT_SECONDS
+#define BRENNIK_LOCK_WAIT_SECONDS 120
+#endif
+constexpr unsigned kLockWaitSeconds = BRENNIK_LOCK_WAIT_SECONDS;
 
 int main(int argc, char* argv[]) {
     openMissingStandardStreams();
@@ -44,7 +49,7 @@ int main(int argc, char* argv[]) {
         readControlFile(settings, colours);
 
         // Other nodes of the board wait here until this run has ended.
-        DirectoryLock boardLock = lockCurrentDirectory();
+        DirectoryLock boardLock = lockBoard(console, kLockWaitSeconds);
         IndexFiles indexFiles = rankBoard(users, settings, console);
         closeUserFile(users);
 

@@ -6,8 +6,18 @@
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "ranking/candidate_table.hpp"
+#include "run/failure.hpp"
+#include "run/run_texts.hpp"
 
 namespace brennik {
+
+DirectoryLock lockBoard(Console& console, unsigned waitSeconds) {
+    DirectoryLock lock;
+    if (tryLockCurrentDirectory(lock) != LockState::Busy) return lock;
+    showWaitingForAnotherRun(console);
+    if (waitForLock(lock, waitSeconds) == LockState::Busy) throw Failure{"Error: Another run holds this directory.\n"};
+    return lock;
+}
 
 IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console) {
     CandidateTable table = prepareCandidateTable(users, settings, console);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/colour_scheme.hpp"
+#include "platform/directory_lock.hpp"
 #include "ranking/index_file.hpp"
 #include "ranking/ranking_pass.hpp"
 #include "ranking/user_file.hpp"
@@ -11,6 +12,11 @@ namespace brennik {
 
 // The stages of a run between the control file and the clean-up, as main,
 // the tests and the fuzzers all run them.
+
+// Takes the board directory's lock, so that nodes of one board take turns.
+// When another run holds it, says so on the console once and waits for at
+// most waitSeconds; throws "Error: Another run holds this directory." then.
+DirectoryLock lockBoard(Console& console, unsigned waitSeconds);
 
 // Sizes the candidate table by USER.DAT and runs the passes for Callers,
 // Downloaders and Uploaders, in this order. The index files stay open.

@@ -31,6 +31,10 @@ void showReadingControlFile(Console& console, std::string_view controlFileName) 
     writeText(console, ".\r\n\r\n");
 }
 
+void showWaitingForAnotherRun(Console& console) {
+    writeText(console, "Waiting for another run in this directory...\r\n");
+}
+
 void showBuildingBulletins(Console& console) { writeText(console, "Building Bulletin Files..."); }
 
 void showDone(Console& console) { writeText(console, "Done.\r\n"); }

@@ -14,6 +14,8 @@ void showUsage(Console& console);
 
 void showReadingControlFile(Console& console, std::string_view controlFileName);
 
+void showWaitingForAnotherRun(Console& console);
+
 // "Building Bulletin Files..." and, when all is written, "Done." on the same line.
 void showBuildingBulletins(Console& console);
 void showDone(Console& console);

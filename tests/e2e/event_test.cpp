@@ -18,6 +18,16 @@ std::string today() {
     return date;
 }
 
+// The one log in the directory, which must be dated the day a run began or
+// ended (a run may cross midnight): its name.
+std::string theLog(const std::string& logs, const std::string& before, const std::string& after) {
+    std::vector<std::string> names = listDirectory(logs);
+    EXPECT_EQ(names.size(), 1u);
+    if (names.size() != 1) return "";
+    EXPECT_TRUE(names[0] == "brennik-" + before + ".log" || names[0] == "brennik-" + after + ".log") << names[0];
+    return names[0];
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -39,13 +49,15 @@ ProgramResult runEvent(const Board& board, const std::string& logs, std::vector<
 TEST(NightlyEvent, LogsTheRunUnderItsDateAndPassesOnSuccess) {
     Board board;
     TempDir logs;
+    std::string before = today();
     ProgramResult result = runEvent(board, logs.path, {"-U", "12"});
+    std::string after = today();
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(listDirectory(logs.path), std::vector<std::string>{"brennik-" + today() + ".log"});
-    std::vector<std::string> log = linesOf(readFile(logs.file("brennik-" + today() + ".log")));
+    std::string name = theLog(logs.path, before, after);
+    std::vector<std::string> log = linesOf(readFile(logs.file(name)));
     ASSERT_GE(log.size(), 4u);
-    EXPECT_EQ(log.front().substr(0, 13), "== " + today());
+    EXPECT_EQ(log.front().substr(0, 13), "== " + name.substr(8, 10));
     EXPECT_NE(log.front().find("brennik -U 12 in " + board.dir.path), std::string::npos) << log.front();
     EXPECT_EQ(log.back(), "== exit status 0");
     // The console's progress, one line a phase.
@@ -57,10 +69,13 @@ TEST(NightlyEvent, LogsTheRunUnderItsDateAndPassesOnSuccess) {
 TEST(NightlyEvent, KeepsTheMessagesOfAFailedRunAndPassesItsStatusOn) {
     Board board(smallBoard(), "PATH nodir/TOP\n");
     TempDir logs;
+    std::string before = today();
     ASSERT_EQ(runEvent(board, logs.path).status, 1);
     // A second run the same day adds to the same log.
     ASSERT_EQ(runEvent(board, logs.path, {"-U", "5"}).status, 1);
-    std::vector<std::string> log = linesOf(readFile(logs.file("brennik-" + today() + ".log")));
+    std::string after = today();
+    if (before != after) GTEST_SKIP() << "the two runs fell on two days";
+    std::vector<std::string> log = linesOf(readFile(logs.file(theLog(logs.path, before, after))));
     // The messages stand where they came, between the console's texts.
     for (const char* line : {"Building Bulletin Files...Open error on nodir/TOP.ASC.", "Open error on nodir/TOP.ANS.",
                              "Open error on nodir/TOP.BBS.", "Done.", "Error:  Users Argument is Invalid!"})

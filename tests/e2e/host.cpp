@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,6 +93,70 @@ pid_t startWithOutput(const std::string& directory, const std::vector<std::strin
 
 }  // namespace
 
+WatchedRun::~WatchedRun() {
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        waitForExit(pid);
+    }
+    if (console >= 0) ::close(console);
+}
+
+void startWatched(WatchedRun& run, const std::string& directory, const std::vector<std::string>& arguments,
+                  const std::string& binary) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    run.outputPath = run.streams.file("out");
+    pid_t child = ::fork();
+    if (child == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(::open(run.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(ends[1], 2);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(binary.c_str()));
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    run.pid = child;
+    run.console = ends[0];
+}
+
+namespace {
+
+// One read of the console; false at its end.
+bool readConsole(WatchedRun& run) {
+    pollfd ready = {run.console, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) <= 0) return false;
+    char buffer[4096];
+    ssize_t got = ::read(run.console, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    run.seen.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+}  // namespace
+
+bool waitForConsole(WatchedRun& run, std::string_view text) {
+    while (run.seen.find(text) == std::string::npos)
+        if (!readConsole(run)) return false;
+    return true;
+}
+
+int finish(WatchedRun& run) {
+    while (readConsole(run)) {
+    }
+    int status = waitForExit(run.pid);
+    run.pid = -1;
+    run.output = readFile(run.outputPath);
+    return status;
+}
+
 pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments) {
     return startWithOutput(directory, arguments, "", "");
 }
@@ -100,16 +165,6 @@ int waitForExit(pid_t child) {
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return -1;
     return statusOf(status);
-}
-
-std::optional<int> exitWithin(pid_t child, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return statusOf(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
 }
 
 TimedRun runBrennikWithin(const std::string& directory, const std::vector<std::string>& arguments,

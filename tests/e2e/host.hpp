@@ -48,8 +48,27 @@ bool straceRefused(const ProgramResult& result);
 pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments);
 int waitForExit(pid_t child);
 
-// The child's exit status within so many seconds, or nothing while it runs.
-std::optional<int> exitWithin(pid_t child, double seconds);
+// A run of brennik in the background whose console (standard error) the
+// test reads as it comes, so that the test can act at a moment the run has
+// reached rather than after a guessed time. Standard output is kept too.
+struct WatchedRun {
+    pid_t pid = -1;
+    int console = -1;
+    std::string seen;    // the console so far
+    std::string output;  // standard output, complete once finished
+    std::string outputPath;
+    TempDir streams;
+    WatchedRun() = default;
+    WatchedRun(const WatchedRun&) = delete;
+    ~WatchedRun();
+};
+void startWatched(WatchedRun& run, const std::string& directory, const std::vector<std::string>& arguments,
+                  const std::string& binary = BRENNIK_BINARY_FOR_TESTS);
+// Reads the console until the text has appeared (true) or the console ends
+// (false). A run that neither writes nor ends for a minute counts as hung.
+bool waitForConsole(WatchedRun& run, std::string_view text);
+// Reads the rest of the console and gives the exit status.
+int finish(WatchedRun& run);
 
 // A run of brennik that may not hang the tests: one that has not ended after
 // the given time is killed and gets the status kHung. Also gives its peak

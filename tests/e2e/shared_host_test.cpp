@@ -13,14 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <map>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "e2e/board.hpp"
 #include "e2e/host.hpp"
@@ -69,6 +68,11 @@ std::vector<tools::UserSpec> randomBoard(unsigned users, unsigned seed) {
 bool isFifo(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool isCharacterDevice(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 bool isLink(const std::string& path) {
@@ -157,37 +161,91 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Signals ----------------------------------------------------------------
 
-TEST(Signals, ARunEndedAtAnyMomentLeavesNoTemporaryFileAndNoHalfBulletin) {
-    const std::vector<tools::UserSpec> users = randomBoard(2000, 7);
-    const std::vector<std::string> arguments = {"-U", "64000"};
-    Bulletins reference = Bulletins::ofARun(users, arguments);
-    Board board(users);
-    std::vector<std::string> allowed = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
-                                        "CALLS.QDX",   "DNLDS.QDX",    "UPLDS.QDX",    "USER.DAT"};
-    // The moments are spread over what a whole run takes on this machine.
-    auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(waitForExit(startBrennik(board.dir.path, arguments)), 0);
-    auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    std::mt19937 random(11);
+// The system calls of a run from its first own one (the check of the standard
+// streams; before it the loader and the C library start the process), each as
+// strace's injection names it: the call and which of its kind it is, as
+// strace counts each call on its own.
+std::vector<std::pair<std::string, int>> systemCallsOf(const std::string& trace) {
+    std::vector<std::pair<std::string, int>> calls;
+    std::map<std::string, int> seen;
+    std::istringstream lines(trace);
+    bool started = false;
+    for (std::string line; std::getline(lines, line);) {
+        started = started || line.rfind("fcntl(0, F_GETFD", 0) == 0;
+        std::size_t paren = line.find('(');
+        if (paren == std::string::npos || paren == 0) continue;
+        std::string name = line.substr(0, paren);
+        if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) continue;
+        int nth = ++seen[name];
+        if (started) calls.emplace_back(name, nth);
+    }
+    return calls;
+}
+
+struct Moments {
     int ended = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-        for (int round = 0; round < 6 && !HasFailure(); ++round) {
-            pid_t child = startBrennik(board.dir.path, arguments);
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned long>(runTime.count() * 9 / 10 + 1)));
-            ::kill(child, signal);
-            int status = waitForExit(child);
-            ASSERT_TRUE(status == 128 + signal || status == 0) << "status " << status;
-            ended += status != 0;
-            for (const std::string& name : board.files()) {
-                EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end()) << name << " was left";
-                if (name.rfind("BULLET01.", 0) == 0) {
-                    EXPECT_TRUE(readFile(board.file(name)) == reference[name]) << name;
-                }
-            }
+    std::vector<std::string> faults;
+};
+
+// Runs the board once per system call, the signal sent as the run enters that
+// call, and notes everything the runs left that they should not have.
+Moments endAtEveryCall(int signal, const std::vector<std::pair<std::string, int>>& calls,
+                       const std::vector<tools::UserSpec>& users, const Bulletins& reference) {
+    const std::vector<std::string> allowed = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                              "CALLS.QDX",   "DNLDS.QDX",    "UPLDS.QDX",    "USER.DAT"};
+    Board board(users);
+    Moments moments;
+    for (const auto& [call, nth] : calls) {
+        for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
+        std::string inject = "inject=" + call + ":signal=" + std::to_string(signal) + ":when=" + std::to_string(nth);
+        ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject});
+        std::string moment = "signal " + std::to_string(signal) + " at " + call + " #" + std::to_string(nth) + ": ";
+        if (run.status != 0 && run.status != 128 + signal)
+            moments.faults.push_back(moment + "status " + std::to_string(run.status) + " " + run.standardError);
+        moments.ended += run.status != 0;
+        for (const std::string& name : board.files()) {
+            if (std::find(allowed.begin(), allowed.end(), name) != allowed.end()) continue;
+            // Only a kill between a bulletin's link and its rename can leave
+            // its hidden copy, and then a whole one, which a later run clears.
+            std::string left = readFile(board.file(name));
+            bool whole = left == reference["BULLET01.ASC"] || left == reference["BULLET01.ANS"] ||
+                         left == reference["BULLET01.BBS"];
+            if (signal != SIGKILL || !whole) moments.faults.push_back(moment + name + " was left");
+            ::unlink(board.file(name).c_str());
+        }
+        for (const std::string& name : kRenderings) {
+            std::string content = readFile(board.file(name));
+            if (content != "old" && content != reference[name]) moments.faults.push_back(moment + "half " + name);
         }
     }
-    // The moments must mostly fall inside the run for this to mean anything.
-    EXPECT_GE(ended, 18);
+    return moments;
+}
+
+// Every moment of a run, one at a time: the signal is sent as the run enters
+// its n-th system call, for every n, so no moment is left to chance.
+TEST(Signals, ARunEndedAtAnySystemCallLeavesNoTemporaryFileAndNoHalfBulletin) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send a signal at a system call";
+    const std::vector<tools::UserSpec> users = smallBoard();
+    const Bulletins reference = Bulletins::ofARun(users);
+    Board board(users);
+    TempDir traces;
+    ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
+    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    ASSERT_EQ(traced.status, 0);
+    const auto calls = systemCallsOf(readFile(traces.file("trace")));
+    ASSERT_GT(calls.size(), 50u);
+
+    std::map<int, std::future<Moments>> runs;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL})
+        runs[signal] = std::async(std::launch::async, endAtEveryCall, signal, std::cref(calls), std::cref(users),
+                                  std::cref(reference));
+    for (auto& [signal, run] : runs) {
+        Moments moments = run.get();
+        for (const std::string& fault : moments.faults) ADD_FAILURE() << fault;
+        // The late calls (the clean-up, the exit) let a run finish; the rest
+        // must have ended it, or the signal was never taken.
+        EXPECT_GT(moments.ended, static_cast<int>(calls.size()) / 2) << "signal " << signal;
+    }
 }
 
 // ---- Durability -------------------------------------------------------------
@@ -267,24 +325,45 @@ TEST(ConcurrentRuns, EightNodesAtOnceEachPublishWhatOneRunDoes) {
     }
 }
 
+const std::string kWaiting = "Waiting for another run in this directory...\r\n";
+
 TEST(ConcurrentRuns, ARunWaitsForItsOwnBoardDirectoryOnly) {
     Board busy, other;
     File holder(::open(busy.dir.path.c_str(), O_RDONLY | O_DIRECTORY));
     ASSERT_EQ(::flock(holder.fd, LOCK_EX), 0);
 
-    pid_t elsewhere = startBrennik(other.dir.path, {});
-    auto otherStatus = exitWithin(elsewhere, 20);
-    if (!otherStatus) ::kill(elsewhere, SIGKILL), waitForExit(elsewhere);
-    EXPECT_EQ(otherStatus, 0) << "a run in another directory waited";
+    TimedRun elsewhere = runBrennikWithin(other.dir.path, {});
+    EXPECT_EQ(elsewhere.status, 0) << "a run in another directory waited";
+    EXPECT_EQ(elsewhere.standardError.find(kWaiting), std::string::npos);
 
-    pid_t waiting = startBrennik(busy.dir.path, {});
-    EXPECT_EQ(exitWithin(waiting, 0.3), std::nullopt);
+    WatchedRun waiting;
+    startWatched(waiting, busy.dir.path, {});
+    ASSERT_TRUE(waitForConsole(waiting, kWaiting)) << waiting.seen;
     // It waits before its first index file.
     EXPECT_EQ(busy.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
     ::flock(holder.fd, LOCK_UN);
-    auto status = exitWithin(waiting, 20);
-    if (!status) ::kill(waiting, SIGKILL), waitForExit(waiting);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(finish(waiting), 0);
+    EXPECT_EQ(waiting.output, "");
+    // Said once, right after the control file.
+    EXPECT_NE(waiting.seen.find("Reading Control File BRENNIK.CTL.\r\n\r\n" + kWaiting + "Allocating"), std::string::npos)
+        << waiting.seen;
+    EXPECT_EQ(busy.files(), kAfterARun);
+}
+
+TEST(ConcurrentRuns, ARunGivesUpWhenTheLockIsNotFreedInTime) {
+    Board busy;
+    for (const std::string& name : kRenderings) writeFile(busy.file(name), "old");
+    // Anyone who may read the directory may take its lock.
+    File holder(::open(busy.dir.path.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(::flock(holder.fd, LOCK_SH), 0);
+    WatchedRun waiting;
+    // The same program built to wait one second instead of two minutes.
+    startWatched(waiting, busy.dir.path, {}, BRENNIK_SHORT_WAIT_BINARY);
+    EXPECT_EQ(finish(waiting), 1);
+    EXPECT_EQ(waiting.output, "Error: Another run holds this directory.\n");
+    EXPECT_NE(waiting.seen.find(kWaiting), std::string::npos);
+    EXPECT_EQ(waiting.seen.find(kWaiting), waiting.seen.rfind(kWaiting)) << "said more than once";
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(busy.file(name)), "old");
     EXPECT_EQ(busy.files(), kAfterARun);
 }
 
@@ -456,6 +535,7 @@ TEST(BulletinDestinations, AFifoWithAReaderGetsTheBulletinWrittenIntoIt) {
 }
 
 TEST(BulletinDestinations, ALinkToDevNullTurnsARenderingOffAndLeavesTheDevice) {
+    if (!isCharacterDevice("/dev/null")) GTEST_SKIP() << "/dev/null is not a device on this host";
     Board board;
     ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
     // The device is the host's /dev/null bound onto a file of a private tmpfs,
@@ -501,11 +581,13 @@ struct UserFileKindCase {
     friend void PrintTo(const UserFileKindCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::function<void(const std::string& path)> make;
+    const char* device = nullptr;  // the device the case needs
 };
 
 class UserFileKinds : public testing::TestWithParam<UserFileKindCase> {};
 
 TEST_P(UserFileKinds, AnythingButARegularFileIsAnOpenFailureAtOnce) {
+    if (GetParam().device && !isCharacterDevice(GetParam().device)) GTEST_SKIP() << GetParam().device << " is not a device here";
     TempDir dir;
     writeFile(dir.file("BRENNIK.CTL"), "");
     GetParam().make(dir.file("USER.DAT"));
@@ -520,7 +602,8 @@ INSTANTIATE_TEST_SUITE_P(
     Host, UserFileKinds,
     testing::Values(UserFileKindCase{"Directory", [](const std::string& p) { ::mkdir(p.c_str(), 0777); }},
                     UserFileKindCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }},
-                    UserFileKindCase{"LinkToADevice", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }}),
+                    UserFileKindCase{"LinkToADevice", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); },
+                                     "/dev/zero"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 #if defined(__SANITIZE_ADDRESS__)
