@@ -3,7 +3,7 @@
 #include "bulletin/bulletin_grid.hpp"
 #include "config/colour_scheme.hpp"
 #include "ranking/index_file.hpp"
-#include "run/run_settings.hpp"
+#include "core/run_settings.hpp"
 
 namespace brennik {
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "bulletin/bulletin_grid.hpp"
 #include "platform/replacement_file.hpp"
 
 namespace brennik {
@@ -15,10 +18,20 @@ bool openBulletin(ReplacementFile& bulletin, const std::string& name);
 // on %s.", leaves the old one as it was and gives false.
 bool finishBulletin(ReplacementFile& bulletin, const std::string& name);
 
-// Text as a DOS text-mode write stores it: every "\n" becomes CR LF.
-void putText(ReplacementFile& bulletin, std::string_view text);
-
 // Bytes as they stand.
 void putBytes(ReplacementFile& bulletin, std::string_view bytes);
+
+// The colour codes of the four roles, in the order of the colour scheme:
+// FRAME, TITLE1, TITLE2, USERS.
+using RoleCodes = std::array<std::string_view, 4>;
+
+// How a rendering writes runs of one character.
+enum class Runs { WrittenOut, RepeatCodes };
+
+// One line of the grid and its CR LF. With codes, each role's code goes in
+// front of the pieces it colours: at the line's first coloured piece and
+// wherever the role changes, so that every line states its own colours.
+void putLine(ReplacementFile& bulletin, std::span<const Piece> line, const RoleCodes* codes = nullptr,
+             Runs runs = Runs::WrittenOut);
 
 }  // namespace brennik

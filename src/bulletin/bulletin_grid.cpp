@@ -1,121 +1,196 @@
 // The grid that all three renderings share: 79 columns, frame bars at columns
 // 0, 24, 51 and 78, and one body row per place, drawn from the three index
-// files side by side so that each column runs out on its own.
+// files side by side so that each column runs out on its own. Each line is
+// built here once, as pieces that carry their colour role; the plain, ANSI
+// and AVATAR writers only encode the pieces.
 
 #include "bulletin/bulletin_grid.hpp"
 
 #include <algorithm>
 
+#include "core/run_settings.hpp"
+
 namespace brennik {
 
 namespace {
 
-std::string cellText(const CategoryFacts& facts, const IndexRecord& record) {
+// Every framed line is this many columns wide, frame bars included.
+constexpr std::size_t kLineWidth = 79;
+
+// A bulletin column: its category, its heading with the blanks around it,
+// and its cells: width, digits of the count, "K" behind the count. In the
+// order of the columns, left to right.
+struct Column {
+    Category category;
+    std::uint8_t blanksBeforeHeading;
+    std::string_view heading;
+    std::uint8_t blanksAfterHeading;
+    std::uint8_t cellWidth;
+    std::size_t countDigits;
+    bool kilobytes;
+};
+
+constexpr std::array<Column, 3> kColumns = {{
+    {Category::Callers, 5, "C A L L E R S", 5, 23, 4, false},
+    {Category::Downloaders, 2, "D O W N L O A D E R S", 3, 26, 5, true},
+    {Category::Uploaders, 4, "U P L O A D E R S", 5, 26, 5, true},
+}};
+
+// The parts of the grid, in code page 437.
+constexpr std::string_view kBar = "\xB3";
+constexpr std::string_view kHeaderStart = "\xD5\xCD";
+constexpr std::string_view kLabel = "Brennik v3.0";
+constexpr char kHeaderFill = '\xCD';
+constexpr std::string_view kHeaderEnd = "\xB8";
+constexpr std::string_view kFooterLead = "  ";
+constexpr std::string_view kFooter = "Created by Brennik v3.0  for the Opus CBCS SysOp";
+// The header's label starts at column 2; the fill brings the line to its width.
+constexpr std::uint8_t kHeaderFillAfterLabel = kLineWidth - kHeaderStart.size() - kLabel.size() - kHeaderEnd.size();
+static_assert(kHeaderFillAfterLabel == 64);
+
+// A rule: its left end, the fill character, the two junctions and the right end.
+struct Rule {
+    std::string_view left;
+    char fill;
+    std::string_view junction, right;
+};
+constexpr Rule kTopRule = {"\xC6", '\xCD', "\xD1", "\xB5"};
+constexpr Rule kSeparatorRule = {"\xC3", '\xC4', "\xC5", "\xB4"};
+constexpr Rule kBottomRule = {"\xD4", '\xCD', "\xCF", "\xBE"};
+
+// Blanks to take the title's gaps from; the gaps are text in every rendering.
+constexpr std::string_view kBlanks = "                                                                               ";
+static_assert(kBlanks.size() == kLineWidth);
+
+std::string cellText(const Column& column, const IndexRecord& record) {
     std::string number = std::to_string(record.count);
-    std::string text(number.size() < facts.countDigits ? facts.countDigits - number.size() : 0, ' ');
+    std::string text(number.size() < column.countDigits ? column.countDigits - number.size() : 0, ' ');
     text += number;
-    if (facts.kilobytes) text += 'K';
+    if (column.kilobytes) text += 'K';
     text += ' ';
     text += record.name;
     // A name field is always 35 characters long, so the text always fills its cell.
-    text.resize(facts.cellWidth, ' ');
+    text.resize(column.cellWidth, ' ');
     return text;
+}
+
+Piece text(PieceRole role, std::string_view text) { return Piece{role, text, 0, 0}; }
+Piece run(PieceRole role, char fill, std::uint8_t count) { return Piece{role, {}, fill, count}; }
+
+// Collects the pieces of one line in the line cursor's storage.
+struct LineBuilder {
+    std::array<Piece, 16>& pieces;
+    std::size_t size = 0;
+    void operator+=(const Piece& piece) { pieces[size++] = piece; }
+    std::span<const Piece> done() const { return std::span<const Piece>(pieces.data(), size); }
+};
+
+void addRule(LineBuilder& line, const Rule& rule) {
+    line += text(PieceRole::Frame, rule.left);
+    for (const Column& column : kColumns) {
+        if (&column != &kColumns.front()) line += text(PieceRole::Frame, rule.junction);
+        line += run(PieceRole::Frame, rule.fill, column.cellWidth);
+    }
+    line += text(PieceRole::Frame, rule.right);
+}
+
+void addTitle(LineBuilder& line, const BulletinLayout& layout, std::string_view title) {
+    line += text(PieceRole::Frame, kBar);
+    line += text(PieceRole::Frame, kBlanks.substr(0, layout.centreOffset - 1u));
+    line += text(PieceRole::Title1, title.substr(0, layout.titleLength));
+    line += text(PieceRole::Title1, kBlanks.substr(0, kLineWidth - 1 - layout.centreOffset - layout.titleLength));
+    line += text(PieceRole::Frame, kBar);
+}
+
+void addHeadings(LineBuilder& line) {
+    line += text(PieceRole::Frame, kBar);
+    for (const Column& column : kColumns) {
+        line += run(PieceRole::Frame, ' ', column.blanksBeforeHeading);
+        line += text(PieceRole::Title2, column.heading);
+        line += run(PieceRole::Title2, ' ', column.blanksAfterHeading);
+        line += text(PieceRole::Frame, kBar);
+    }
+}
+
+void addBodyRow(LineBuilder& line, const BulletinRow& row) {
+    line += text(PieceRole::Frame, kBar);
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        line += row[i].exhausted ? run(PieceRole::Users, '.', kColumns[i].cellWidth) : text(PieceRole::Users, row[i].text);
+        line += text(PieceRole::Frame, kBar);
+    }
 }
 
 }  // namespace
 
 BulletinLayout computeBulletinLayout(std::string_view title) {
     BulletinLayout layout;
-    layout.titleLength = static_cast<std::uint16_t>(std::min<std::size_t>(title.size(), 70));
-    layout.centreOffset = static_cast<std::uint16_t>((80 - layout.titleLength) / 2);
+    layout.titleLength = static_cast<std::uint16_t>(std::min(title.size(), kTitleLimit));
+    layout.centreOffset = static_cast<std::uint16_t>((kLineWidth + 1 - layout.titleLength) / 2);
     return layout;
 }
 
 BulletinSource openBulletinSource(const IndexFiles& indexFiles) {
     BulletinSource source;
-    for (std::size_t column = 0; column < kCategoryFacts.size(); ++column) {
+    for (std::size_t column = 0; column < kColumns.size(); ++column) {
         for (const IndexFile& index : indexFiles)
-            if (index.category == kCategoryFacts[column].category) source.columns[column] = openIndexReader(index);
+            if (index.category == kColumns[column].category) source.columns[column] = openIndexReader(index);
     }
     return source;
 }
 
 BulletinRow nextBulletinRow(BulletinSource& source) {
     BulletinRow row;
-    for (std::size_t column = 0; column < kCategoryFacts.size(); ++column) {
-        const CategoryFacts& facts = kCategoryFacts[column];
+    for (std::size_t column = 0; column < kColumns.size(); ++column) {
         if (auto record = nextIndexRecord(source.columns[column])) {
             row[column].exhausted = false;
-            row[column].text = cellText(facts, *record);
+            row[column].text = cellText(kColumns[column], *record);
         } else {
-            row[column].text.assign(facts.cellWidth, '.');
+            row[column].text.assign(kColumns[column].cellWidth, '.');
         }
     }
     return row;
 }
 
-namespace grid {
-
-std::string headerLine() {
-    std::string line(1, kHeaderLeft);
-    line += kHeaderFill;
-    line += kLabel;
-    line.append(kHeaderFillAfterLabel, kHeaderFill);
-    line += kHeaderRight;
-    return line;
+BulletinLines startBulletinLines(const BulletinLayout& layout, std::string_view title, const IndexFiles& indexFiles,
+                                 unsigned rows) {
+    BulletinLines lines;
+    lines.layout = layout;
+    lines.title = title;
+    lines.rows = rows;
+    lines.source = openBulletinSource(indexFiles);
+    return lines;
 }
 
-std::string ruleLine(const Rule& rule) {
-    std::string line(1, rule.left);
-    for (const CategoryFacts& facts : kCategoryFacts) {
-        if (&facts != &kCategoryFacts.front()) line += rule.junction;
-        line.append(facts.cellWidth, rule.fill);
+std::optional<std::span<const Piece>> nextLine(BulletinLines& lines) {
+    constexpr std::size_t kBodyStart = 5;
+    const std::size_t at = lines.next++;
+    LineBuilder line{lines.pieces};
+    if (at == 0) {
+        line += text(PieceRole::Frame, kHeaderStart);
+        line += text(PieceRole::Frame, kLabel);
+        line += run(PieceRole::Frame, kHeaderFill, kHeaderFillAfterLabel);
+        line += text(PieceRole::Frame, kHeaderEnd);
+    } else if (at == 1) {
+        addTitle(line, lines.layout, lines.title);
+    } else if (at == 2) {
+        addRule(line, kTopRule);
+    } else if (at == 3) {
+        addHeadings(line);
+    } else if (at == 4) {
+        addRule(line, kSeparatorRule);
+    } else if (at < kBodyStart + lines.rows) {
+        lines.row = nextBulletinRow(lines.source);
+        addBodyRow(line, lines.row);
+    } else if (at == kBodyStart + lines.rows) {
+        addRule(line, kBottomRule);
+    } else if (at == kBodyStart + lines.rows + 1) {
+        // The footer's lead takes the colour the bottom rule left.
+        line += text(PieceRole::Kept, kFooterLead);
+        line += text(PieceRole::Frame, kFooter);
+    } else {
+        return std::nullopt;
     }
-    line += rule.right;
-    return line;
+    return line.done();
 }
-
-std::string headingLine() {
-    std::string line(1, kBar);
-    for (const CategoryFacts& facts : kCategoryFacts) {
-        line.append(facts.blanksBeforeHeading, ' ');
-        line += facts.heading;
-        line.append(facts.blanksAfterHeading, ' ');
-        line += kBar;
-    }
-    return line;
-}
-
-std::string titleLine(const BulletinLayout& layout, std::string_view title) {
-    return colouredTitleLine(layout, title, "", "");
-}
-
-std::string colouredTitleLine(const BulletinLayout& layout, std::string_view title, std::string_view frameCode,
-                              std::string_view titleCode) {
-    std::string line(frameCode);
-    line += kBar;
-    line.append(layout.centreOffset - 1u, ' ');
-    line += titleCode;
-    line += title.substr(0, layout.titleLength);
-    line.append(78u - layout.centreOffset - layout.titleLength, ' ');
-    line += frameCode;
-    line += kBar;
-    return line;
-}
-
-std::string bodyRow(const BulletinRow& row) {
-    std::string line(1, kBar);
-    for (const BulletinCell& cell : row) {
-        line += cell.text;
-        line += kBar;
-    }
-    return line;
-}
-
-std::string footerLine() {
-    return "  " + std::string(kCreatedBy) + "  " + std::string(kCredit);
-}
-
-}  // namespace grid
 
 }  // namespace brennik

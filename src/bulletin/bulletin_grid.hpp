@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,33 +43,37 @@ BulletinSource openBulletinSource(const IndexFiles& indexFiles);
 // exhausted cell. Throws "Read Error on %s." when an index file cannot be read.
 BulletinRow nextBulletinRow(BulletinSource& source);
 
-// The parts of the grid, in code page 437.
-namespace grid {
-inline constexpr char kBar = '\xB3';
-inline constexpr std::string_view kLabel = "Brennik v3.0";
-inline constexpr std::string_view kCreatedBy = "Created by Brennik v3.0";
-inline constexpr std::string_view kCredit = "for the Opus CBCS SysOp";
-// A rule: its left end, the fill character, the two junctions and the right end.
-struct Rule {
-    char left, fill, junction, right;
-};
-inline constexpr Rule kTopRule = {'\xC6', '\xCD', '\xD1', '\xB5'};
-inline constexpr Rule kSeparatorRule = {'\xC3', '\xC4', '\xC5', '\xB4'};
-inline constexpr Rule kBottomRule = {'\xD4', '\xCD', '\xCF', '\xBE'};
-inline constexpr char kHeaderLeft = '\xD5', kHeaderFill = '\xCD', kHeaderRight = '\xB8';
-inline constexpr std::size_t kHeaderFillAfterLabel = 64;
+// The colour a piece of a line is drawn in: one of the four roles of the
+// colour scheme, or Kept, the colour left in force by what came before.
+enum class PieceRole { Frame, Title1, Title2, Users, Kept };
 
-std::string headerLine();
-std::string ruleLine(const Rule& rule);
-std::string headingLine();
-std::string titleLine(const BulletinLayout& layout, std::string_view title);
-// The title line of a colour rendering: the frame's code before the bar and
-// the blanks left of the title, the title's code before the title and the
-// blanks right of it. The blanks go out one by one in every rendering.
-std::string colouredTitleLine(const BulletinLayout& layout, std::string_view title, std::string_view frameCode,
-                              std::string_view titleCode);
-std::string bodyRow(const BulletinRow& row);
-std::string footerLine();
-}  // namespace grid
+// A piece of a bulletin line: text, or a run of one character, which the
+// AVATAR bulletin sends as a repeat code and the others write out.
+struct Piece {
+    PieceRole role = PieceRole::Frame;
+    std::string_view text;
+    char fill = 0;
+    std::uint8_t count = 0;  // a run when above 0
+};
+
+// The bulletin's lines, in the order every rendering writes them: header,
+// title, top rule, headings, separator, the body rows, bottom rule, footer.
+// Every line is built here and only here; a rendering only encodes pieces.
+struct BulletinLines {
+    BulletinLayout layout;
+    std::string_view title;
+    unsigned rows = 0;
+    BulletinSource source;
+    std::size_t next = 0;  // the line to come, counted from the header
+    std::array<Piece, 16> pieces;
+    BulletinRow row;       // the cells the current body row refers to
+};
+
+BulletinLines startBulletinLines(const BulletinLayout& layout, std::string_view title, const IndexFiles& indexFiles,
+                                 unsigned rows);
+
+// The next line's pieces, valid until the next call; nothing after the footer.
+// Throws "Read Error on %s." when an index file cannot be read.
+std::optional<std::span<const Piece>> nextLine(BulletinLines& lines);
 
 }  // namespace brennik

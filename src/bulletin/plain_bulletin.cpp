@@ -1,4 +1,5 @@
-// The plain-text bulletin: the grid's lines as they are, in text mode.
+// The plain-text bulletin: the grid's lines as they are, each ended by CR LF
+// as a DOS text-mode write stores its line ends.
 
 #include "bulletin/plain_bulletin.hpp"
 
@@ -10,18 +11,8 @@ bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layou
     std::string name = settings.baseName + ".ASC";
     ReplacementFile out;
     if (!openBulletin(out, name)) return false;
-
-    putText(out, grid::headerLine() + "\n");
-    putText(out, grid::titleLine(layout, settings.title) + "\n");
-    putText(out, grid::ruleLine(grid::kTopRule) + "\n");
-    putText(out, grid::headingLine() + "\n");
-    putText(out, grid::ruleLine(grid::kSeparatorRule) + "\n");
-    BulletinSource source = openBulletinSource(indexFiles);
-    for (unsigned row = 0; row < settings.listLength; ++row)
-        putText(out, grid::bodyRow(nextBulletinRow(source)) + "\n");
-    putText(out, grid::ruleLine(grid::kBottomRule) + "\n");
-    putText(out, grid::footerLine() + "\n");
-
+    BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
+    while (auto line = nextLine(lines)) putLine(out, *line);
     return finishBulletin(out, name);
 }
 

@@ -2,7 +2,7 @@
 
 #include "bulletin/bulletin_grid.hpp"
 #include "ranking/index_file.hpp"
-#include "run/run_settings.hpp"
+#include "core/run_settings.hpp"
 
 namespace brennik {
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "config/pc_colours.hpp"
+#include "core/pc_colours.hpp"
 
 namespace brennik {
 

@@ -16,15 +16,13 @@
 #include "platform/file.hpp"
 #include "platform/file_lookup.hpp"
 #include "platform/text_reader.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 
 namespace brennik {
 
 namespace {
 
 constexpr std::size_t kLineLimit = 79;
-constexpr std::size_t kBaseNameLimit = 79;
-constexpr std::size_t kTitleLimit = 70;
 
 struct Privilege {
     std::string_view name;
@@ -178,7 +176,7 @@ void readControlFile(RunSettings& settings, ColourScheme& colours) {
         applyControlLines(reader, settings, colours);
     }
     if (!file || reader.failed)
-        throw Failure{fileMessage("Error Opening Control File -", settings.controlFileName)};
+        throw Failure{fileMessage(FileLead::ControlFile, settings.controlFileName)};
     buildColourCodes(colours);
 }
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "config/colour_scheme.hpp"
-#include "run/run_settings.hpp"
+#include "core/run_settings.hpp"
 
 namespace brennik {
 

@@ -102,21 +102,4 @@ bool closeFile(File& file) {
 
 void removeFile(std::string_view path) { ::unlink(pathString(path).c_str()); }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(std::string_view path) {
-    auto file = openForReading(path);
-    if (!file) return std::nullopt;
-    std::vector<std::uint8_t> content;
-    std::vector<std::uint8_t> chunk(16384);
-    for (;;) {
-        ssize_t got = ::read(file->fd, chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        content.insert(content.end(), chunk.begin(), chunk.begin() + got);
-    }
-    return content;
-}
-
 }  // namespace brennik

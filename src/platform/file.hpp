@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace brennik {
 
@@ -53,8 +52,5 @@ bool closeFile(File& file);
 
 // Deletes a file; a failure is not reported.
 void removeFile(std::string_view path);
-
-// The whole content of a file, or nothing when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> readWholeFile(std::string_view path);
 
 }  // namespace brennik

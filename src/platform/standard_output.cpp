@@ -10,8 +10,6 @@ namespace brennik {
 
 TextStream standardError() { return TextStream{STDERR_FILENO}; }
 
-TextStream streamOf(const File& file) { return TextStream{file.fd}; }
-
 bool isTerminal(TextStream stream) { return ::isatty(stream.fd) == 1; }
 
 void writeText(TextStream stream, std::string_view text) {

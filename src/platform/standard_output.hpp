@@ -13,8 +13,6 @@ struct TextStream {
 };
 
 TextStream standardError();
-// The stream of an open file, for a console captured in a file.
-TextStream streamOf(const File& file);
 bool isTerminal(TextStream stream);
 void writeText(TextStream stream, std::string_view text);
 

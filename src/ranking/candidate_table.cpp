@@ -4,7 +4,7 @@
 #include "ranking/candidate_table.hpp"
 
 #include "platform/memory_figure.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 
 namespace brennik {
 

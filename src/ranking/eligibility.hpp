@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "ranking/records.hpp"
-#include "run/run_settings.hpp"
+#include "core/run_settings.hpp"
 
 namespace brennik {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/file_lookup.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 
 namespace brennik {
 
@@ -56,7 +56,7 @@ IndexFile createIndexFile(Category category) {
     index.category = category;
     index.path = resolvePath(factsOf(category).indexFileName);
     auto file = createFresh(index.path);
-    if (!file) throw Failure{fileMessage("Open failure on", nameOf(index))};
+    if (!file) throw Failure{fileMessage(FileLead::OpenFailure, nameOf(index))};
     index.file = std::move(*file);
     return index;
 }
@@ -70,7 +70,7 @@ bool appendIndexRecord(IndexWriter& writer, std::uint16_t count, const UserRecor
 }
 
 void finishIndex(IndexWriter& writer) {
-    if (!flush(writer.writer)) throw Failure{fileMessage("Write Error on", nameOf(*writer.index))};
+    if (!flush(writer.writer)) throw Failure{fileMessage(FileLead::WriteError, nameOf(*writer.index))};
 }
 
 IndexReader openIndexReader(const IndexFile& index) {
@@ -88,7 +88,7 @@ std::optional<IndexRecord> nextIndexRecord(IndexReader& reader) {
     if (reader.blockStart + IndexRecord::kSize > reader.blockEnd) {
         std::uint64_t wanted = std::min<std::uint64_t>(reader.length - reader.offset, reader.block.size());
         auto got = readAt(reader.index->file, reader.offset, std::span(reader.block).first(wanted));
-        if (!got) throw Failure{fileMessage("Read Error on", nameOf(*reader.index))};
+        if (!got) throw Failure{fileMessage(FileLead::ReadError, nameOf(*reader.index))};
         reader.blockStart = 0;
         reader.blockEnd = *got;
         if (reader.blockEnd < IndexRecord::kSize) {

@@ -10,8 +10,19 @@ namespace brennik {
 
 namespace {
 
-void showPhase(Console& console, const CategoryFacts& facts, const char* phase) {
-    writeFormatted(console, "\r%s%s", facts.progressLabel.data(), phase);
+// The label of each pass's progress line, 24 characters, so that every phase
+// text starts in column 25.
+const char* progressLabel(Category category) {
+    switch (category) {
+        case Category::Callers: return "Processing Callers      ";
+        case Category::Downloaders: return "Processing Downloaders  ";
+        case Category::Uploaders: return "Processing Uploaders    ";
+    }
+    return "";
+}
+
+void showPhase(Console& console, const char* label, const char* phase) {
+    writeFormatted(console, "\r%s%s", label, phase);
 }
 
 std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFile& users,
@@ -40,21 +51,21 @@ void writeIndex(IndexFile& index, const CandidateTable& table, UserFile& users) 
 
 IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users,
                          const RunSettings& settings, Console& console) {
-    const CategoryFacts& facts = factsOf(category);
-    writeFormatted(console, "%s%s", facts.progressLabel.data(), "(Reading)");
+    const char* label = progressLabel(category);
+    writeFormatted(console, "%s%s", label, "(Reading)");
     std::uint32_t entries = collectCandidates(category, table, users, settings);
 
-    showPhase(console, facts, "(Sorting)");
+    showPhase(console, label, "(Sorting)");
     sortCandidates(std::span(table.slots.get(), entries));
 
     IndexFile index = createIndexFile(category);
     index.entries = entries;
-    showPhase(console, facts, "(Writing Index)");
+    showPhase(console, label, "(Writing Index)");
     writeIndex(index, table, users);
 
     writeFormatted(console, category == Category::Uploaders ? "\r%s%5u Users Processed.\r\n\r\n"
                                                             : "\r%s%5u Users Processed.\r\n",
-                   facts.progressLabel.data(), index.entries);
+                   label, index.entries);
     return index;
 }
 

@@ -10,26 +10,17 @@ namespace brennik {
 
 enum class Category { Callers, Downloaders, Uploaders };
 
-// Everything that differs between the three categories, in one table: the
-// index file, the progress label, and the bulletin column (heading, cell
-// width, count digits, "K" behind the count). The table's order is the order
-// of the passes and of the bulletin's columns.
+// What ranking knows of each category: its index file. The table's order is
+// the order of the passes.
 struct CategoryFacts {
     Category category;
     std::string_view indexFileName;
-    std::string_view progressLabel;  // 24 characters
-    std::size_t blanksBeforeHeading;
-    std::string_view heading;
-    std::size_t blanksAfterHeading;
-    std::size_t cellWidth;
-    std::size_t countDigits;
-    bool kilobytes;
 };
 
 inline constexpr std::array<CategoryFacts, 3> kCategoryFacts = {{
-    {Category::Callers, "CALLS.QDX", "Processing Callers      ", 5, "C A L L E R S", 5, 23, 4, false},
-    {Category::Downloaders, "DNLDS.QDX", "Processing Downloaders  ", 2, "D O W N L O A D E R S", 3, 26, 5, true},
-    {Category::Uploaders, "UPLDS.QDX", "Processing Uploaders    ", 4, "U P L O A D E R S", 5, 26, 5, true},
+    {Category::Callers, "CALLS.QDX"},
+    {Category::Downloaders, "DNLDS.QDX"},
+    {Category::Uploaders, "UPLDS.QDX"},
 }};
 
 const CategoryFacts& factsOf(Category category);

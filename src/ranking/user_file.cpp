@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/file_lookup.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 
 namespace brennik {
 
@@ -16,13 +16,13 @@ namespace {
 constexpr const char* kUserFileName = "USER.DAT";
 constexpr std::size_t kBlockRecords = 64;
 
-[[noreturn]] void readError() { throw Failure{fileMessage("Read Error on", kUserFileName)}; }
+[[noreturn]] void readError() { throw Failure{fileMessage(FileLead::ReadError, kUserFileName)}; }
 
 }  // namespace
 
 void openUserFile(UserFile& users) {
     auto file = openRegularForReading(resolvePath(kUserFileName));
-    if (!file) throw Failure{fileMessage("Open failure on", kUserFileName)};
+    if (!file) throw Failure{fileMessage(FileLead::OpenFailure, kUserFileName)};
     users.file = std::move(*file);
     users.block.resize(kBlockRecords * UserRecordLayout::kSize);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/ascii_case.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 
 namespace brennik {
 

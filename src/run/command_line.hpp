@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "run/console.hpp"
-#include "run/run_settings.hpp"
+#include "core/console.hpp"
+#include "core/run_settings.hpp"
 
 namespace brennik {
 

@@ -14,9 +14,9 @@
 #include "ranking/index_file.hpp"
 #include "ranking/user_file.hpp"
 #include "run/command_line.hpp"
-#include "run/console.hpp"
-#include "run/failure.hpp"
-#include "run/run_settings.hpp"
+#include "core/console.hpp"
+#include "core/failure.hpp"
+#include "core/run_settings.hpp"
 #include "run/run_stages.hpp"
 #include "run/run_texts.hpp"
 
@@ -63,6 +63,11 @@ int main(int argc, char* argv[]) {
         return 1;
     } catch (const std::bad_alloc&) {
         writeStandardOutput("Not enough memory for buffers available.\n");
+        return 1;
+    } catch (...) {
+        // Nothing else is thrown on purpose; whatever it was, it is one
+        // message and status 1, never an abort.
+        writeStandardOutput("Error:  Unexpected failure.\n");
         return 1;
     }
 }

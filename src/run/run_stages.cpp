@@ -6,7 +6,7 @@
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "ranking/candidate_table.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 #include "run/run_texts.hpp"
 
 namespace brennik {

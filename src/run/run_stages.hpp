@@ -5,8 +5,8 @@
 #include "ranking/index_file.hpp"
 #include "ranking/ranking_pass.hpp"
 #include "ranking/user_file.hpp"
-#include "run/console.hpp"
-#include "run/run_settings.hpp"
+#include "core/console.hpp"
+#include "core/run_settings.hpp"
 
 namespace brennik {
 

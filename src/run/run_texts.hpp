@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "run/console.hpp"
+#include "core/console.hpp"
 
 namespace brennik {
 

@@ -9,7 +9,7 @@
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/test_support.hpp"
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 #include "support/test_support.hpp"
 
 namespace brennik {

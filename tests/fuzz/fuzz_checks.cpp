@@ -12,7 +12,7 @@
 #include "config/control_file.hpp"
 #include "platform/file.hpp"
 #include "ranking/candidate_table.hpp"
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 #include "run/run_stages.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/listing.hpp"
@@ -43,11 +43,6 @@ bool isPrivilegeValue(std::uint8_t value) {
     for (int known : {0x10, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xB0, 0xD0})
         if (value == known) return true;
     return false;
-}
-
-std::string contentOf(const std::string& path) {
-    auto bytes = readWholeFile(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 }  // namespace
@@ -91,7 +86,7 @@ RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::str
 
     File devNull(::open("/dev/null", O_WRONLY));
     Console console;
-    openConsole(console, streamOf(devNull));
+    openConsole(console, TextStream{devNull.fd});
 
     RunSettings settings;
     settings.includeSysop = true;
@@ -120,9 +115,9 @@ RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::str
     for (std::size_t i = 0; i < 3; ++i) outcome.entries[i] = indexFiles[i].entries;
     removeIndexFiles(indexFiles);
     outcome.files = test::listDirectory(".");
-    outcome.asc = contentOf("B.ASC");
-    outcome.ans = contentOf("B.ANS");
-    outcome.bbs = contentOf("B.BBS");
+    outcome.asc = test::contentOf("B.ASC");
+    outcome.ans = test::contentOf("B.ANS");
+    outcome.bbs = test::contentOf("B.BBS");
     return outcome;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/colour_scheme.hpp"
-#include "run/run_settings.hpp"
+#include "core/run_settings.hpp"
 
 namespace brennik::fuzz {
 

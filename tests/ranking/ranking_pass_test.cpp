@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "run/failure.hpp"
+#include "core/failure.hpp"
 #include "run/run_stages.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/test_support.hpp"

@@ -1,5 +1,5 @@
-// Directories for the tests and the fuzzers: what a run leaves behind, and
-// running code in a board's directory.
+// Files and directories for the tests and the fuzzers: what a run leaves
+// behind, and running code in a board's directory.
 
 #include "support/listing.hpp"
 
@@ -7,9 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace brennik::test {
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
 std::vector<std::string> listDirectory(const std::string& path) {
     std::vector<std::string> names;

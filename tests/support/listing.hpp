@@ -5,6 +5,9 @@
 
 namespace brennik::test {
 
+// A file's whole content, or "" when it cannot be read.
+std::string contentOf(const std::string& path);
+
 // Names in a directory, sorted, without "." and "..".
 std::vector<std::string> listDirectory(const std::string& path);
 

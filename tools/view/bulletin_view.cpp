@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "config/pc_colours.hpp"
+#include "core/pc_colours.hpp"
 #include "cp437/cp437.hpp"
 
 namespace brennik::view {

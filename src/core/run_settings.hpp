@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace brennik {
+
+// The longest bulletin title and base name the control file can set.
+inline constexpr std::size_t kTitleLimit = 70;
+inline constexpr std::size_t kBaseNameLimit = 79;
 
 // What one run does, filled by the built-in defaults, then the command line,
 // then the control file.

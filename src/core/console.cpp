@@ -2,7 +2,7 @@
 // foreground codes (the background is left as the terminal has it); on
 // anything else the texts go out alone, so a log of the run holds no codes.
 
-#include "run/console.hpp"
+#include "core/console.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "config/pc_colours.hpp"
+#include "core/pc_colours.hpp"
 
 namespace brennik {
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brennik {
+
+// A fault that ends the run: thrown where it is found, caught only by main,
+// which prints the message on standard output and exits with status 1.
+struct Failure {
+    std::string message;
+};
+
+// What a message about a file says before the file's name. The case and the
+// words differ between them (failure, error, Error), as callers' batch files
+// and the SysOp know them.
+enum class FileLead { OpenFailure, OpenError, ReadError, WriteError, ControlFile };
+
+inline constexpr std::array<std::string_view, 5> kFileLeads = {
+    "Open failure on", "Open error on", "Read Error on", "Write Error on", "Error Opening Control File -"};
+
+// "lead name.\n": the one form of every message about a file.
+inline std::string fileMessage(FileLead lead, std::string_view name) {
+    std::string message(kFileLeads[static_cast<std::size_t>(lead)]);
+    message += ' ';
+    message += name;
+    message += ".\n";
+    return message;
+}
+
+}  // namespace brennik
