@@ -10,13 +10,14 @@
 namespace brennik {
 
 bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                       const IndexFiles& indexFiles) {
+                       const IndexFiles& indexFiles,
+                       const std::optional<Place>& place) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) codes[roleIndex(role)] = colours.ansiCode[roleIndex(role)];
 
-    std::string name = settings.baseName + ".ANS";
+    std::string name = bulletinName(settings.baseName, Rendering::Ansi);
     ReplacementFile out;
-    if (!openBulletin(out, name)) return false;
+    if (!openBulletin(out, place, name)) return false;
     putBytes(out, "\x1B[2J");
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line, &codes);

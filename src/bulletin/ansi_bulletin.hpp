@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "bulletin/bulletin_grid.hpp"
 #include "config/colour_scheme.hpp"
+#include "platform/path_resolver.hpp"
 #include "ranking/index_file.hpp"
 #include "core/run_settings.hpp"
 
@@ -11,6 +14,7 @@ namespace brennik {
 // of its parts, opened by a screen clear and closed by an attribute reset.
 // False when the bulletin could not be made (the message is written already).
 bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                       const IndexFiles& indexFiles);
+                       const IndexFiles& indexFiles,
+                       const std::optional<Place>& place);
 
 }  // namespace brennik

@@ -8,7 +8,6 @@
 
 #include "config/colour_scheme.hpp"
 #include "core/failure.hpp"
-#include "platform/file_lookup.hpp"
 #include "platform/standard_output.hpp"
 
 namespace brennik {
@@ -19,8 +18,26 @@ static_assert(static_cast<std::size_t>(PieceRole::Frame) == static_cast<std::siz
               static_cast<std::size_t>(PieceRole::Title2) == static_cast<std::size_t>(ColourRole::Title2) &&
               static_cast<std::size_t>(PieceRole::Users) == static_cast<std::size_t>(ColourRole::Users));
 
-bool openBulletin(ReplacementFile& bulletin, const std::string& name) {
-    if (openReplacement(bulletin, resolvePath(name))) return true;
+namespace {
+
+constexpr std::array<std::string_view, 3> kExtensions = {".ASC", ".ANS", ".BBS"};
+
+}  // namespace
+
+std::string bulletinName(std::string_view baseName, Rendering rendering) {
+    return std::string(baseName) + std::string(kExtensions[static_cast<std::size_t>(rendering)]);
+}
+
+BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board) {
+    BulletinPlaces places;
+    for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar})
+        places.of[static_cast<std::size_t>(rendering)] =
+            resolvePlace(board, bulletinName(baseName, rendering), LastPart::Replace);
+    return places;
+}
+
+bool openBulletin(ReplacementFile& bulletin, const std::optional<Place>& place, const std::string& name) {
+    if (place && openReplacement(bulletin, *place)) return true;
     writeStandardOutput(fileMessage(FileLead::OpenError, name));
     return false;
 }

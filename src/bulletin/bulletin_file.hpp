@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,9 +11,25 @@
 
 namespace brennik {
 
-// Starts writing a bulletin. When it cannot be created, reports "Open error on
-// %s." and gives false: that bulletin is skipped and the run goes on.
-bool openBulletin(ReplacementFile& bulletin, const std::string& name);
+// The three renderings, in the order they are written.
+enum class Rendering { Plain, Ansi, Avatar };
+
+// The bulletin's file name: the base name and the rendering's extension.
+std::string bulletinName(std::string_view baseName, Rendering rendering);
+
+// Where each rendering goes, by Rendering; nothing where its directory cannot
+// be reached (missing, or behind a link that is not the running user's or
+// root's). Found once, before the ranking, so that the run knows every place
+// it will write.
+struct BulletinPlaces {
+    std::array<std::optional<Place>, 3> of;
+};
+BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board);
+
+// Starts writing a bulletin at its place. When it cannot be created, reports
+// "Open error on %s." and gives false: that bulletin is skipped and the run
+// goes on.
+bool openBulletin(ReplacementFile& bulletin, const std::optional<Place>& place, const std::string& name);
 
 // Puts the finished bulletin in place of the old one, or reports "Write Error
 // on %s.", leaves the old one as it was and gives false.

@@ -7,10 +7,11 @@
 
 namespace brennik {
 
-bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles) {
-    std::string name = settings.baseName + ".ASC";
+bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles,
+                        const std::optional<Place>& place) {
+    std::string name = bulletinName(settings.baseName, Rendering::Plain);
     ReplacementFile out;
-    if (!openBulletin(out, name)) return false;
+    if (!openBulletin(out, place, name)) return false;
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line);
     return finishBulletin(out, name);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "bulletin/bulletin_grid.hpp"
+#include "platform/path_resolver.hpp"
 #include "ranking/index_file.hpp"
 #include "core/run_settings.hpp"
 
@@ -8,6 +11,7 @@ namespace brennik {
 
 // Writes the base name plus ".ASC": the grid as plain CP437 text with CR LF line ends.
 // False when the bulletin could not be made (the message is written already).
-bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles);
+bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles,
+                        const std::optional<Place>& place);
 
 }  // namespace brennik

@@ -14,7 +14,7 @@
 
 #include "platform/ascii_case.hpp"
 #include "platform/file.hpp"
-#include "platform/file_lookup.hpp"
+#include "platform/path_resolver.hpp"
 #include "platform/text_reader.hpp"
 #include "core/failure.hpp"
 
@@ -168,8 +168,9 @@ void applyControlText(std::span<const std::uint8_t> content, RunSettings& settin
     applyControlLines(reader, settings, colours);
 }
 
-void readControlFile(RunSettings& settings, ColourScheme& colours) {
-    auto file = openForReading(resolvePath(settings.controlFileName));
+void readControlFile(RunSettings& settings, ColourScheme& colours, const File& board) {
+    auto place = resolvePlace(board, settings.controlFileName, LastPart::Read);
+    auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
     TextReader reader;
     if (file) {
         reader = textReaderOf(*file);

@@ -27,8 +27,8 @@ double secondsSince(const timespec& start) {
 
 }  // namespace
 
-LockState tryLockCurrentDirectory(DirectoryLock& lock) {
-    lock.directory = File(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+LockState tryLockDirectory(DirectoryLock& lock, const File& directory) {
+    lock.directory = File(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!lock.directory.isOpen()) return LockState::Unsupported;
     int result;
     while ((result = ::flock(lock.directory.fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,12 @@ namespace brennik {
 
 namespace {
 
-std::string pathString(std::string_view path) { return std::string(path); }
+// How long a reader of a FIFO or device may take nothing before the write
+// fails; a test build shortens it.
+#ifndef BRENNIK_IDLE_SECONDS
+#define BRENNIK_IDLE_SECONDS 5
+#endif
+constexpr int kIdleMilliseconds = BRENNIK_IDLE_SECONDS * 1000;
 
 }  // namespace
 
@@ -29,30 +35,25 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { closeFile(*this); }
 
-std::optional<File> openForReading(std::string_view path) {
-    int fd = ::open(pathString(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    return File(fd);
-}
-
-std::optional<File> openRegularForReading(std::string_view path) {
-    int fd = ::open(pathString(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    File file(fd);
+std::optional<File> openRegularAt(const File& directory, const std::string& name) {
+    File file(::openat(directory.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (!file.isOpen() || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return file;
 }
 
-std::optional<File> createFresh(std::string_view path) {
-    std::string name = pathString(path);
+std::optional<File> createFreshAt(const File& directory, const std::string& name) {
     // In a directory that others may write, the name may be a link planted to
     // make us truncate some other file; so the name is freed, not opened.
-    ::unlink(name.c_str());
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
-    return File(fd);
+    ::unlinkat(directory.fd, name.c_str(), 0);
+    File file(::openat(directory.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    // Private whatever the umask or a default ACL would give: a group member
+    // who could write it could put terminal codes into the bulletins.
+    if (!file.isOpen() || ::fchmod(file.fd, 0600) != 0) return std::nullopt;
+    return file;
 }
+
+void removeAt(const File& directory, const std::string& name) { ::unlinkat(directory.fd, name.c_str(), 0); }
 
 std::optional<std::size_t> readAt(const File& file, std::uint64_t offset,
                                   std::span<std::uint8_t> buffer) {
@@ -78,6 +79,11 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
         ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready = {fd, POLLOUT, 0};
+                int got = ::poll(&ready, 1, kIdleMilliseconds);
+                if (got > 0 || (got < 0 && errno == EINTR)) continue;
+            }
             return false;
         }
         if (put == 0) return false;
@@ -99,7 +105,5 @@ bool closeFile(File& file) {
     // After EINTR Linux has released the descriptor already; retrying could close another.
     return result == 0 || errno == EINTR;
 }
-
-void removeFile(std::string_view path) { ::unlink(pathString(path).c_str()); }
 
 }  // namespace brennik

@@ -17,11 +17,12 @@ namespace brennik {
 
 namespace {
 
-char temporaryName[PATH_MAX];
+char temporaryName[NAME_MAX + 1];
+int temporaryDirectory = -1;
 volatile sig_atomic_t temporaryNameSet = 0;
 
 extern "C" void endBySignal(int number) {
-    if (temporaryNameSet) ::unlink(temporaryName);
+    if (temporaryNameSet) ::unlinkat(temporaryDirectory, temporaryName, 0);
     // The handler was installed to reset itself and not to block its signal,
     // so this ends the process with the signal's default action.
     ::raise(number);
@@ -54,11 +55,12 @@ void installSignalHandling() {
     }
 }
 
-void setTemporaryName(std::string_view path) {
+void setTemporaryName(int directory, std::string_view name) {
     temporaryNameSet = 0;
-    std::size_t length = std::min(path.size(), sizeof temporaryName - 1);
-    std::memcpy(temporaryName, path.data(), length);
+    std::size_t length = std::min(name.size(), sizeof temporaryName - 1);
+    std::memcpy(temporaryName, name.data(), length);
     temporaryName[length] = '\0';
+    temporaryDirectory = directory;
     temporaryNameSet = 1;
 }
 

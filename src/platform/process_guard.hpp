@@ -17,9 +17,9 @@ void openMissingStandardStreams();
 // when the program started stays ignored.
 void installSignalHandling();
 
-// The temporary file that a signal must remove, until it is cleared. The name
-// is copied; one at a time.
-void setTemporaryName(std::string_view path);
+// The temporary file that a signal must remove, until it is cleared: a name
+// in a directory held open. The name is copied; one at a time.
+void setTemporaryName(int directory, std::string_view name);
 void clearTemporaryName();
 
 // Holds back SIGINT, SIGTERM and SIGHUP while it lives, so that a name can be

@@ -2,23 +2,22 @@
 // any moment while the board is up, and a failed or killed run must leave
 // neither half a bulletin nor a stray temporary file, so the content is
 // written to an unnamed file beside the target, synced, linked under a short
-// name and renamed over the target at once. The board directory may be
-// writable by others, so links are followed only where their owner is trusted,
-// and special files are written into rather than replaced.
+// name and renamed over the target at once, all relative to the directory's
+// descriptor that the resolver found. Special files are written into rather
+// than replaced, and a replaced bulletin keeps who may read it.
 
 #include "platform/replacement_file.hpp"
 
-#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/random.h>
-#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <vector>
 
 #include "platform/process_guard.hpp"
 
@@ -26,62 +25,62 @@ namespace brennik {
 
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    return path.substr(0, slash + 1);
-}
-
-const char* directoryName(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
-
-bool trustedLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
-
-// Follows the chain of symbolic links that the running user or root made, to
-// the name that really gets replaced. A dangling link leads to the name it
-// points at, which is then created; a link of anyone else is the name itself.
-std::string followTrustedLinks(std::string path) {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || !trustedLink(info)) return path;
-        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
-        ssize_t length = ::readlink(path.c_str(), target.data(), target.size() - 1);
-        if (length <= 0) return path;
-        std::string next(target.data(), static_cast<std::size_t>(length));
-        path = (next.front() == '/') ? next : directoryOf(path) + next;
-    }
-    return path;
-}
-
-mode_t modeForNewFile() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::string_view kTemporaryLead = ".~";
+constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kLongestTemporaryName = 12;
+// A temporary bulletin left this long is one that a killed run left behind.
+constexpr std::time_t kLeftoverAge = 10 * 60;
 
 bool isSpecial(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
+// An unnamed file is given its name through its entry in /proc.
+std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() <= kTemporaryLead.size() || name.size() > kLongestTemporaryName) return false;
+    if (name.substr(0, kTemporaryLead.size()) != kTemporaryLead) return false;
+    return name.find_first_not_of(kTemporaryLetters, kTemporaryLead.size()) == std::string_view::npos;
+}
+
+// Temporary bulletins that a run killed between a bulletin's link and its
+// rename left: only the program's own names, the running user's regular
+// files, untouched for a while (so that no run in progress loses its own).
+void removeLeftovers(const File& directory) {
+    File listing(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* entries = listing.isOpen() ? ::fdopendir(listing.fd) : nullptr;
+    if (entries == nullptr) return;
+    listing.fd = -1;
+    std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        struct stat info {};
+        if (::fstatat(directory.fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_mtime < now - kLeftoverAge)
+            ::unlinkat(directory.fd, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
 // A device or FIFO takes the bulletin as it is written: /dev/null switches a
-// rendering off. The open must not wait for a reader that never comes.
+// rendering off. Neither the open nor a write may wait for a reader that never
+// comes, so the descriptor stays non-blocking.
 bool openInPlace(ReplacementFile& replacement) {
-    int fd = ::open(replacement.targetPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    File file(fd);
+    File file(::openat(replacement.directory.fd, replacement.targetName.c_str(),
+                       O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !isSpecial(info.st_mode)) return false;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+    if (!file.isOpen() || ::fstat(file.fd, &info) != 0 || !isSpecial(info.st_mode)) return false;
     replacement.file = std::move(file);
     replacement.inPlace = true;
     return true;
 }
 
 // A short random name in the target's directory, no longer than the target's
-// own name, so the temporary path never outgrows the bulletin's.
+// own name, so the temporary name never outgrows the bulletin's.
 std::string temporaryName(const ReplacementFile& replacement) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::size_t length = replacement.targetPath.size() - replacement.directory.size();
-    length = std::min<std::size_t>(std::max<std::size_t>(length, 1), 12);
-    unsigned char random[12] = {};
+    std::size_t length = std::clamp<std::size_t>(replacement.targetName.size(), kTemporaryLead.size() + 1,
+                                                 kLongestTemporaryName);
+    unsigned char random[kLongestTemporaryName] = {};
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
         static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
         for (unsigned char& byte : random) {
@@ -89,20 +88,20 @@ std::string temporaryName(const ReplacementFile& replacement) {
             byte = static_cast<unsigned char>(state >> 56);
         }
     }
-    std::string name;
-    for (std::size_t i = 0; i < length; ++i) name += kLetters[random[i] % (sizeof kLetters - 1)];
-    // Hidden, and unlike any bulletin name of the same length.
-    if (length >= 3) name.replace(0, 2, ".~");
-    return replacement.directory + name;
+    std::string name(kTemporaryLead);
+    for (std::size_t i = name.size(); i < length; ++i) name += kTemporaryLetters[random[i] % kTemporaryLetters.size()];
+    return name;
 }
 
-// An unnamed file is given its name through its entry in /proc.
-std::string procPathOf(const File& file) { return "/proc/self/fd/" + std::to_string(file.fd); }
+// The mode a new file is made with: what any program's new file gets there,
+// through the umask or the directory's default ACL. A replacement starts
+// private and gets the old file's permissions before it is named.
+mode_t creationMode(const ReplacementFile& replacement) { return replacement.replacing ? 0600 : 0666; }
 
 bool openUnnamed(ReplacementFile& replacement) {
-    File file(::open(directoryName(replacement.directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    File file(::openat(replacement.directory.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(replacement)));
     // Without /proc there is no way to name it later.
-    if (!file.isOpen() || ::access(procPathOf(file).c_str(), F_OK) != 0) return false;
+    if (!file.isOpen() || ::access(procPathOf(file.fd).c_str(), F_OK) != 0) return false;
     replacement.file = std::move(file);
     replacement.unnamed = true;
     return true;
@@ -117,8 +116,8 @@ bool takeTemporaryName(ReplacementFile& replacement, Make make) {
         EndingSignalsHeld held;
         std::string name = temporaryName(replacement);
         if (make(name)) {
-            replacement.temporaryPath = name;
-            setTemporaryName(name);
+            replacement.temporaryName = name;
+            setTemporaryName(replacement.directory.fd, name);
             return true;
         }
         if (errno != EEXIST) return false;
@@ -128,66 +127,76 @@ bool takeTemporaryName(ReplacementFile& replacement, Make make) {
 
 bool openNamed(ReplacementFile& replacement) {
     return takeTemporaryName(replacement, [&](const std::string& name) {
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        replacement.file = File(fd);
-        return true;
+        replacement.file = File(::openat(replacement.directory.fd, name.c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creationMode(replacement)));
+        return replacement.file.isOpen();
     });
 }
 
 // Gives the unnamed file a temporary name, for the rename.
 bool nameUnnamed(ReplacementFile& replacement) {
-    std::string self = procPathOf(replacement.file);
+    std::string self = procPathOf(replacement.file.fd);
     return takeTemporaryName(replacement, [&](const std::string& name) {
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return ::linkat(AT_FDCWD, self.c_str(), replacement.directory.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
 }
 
 void dropTemporaryName(ReplacementFile& replacement) {
-    if (replacement.temporaryPath.empty()) return;
-    ::unlink(replacement.temporaryPath.c_str());
+    if (replacement.temporaryName.empty()) return;
+    ::unlinkat(replacement.directory.fd, replacement.temporaryName.c_str(), 0);
     clearTemporaryName();
-    replacement.temporaryPath.clear();
+    replacement.temporaryName.clear();
+}
+
+// The old file's access ACL, read when the replacement begins. False when it
+// cannot be read; empty when it has none or the file system has no ACLs.
+bool readAcl(ReplacementFile& replacement) {
+    File old(::openat(replacement.directory.fd, replacement.targetName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!old.isOpen()) return false;
+    std::string path = procPathOf(old.fd);
+    ssize_t size = ::getxattr(path.c_str(), kAccessAcl, nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP;
+    replacement.oldAcl.resize(static_cast<std::size_t>(size));
+    size = ::getxattr(path.c_str(), kAccessAcl, replacement.oldAcl.data(), replacement.oldAcl.size());
+    if (size < 0) return false;
+    replacement.oldAcl.resize(static_cast<std::size_t>(size));
+    return true;
+}
+
+bool inGroup(gid_t group) {
+    if (group == ::getegid()) return true;
+    gid_t groups[256];
+    int count = ::getgroups(256, groups);
+    return std::find(groups, groups + std::max(count, 0), group) != groups + std::max(count, 0);
+}
+
+// The old file's owner (where the running user may set it: root any, anyone
+// else a group of their own), access ACL and mode, on the new file.
+bool keepPermissions(const ReplacementFile& replacement) {
+    const struct stat& old = replacement.old;
+    int fd = replacement.file.fd;
+    if (::geteuid() == 0) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
+    } else if (inGroup(old.st_gid)) {
+        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
+    }
+    if (!replacement.oldAcl.empty()) {
+        if (::fsetxattr(fd, kAccessAcl, replacement.oldAcl.data(), replacement.oldAcl.size(), 0) != 0) return false;
+    } else if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        // What the directory's default ACL gave the new file, the old one did not have.
+        return false;
+    }
+    return ::fchmod(fd, old.st_mode & 0777) == 0;
 }
 
 bool syncData(const File& file) { return ::fdatasync(file.fd) == 0 || errno == EINVAL; }
 
-bool syncDirectory(const std::string& directory) {
-    File dir(::open(directoryName(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.isOpen()) return false;
-    return ::fsync(dir.fd) == 0 || errno == EINVAL;
+void syncDirectory(const File& directory) {
+    File dir(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen()) ::fsync(dir.fd);
 }
 
-bool openReplacementOf(ReplacementFile& replacement, std::string_view path, bool mayBeUnnamed) {
-    replacement.targetPath = followTrustedLinks(std::string(path));
-    replacement.directory = directoryOf(replacement.targetPath);
-
-    struct stat old {};
-    bool exists = ::lstat(replacement.targetPath.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return false;
-    if (exists && isSpecial(old.st_mode)) {
-        if (!openInPlace(replacement)) return false;
-        replacement.writer = makeBufferedWriter(replacement.file);
-        return true;
-    }
-    bool replacingFile = exists && S_ISREG(old.st_mode);
-    // A DOS read-only bulletin stays as it is, for root too.
-    if (replacingFile && ((old.st_mode & 0222) == 0 ||
-                          ::faccessat(AT_FDCWD, replacement.targetPath.c_str(), W_OK, AT_EACCESS) != 0))
-        return false;
-
-    if (!(mayBeUnnamed && openUnnamed(replacement)) && !openNamed(replacement)) return false;
-    if (replacingFile) {
-        ::fchmod(replacement.file.fd, old.st_mode & 0777);
-        // Only a privileged run can hand the file back to the bulletin's owner;
-        // for anyone else this fails and the new file stays theirs.
-        [[maybe_unused]] int owned = ::fchown(replacement.file.fd, old.st_uid, old.st_gid);
-    } else {
-        ::fchmod(replacement.file.fd, modeForNewFile());
-    }
-    replacement.writer = makeBufferedWriter(replacement.file);
-    return true;
-}
+File duplicate(const File& file) { return File(::fcntl(file.fd, F_DUPFD_CLOEXEC, 0)); }
 
 }  // namespace
 
@@ -196,25 +205,51 @@ ReplacementFile::~ReplacementFile() {
     dropTemporaryName(*this);
 }
 
-bool openReplacement(ReplacementFile& replacement, std::string_view path) {
-    return openReplacementOf(replacement, path, true);
-}
+bool openReplacement(ReplacementFile& replacement, const Place& place) {
+    replacement.directory = duplicate(place.directory);
+    replacement.targetName = place.name;
+    if (!replacement.directory.isOpen()) return false;
 
-bool openNamedReplacement(ReplacementFile& replacement, std::string_view path) {
-    return openReplacementOf(replacement, path, false);
+    struct stat old {};
+    bool exists = ::fstatat(replacement.directory.fd, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return false;
+    if (exists && isSpecial(old.st_mode)) {
+        if (!openInPlace(replacement)) return false;
+        replacement.writer = makeBufferedWriter(replacement.file);
+        return true;
+    }
+    replacement.replacing = exists && S_ISREG(old.st_mode);
+    if (replacement.replacing) {
+        // A DOS read-only bulletin stays as it is, for root too.
+        if ((old.st_mode & 0222) == 0 ||
+            ::faccessat(replacement.directory.fd, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        replacement.old = old;
+        if (!readAcl(replacement)) return false;
+    }
+    removeLeftovers(replacement.directory);
+    if (!openUnnamed(replacement) && !openNamed(replacement)) return false;
+    replacement.writer = makeBufferedWriter(replacement.file);
+    return true;
 }
 
 bool commitReplacement(ReplacementFile& replacement) {
     if (!replacement.file.isOpen()) return false;
     bool written = flush(replacement.writer);
     if (replacement.inPlace) return closeFile(replacement.file) && written;
-    if (!written || !syncData(replacement.file)) return false;
+    if (!written || (replacement.replacing && !keepPermissions(replacement)) || !syncData(replacement.file))
+        return false;
     if (replacement.unnamed && !nameUnnamed(replacement)) return false;
     if (!closeFile(replacement.file)) return false;
-    if (::rename(replacement.temporaryPath.c_str(), replacement.targetPath.c_str()) != 0) return false;
+    if (::renameat(replacement.directory.fd, replacement.temporaryName.c_str(), replacement.directory.fd,
+                   replacement.targetName.c_str()) != 0)
+        return false;
     clearTemporaryName();
-    replacement.temporaryPath.clear();
-    return syncDirectory(replacement.directory);
+    replacement.temporaryName.clear();
+    // Published: a failing sync cannot take the rename back, so it is not a
+    // failure of the bulletin.
+    syncDirectory(replacement.directory);
+    return true;
 }
 
 }  // namespace brennik

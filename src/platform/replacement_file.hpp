@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "platform/buffered_writer.hpp"
 #include "platform/file.hpp"
+#include "platform/path_resolver.hpp"
 
 namespace brennik {
 
@@ -16,11 +19,14 @@ namespace brennik {
 // it was. A device, FIFO or socket in the target's place is not replaced but
 // written into directly.
 struct ReplacementFile {
-    std::string targetPath;     // the name that gets the new content
-    std::string directory;      // the target's directory, "" for the current one
-    std::string temporaryPath;  // while a temporary name exists
+    File directory;             // the target's directory
+    std::string targetName;     // the entry that gets the new content
+    std::string temporaryName;  // while the new content has a temporary name
     bool unnamed = false;       // written as an unnamed file
     bool inPlace = false;       // a device, FIFO or socket written into directly
+    bool replacing = false;     // a regular file stands under the name
+    struct stat old {};         // that file, when replacing
+    std::vector<char> oldAcl;   // its access ACL, when it has one
     File file;
     BufferedWriter writer;
 
@@ -29,20 +35,22 @@ struct ReplacementFile {
     ~ReplacementFile();
 };
 
-// Starts the replacement of path. A symbolic link is followed only when it
-// belongs to the running user or to root; any other link is itself replaced.
-// The new file takes the permissions of the regular file it replaces (and its
-// owner, for a privileged run), or 0666 less the umask. False, with nothing
-// created, when the target is a directory, a regular file the running user may
-// not write or that no one may write (mode without write bits), a device or
-// FIFO that cannot be opened without waiting, or when no file can be created.
-bool openReplacement(ReplacementFile& replacement, std::string_view path);
+// Starts the replacement of the entry at a place (a symbolic link there is
+// the resolver's to follow; one that is left is replaced itself). False, with
+// nothing created, when the entry is a directory, a regular file the running
+// user may not write or that no one may write (mode without write bits), a
+// device or FIFO that cannot be opened without waiting, or when no file can be
+// created. Temporary bulletins that a killed run left in the directory (the
+// program's own names, the running user's, untouched for ten minutes) are
+// removed first.
+bool openReplacement(ReplacementFile& replacement, const Place& place);
 
-// Writes out the buffer, syncs the data, renames the file over its target and
-// syncs the directory. False when any of it failed; nothing temporary is left.
+// Writes out the buffer, gives the new file what the old one had (mode, group,
+// owner where the running user may set it, access ACL; a new file keeps what
+// the umask or the directory's default ACL gave it), syncs the data and
+// renames the file over its target. False when any of that failed; then
+// nothing temporary is left and the old file stays. The directory's sync after
+// the rename is best effort: the new file is in place by then.
 bool commitReplacement(ReplacementFile& replacement);
-
-// The same with the unnamed file left out, as on file systems without it.
-bool openNamedReplacement(ReplacementFile& replacement, std::string_view path);
 
 }  // namespace brennik

@@ -1,12 +1,14 @@
 // The index files and their 38-byte records, written by the ranking passes
 // and read back by the bulletin grid: the one place that knows the format.
+// Others may write the board directory, so a name read back is filtered as
+// one read from USER.DAT is.
 
 #include "ranking/index_file.hpp"
 
 #include <algorithm>
 
-#include "platform/file_lookup.hpp"
 #include "core/failure.hpp"
+#include "platform/path_resolver.hpp"
 
 namespace brennik {
 
@@ -18,6 +20,10 @@ constexpr std::size_t kBlockRecords = 256;
 
 using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
 
+// Callers pick their names, and others may write the index files; a terminal
+// code in a name would be obeyed by every caller who reads the bulletin.
+std::uint8_t shown(std::uint8_t c) { return c < 0x20 || c == 0x7F ? '?' : c; }
+
 IndexRecordBytes encode(std::uint16_t count, const UserRecord& user) {
     IndexRecordBytes record;
     record.fill(' ');
@@ -26,22 +32,18 @@ IndexRecordBytes encode(std::uint16_t count, const UserRecord& user) {
     record[IndexRecord::kSize - 1] = 0;
     auto whole = user.name();
     auto name = whole.first(std::min(whole.size(), IndexRecord::kNameWidth));
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        std::uint8_t c = name[i];
-        // Callers pick their names; a terminal code in one would be obeyed by
-        // every caller who reads the bulletin.
-        bool control = c < 0x20 || c == 0x7F;
-        record[kNameAt + i] = control ? '?' : c;
-    }
+    for (std::size_t i = 0; i < name.size(); ++i) record[kNameAt + i] = shown(name[i]);
     return record;
 }
 
-IndexRecord decode(std::span<const std::uint8_t, IndexRecord::kSize> bytes) {
+// Decodes a record in the reader's block, filtering its name there.
+IndexRecord decode(std::span<std::uint8_t, IndexRecord::kSize> bytes) {
     IndexRecord record;
     record.count = static_cast<std::uint16_t>(bytes[kCountAt] | (bytes[kCountAt + 1] << 8));
     auto field = bytes.subspan(kNameAt, IndexRecord::kNameWidth);
     // A NUL before the 35th character (not one we write) ends the name early.
     auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    std::transform(field.begin(), end, field.begin(), shown);
     record.name = std::string_view(reinterpret_cast<const char*>(field.data()),
                                    static_cast<std::size_t>(end - field.begin()));
     return record;
@@ -51,12 +53,13 @@ std::string_view nameOf(const IndexFile& index) { return factsOf(index.category)
 
 }  // namespace
 
-IndexFile createIndexFile(Category category) {
+IndexFile createIndexFile(Category category, const File& board) {
     IndexFile index;
     index.category = category;
-    index.path = resolvePath(factsOf(category).indexFileName);
-    auto file = createFresh(index.path);
+    auto place = resolvePlace(board, factsOf(category).indexFileName, LastPart::CreateFresh);
+    auto file = place ? createFreshAt(place->directory, place->name) : std::nullopt;
     if (!file) throw Failure{fileMessage(FileLead::OpenFailure, nameOf(index))};
+    index.place = std::move(*place);
     index.file = std::move(*file);
     return index;
 }
@@ -96,7 +99,7 @@ std::optional<IndexRecord> nextIndexRecord(IndexReader& reader) {
             return std::nullopt;
         }
     }
-    auto bytes = std::span<const std::uint8_t>(reader.block).subspan(reader.blockStart).first<IndexRecord::kSize>();
+    auto bytes = std::span(reader.block).subspan(reader.blockStart).first<IndexRecord::kSize>();
     reader.blockStart += IndexRecord::kSize;
     reader.offset += IndexRecord::kSize;
     return decode(bytes);
@@ -105,7 +108,7 @@ std::optional<IndexRecord> nextIndexRecord(IndexReader& reader) {
 void removeIndexFiles(IndexFiles& indexFiles) {
     for (IndexFile& index : indexFiles) closeFile(index.file);
     for (IndexFile& index : indexFiles)
-        if (!index.path.empty()) removeFile(index.path);
+        if (index.place.directory.isOpen()) removeAt(index.place.directory, index.place.name);
 }
 
 }  // namespace brennik

@@ -8,6 +8,7 @@
 
 #include "platform/buffered_writer.hpp"
 #include "platform/file.hpp"
+#include "platform/path_resolver.hpp"
 #include "ranking/records.hpp"
 
 namespace brennik {
@@ -16,16 +17,17 @@ namespace brennik {
 // writing from its pass until the clean-up.
 struct IndexFile {
     Category category = Category::Callers;
-    std::string path;  // as found on disk
+    Place place;  // as found on disk
     File file;
     std::uint32_t entries = 0;
 };
 
 using IndexFiles = std::array<IndexFile, 3>;
 
-// Creates the category's index file afresh in the current directory; whatever
-// stood under its name is removed, never followed. Throws "Open failure on %s.".
-IndexFile createIndexFile(Category category);
+// Creates the category's index file afresh in the board directory, private to
+// the running user; whatever stood under its name is removed, never followed.
+// Throws "Open failure on %s.".
+IndexFile createIndexFile(Category category, const File& board);
 
 // Index records written through a buffer.
 struct IndexWriter {
@@ -52,7 +54,8 @@ struct IndexReader {
 IndexReader openIndexReader(const IndexFile& index);
 
 // The next record, or nothing at the end of the file; a record cut short is
-// the end. The name is valid until the next read. Throws "Read Error on %s.".
+// the end. The name is valid until the next read, its control characters
+// shown as "?". Throws "Read Error on %s.".
 std::optional<IndexRecord> nextIndexRecord(IndexReader& reader);
 
 // Closes the three index files, then deletes them; failures are not reported.

@@ -38,19 +38,26 @@ std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFi
     return count;
 }
 
-void writeIndex(IndexFile& index, const CandidateTable& table, UserFile& users) {
+// Writes the candidates' records with their names read again; a user whose
+// record is gone by now is left out. Gives the number written.
+std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uint32_t candidates, UserFile& users) {
     IndexWriter writer = startIndex(index);
-    for (std::uint32_t slot = 0; slot < index.entries; ++slot) {
+    std::uint32_t written = 0;
+    for (std::uint32_t slot = 0; slot < candidates; ++slot) {
         RankEntry entry = table.slots[slot];
-        if (!appendIndexRecord(writer, entry.key, readUserRecordAt(users, entry.position))) break;
+        auto user = readUserRecordAt(users, entry.position);
+        if (!user) continue;
+        if (!appendIndexRecord(writer, entry.key, *user)) break;
+        ++written;
     }
     finishIndex(writer);
+    return written;
 }
 
 }  // namespace
 
-IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users,
-                         const RunSettings& settings, Console& console) {
+IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users, const RunSettings& settings,
+                         Console& console, const File& board) {
     const char* label = progressLabel(category);
     writeFormatted(console, "%s%s", label, "(Reading)");
     std::uint32_t entries = collectCandidates(category, table, users, settings);
@@ -58,10 +65,9 @@ IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& use
     showPhase(console, label, "(Sorting)");
     sortCandidates(std::span(table.slots.get(), entries));
 
-    IndexFile index = createIndexFile(category);
-    index.entries = entries;
+    IndexFile index = createIndexFile(category, board);
     showPhase(console, label, "(Writing Index)");
-    writeIndex(index, table, users);
+    index.entries = writeIndex(index, table, entries, users);
 
     writeFormatted(console, category == Category::Uploaders ? "\r%s%5u Users Processed.\r\n\r\n"
                                                             : "\r%s%5u Users Processed.\r\n",

@@ -11,8 +11,9 @@ namespace brennik {
 
 // Ranks one category: reads USER.DAT, sorts the candidates by count, best first
 // (equal counts keep their file order), and writes the index file with each
-// candidate's name read again from USER.DAT. The index file stays open.
-IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users,
-                         const RunSettings& settings, Console& console);
+// candidate's name read again from USER.DAT. The index file, in the board
+// directory, stays open.
+IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users, const RunSettings& settings,
+                         Console& console, const File& board);
 
 }  // namespace brennik

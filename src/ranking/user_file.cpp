@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/file_lookup.hpp"
+#include "platform/path_resolver.hpp"
 #include "core/failure.hpp"
 
 namespace brennik {
@@ -20,8 +20,9 @@ constexpr std::size_t kBlockRecords = 64;
 
 }  // namespace
 
-void openUserFile(UserFile& users) {
-    auto file = openRegularForReading(resolvePath(kUserFileName));
+void openUserFile(UserFile& users, const File& board) {
+    auto place = resolvePlace(board, kUserFileName, LastPart::Read);
+    auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
     if (!file) throw Failure{fileMessage(FileLead::OpenFailure, kUserFileName)};
     users.file = std::move(*file);
     users.block.resize(kBlockRecords * UserRecordLayout::kSize);
@@ -65,10 +66,10 @@ std::int32_t lastRecordPosition(const UserFile& users) {
                                      static_cast<std::int64_t>(UserRecordLayout::kSize));
 }
 
-UserRecord readUserRecordAt(UserFile& users, std::int32_t position) {
+std::optional<UserRecord> readUserRecordAt(UserFile& users, std::int32_t position) {
     auto got = readAt(users.file, static_cast<std::uint64_t>(position), users.positioned);
     if (!got) readError();
-    std::fill(users.positioned.begin() + static_cast<std::ptrdiff_t>(*got), users.positioned.end(), 0);
+    if (*got < users.positioned.size()) return std::nullopt;
     return UserRecord{users.positioned};
 }
 

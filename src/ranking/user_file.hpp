@@ -23,9 +23,10 @@ struct UserFile {
     std::array<std::uint8_t, UserRecordLayout::kSize> positioned{};
 };
 
-// Opens USER.DAT in the current directory, which must be a regular file; throws
-// "Open failure on USER.DAT." for anything else, without waiting on it.
-void openUserFile(UserFile& users);
+// Opens USER.DAT in the board directory, which must be a regular file reached
+// through no link but the running user's or root's; throws "Open failure on
+// USER.DAT." for anything else, without waiting on it.
+void openUserFile(UserFile& users, const File& board);
 
 // Whole records in the file now. Later passes read no more than this many,
 // even when the BBS appends records meanwhile.
@@ -40,9 +41,10 @@ std::optional<UserRecord> nextUserRecord(UserFile& users);
 
 std::int32_t lastRecordPosition(const UserFile& users);
 
-// The record at a position. Bytes the file no longer has read as zeros. The
-// record lies in the file's own buffer: the next positioned read overwrites it.
-UserRecord readUserRecordAt(UserFile& users, std::int32_t position);
+// The record at a position, or nothing when the file no longer holds it whole
+// (the BBS shortened it meanwhile). The record lies in the file's own buffer:
+// the next positioned read overwrites it.
+std::optional<UserRecord> readUserRecordAt(UserFile& users, std::int32_t position);
 
 void closeUserFile(UserFile& users);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/control_file.hpp"
+#include "platform/path_resolver.hpp"
 #include "platform/process_guard.hpp"
 #include "platform/standard_output.hpp"
 #include "ranking/index_file.hpp"
@@ -22,12 +23,6 @@
 
 using namespace brennik;
 
-// How long a run waits for another run in its directory before it gives up.
-#ifndef BRENNIK_LOCK_WAIT_SECONDS
-#define BRENNIK_LOCK_WAIT_SECONDS 120
-#endif
-constexpr unsigned kLockWaitSeconds = BRENNIK_LOCK_WAIT_SECONDS;
-
 int main(int argc, char* argv[]) {
     openMissingStandardStreams();
     installSignalHandling();
@@ -37,8 +32,9 @@ int main(int argc, char* argv[]) {
         std::vector<std::string_view> arguments(argv + 1, argv + argc);
         RunSettings settings;
         clearScreen(console);
+        File board = openStartDirectory();
         UserFile users;
-        openUserFile(users);
+        openUserFile(users, board);
         showBanner(console);
         if (readCommandLine(arguments, settings, console) == RunRequest::ShowUsage) {
             showUsage(console);
@@ -46,15 +42,16 @@ int main(int argc, char* argv[]) {
         }
         ColourScheme colours = defaultColourScheme();
         showReadingControlFile(console, settings.controlFileName);
-        readControlFile(settings, colours);
+        readControlFile(settings, colours, board);
+        BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
 
         // Other nodes of the board wait here until this run has ended.
-        DirectoryLock boardLock = lockBoard(console, kLockWaitSeconds);
-        IndexFiles indexFiles = rankBoard(users, settings, console);
+        DirectoryLock boardLock = lockBoard(console, board);
+        IndexFiles indexFiles = rankBoard(users, settings, console, board);
         closeUserFile(users);
 
         showBuildingBulletins(console);
-        bool published = publishBulletins(settings, colours, indexFiles);
+        bool published = publishBulletins(settings, colours, indexFiles, places);
         removeIndexFiles(indexFiles);
         showDone(console);
         return published ? 0 : 1;

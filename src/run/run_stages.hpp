@@ -1,29 +1,34 @@
 #pragma once
 
+#include "bulletin/bulletin_file.hpp"
 #include "config/colour_scheme.hpp"
+#include "core/console.hpp"
+#include "core/run_settings.hpp"
 #include "platform/directory_lock.hpp"
+#include "platform/file.hpp"
 #include "ranking/index_file.hpp"
 #include "ranking/ranking_pass.hpp"
 #include "ranking/user_file.hpp"
-#include "core/console.hpp"
-#include "core/run_settings.hpp"
 
 namespace brennik {
 
 // The stages of a run between the control file and the clean-up, as main,
-// the tests and the fuzzers all run them.
+// the tests and the fuzzers all run them. The board directory is the one the
+// run was started in; every name of the run is resolved from it.
 
 // Takes the board directory's lock, so that nodes of one board take turns.
-// When another run holds it, says so on the console once and waits for at
-// most waitSeconds; throws "Error: Another run holds this directory." then.
-DirectoryLock lockBoard(Console& console, unsigned waitSeconds);
+// When another run holds it, says so on the console once and waits two
+// minutes at most; throws "Error: Another run holds this directory." then.
+DirectoryLock lockBoard(Console& console, const File& board);
 
 // Sizes the candidate table by USER.DAT and runs the passes for Callers,
 // Downloaders and Uploaders, in this order. The index files stay open.
-IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console);
+IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board);
 
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
-// order. A bulletin that cannot be made is reported and skipped; false then.
-bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles);
+// order, each at its place. A bulletin that cannot be made is reported and
+// skipped; false then.
+bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
+                      const BulletinPlaces& places);
 
 }  // namespace brennik

@@ -8,6 +8,7 @@
 
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/avatar_bulletin.hpp"
+#include "bulletin/bulletin_file.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "core/failure.hpp"
 #include "support/expected_bulletin.hpp"
@@ -26,9 +27,9 @@ struct Indexes {
     explicit Indexes(const std::array<std::string, 3>& bytes) {
         for (std::size_t i = 0; i < 3; ++i) {
             files[i].category = kCategoryFacts[i].category;
-            files[i].path = dir.file(kCategoryFacts[i].indexFileName);
-            test::writeFile(files[i].path, bytes[i]);
-            files[i].file = File(::open(files[i].path.c_str(), O_RDWR));
+            std::string path = dir.file(kCategoryFacts[i].indexFileName);
+            test::writeFile(path, bytes[i]);
+            files[i].file = File(::open(path.c_str(), O_RDWR));
         }
     }
 };
@@ -54,9 +55,10 @@ Written writeAll(const ExpectedInput& in, const std::array<std::string, 3>& inde
     settings.baseName = out.file("TOP");
     ColourScheme colours = schemeFor(in);
     BulletinLayout layout = computeBulletinLayout(settings.title);
-    writePlainBulletin(settings, layout, indexes.files);
-    writeAnsiBulletin(settings, layout, colours, indexes.files);
-    writeAvatarBulletin(settings, layout, colours, indexes.files);
+    BulletinPlaces places = findBulletinPlaces(settings.baseName, test::openDirectory(out.path));
+    writePlainBulletin(settings, layout, indexes.files, places.of[0]);
+    writeAnsiBulletin(settings, layout, colours, indexes.files, places.of[1]);
+    writeAvatarBulletin(settings, layout, colours, indexes.files, places.of[2]);
     return {test::readFile(out.file("TOP.ASC")), test::readFile(out.file("TOP.ANS")),
             test::readFile(out.file("TOP.BBS"))};
 }
@@ -200,7 +202,7 @@ TEST(Bulletins, AnUnreadableIndexEndsTheRunAndKeepsThePreviousBulletin) {
     RunSettings settings;
     settings.baseName = out.file("TOP");
     try {
-        writePlainBulletin(settings, computeBulletinLayout(""), indexes.files);
+        writePlainBulletin(settings, computeBulletinLayout(""), indexes.files, test::placeOf(out.file("TOP.ASC")));
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message, "Read Error on DNLDS.QDX.\n");

@@ -141,12 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ControlFile, AMissingFileEndsTheRunWithItsNameAsStored) {
     test::TempDir dir;
-    test::CurrentDirectory here(dir.path);
     RunSettings settings;
     settings.controlFileName = "OTHER.CTL";
     ColourScheme colours = defaultColourScheme();
     try {
-        readControlFile(settings, colours);
+        readControlFile(settings, colours, test::openDirectory(dir.path));
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message, "Error Opening Control File - OTHER.CTL.\n");
@@ -156,10 +155,9 @@ TEST(ControlFile, AMissingFileEndsTheRunWithItsNameAsStored) {
 TEST(ControlFile, IsFoundWhateverItsCaseAndBuildsTheCodes) {
     test::TempDir dir;
     test::writeFile(dir.file("brennik.ctl"), "FRAME 12\nBACKGROUND 1\n");
-    test::CurrentDirectory here(dir.path);
     RunSettings settings;
     ColourScheme colours = defaultColourScheme();
-    readControlFile(settings, colours);
+    readControlFile(settings, colours, test::openDirectory(dir.path));
     EXPECT_EQ(colours.ansiCode[roleIndex(ColourRole::Frame)], "\x1B[1;31;44m");
 }
 

@@ -99,6 +99,8 @@ TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
 TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a close fail";
     Board board;
+    // Both traced runs start from the same files, so their calls line up.
+    ASSERT_EQ(board.run().status, 0);
     writeFile(board.file("BULLET01.ASC"), "old");
     TempDir traces;
     auto traced = [&](std::vector<std::string> extra) {

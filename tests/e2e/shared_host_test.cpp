@@ -266,7 +266,7 @@ TEST(Durability, EachBulletinReachesTheDiskBeforeItsRenameAndItsDirectoryAfter) 
     for (std::string line; std::getline(trace, line);) {
         if (line.rfind("fdatasync(", 0) == 0) calls += "D";
         else if (line.rfind("fsync(", 0) == 0) calls += "S";
-        else if (line.find("rename") != std::string::npos && line.find("bullets/TOP.") != std::string::npos) calls += "R";
+        else if (line.rfind("rename", 0) == 0 && line.find("\"TOP.") != std::string::npos) calls += "R";
     }
     EXPECT_EQ(calls, "DRSDRSDRS");
 }

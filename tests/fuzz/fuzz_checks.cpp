@@ -77,10 +77,10 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
 
 RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::string& directory) {
     test::CurrentDirectory here(directory);
-    for (const std::string& name : test::listDirectory("."))
-        removeFile(name);
+    for (const std::string& name : test::listDirectory(".")) ::unlink(name.c_str());
+    File board = openStartDirectory();
     {
-        auto file = createFresh("USER.DAT");
+        auto file = createFreshAt(board, "USER.DAT");
         if (!file || !writeAll(*file, userFile)) return RankingOutcome{0, "cannot set up USER.DAT", {}, {}, {}, {}, {}};
     }
 
@@ -98,10 +98,11 @@ RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::str
     IndexFiles indexFiles;
     try {
         UserFile users;
-        openUserFile(users);
-        indexFiles = rankBoard(users, settings, console);
+        openUserFile(users, board);
+        BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
+        indexFiles = rankBoard(users, settings, console, board);
         closeUserFile(users);
-        if (!publishBulletins(settings, colours, indexFiles))
+        if (!publishBulletins(settings, colours, indexFiles, places))
             return RankingOutcome{0, "a bulletin was not made", {}, {}, {}, {}, {}};
     } catch (const Failure& failure) {
         RankingOutcome failed;

@@ -33,7 +33,9 @@ TEST(File, AFreshFileReplacesALinkWithoutFollowingIt) {
     test::TempDir dir;
     test::writeFile(dir.file("victim"), "precious");
     ASSERT_EQ(::symlink(dir.file("victim").c_str(), dir.file("INDEX").c_str()), 0);
-    auto file = createFresh(dir.file("INDEX"));
+    mode_t mask = ::umask(0);
+    auto file = createFreshAt(test::openDirectory(dir.path), "INDEX");
+    ::umask(mask);
     ASSERT_TRUE(file);
     std::string bytes = "new";
     ASSERT_TRUE(writeAll(*file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
@@ -42,6 +44,8 @@ TEST(File, AFreshFileReplacesALinkWithoutFollowingIt) {
     struct stat info {};
     ASSERT_EQ(::lstat(dir.file("INDEX").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
+    // Private whatever the umask says.
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ struct Board {
 
     // Runs the three passes and gives the index files, still open.
     IndexFiles rank() {
-        CurrentDirectory here(dir.path);
+        File board = test::openDirectory(dir.path);
         UserFile users;
-        openUserFile(users);
-        return rankBoard(users, settings, console);
+        openUserFile(users, board);
+        return rankBoard(users, settings, console, board);
     }
     std::string index(std::string_view name) const { return test::readFile(dir.file(name)); }
 };
@@ -96,23 +96,21 @@ TEST(RankingPass, ReplacesAStaleIndexFileAndFindsItWhateverItsCase) {
     IndexFiles files = board.rank();
     EXPECT_EQ(board.index("calls.qdx"), indexRecord(3, "ONLY ONE"));
     EXPECT_EQ(board.index("UPLDS.QDX"), "");
-    {
-        CurrentDirectory here(board.dir.path);
-        removeIndexFiles(files);
-    }
+    removeIndexFiles(files);
     EXPECT_EQ(test::listDirectory(board.dir.path), std::vector<std::string>{"USER.DAT"});
 }
 
 TEST(RankingPass, TakesNoMoreRecordsThanCountedWhenTheFileGrows) {
     Board board({caller("THE SYSOP", 1), caller("FIRST", 4), caller("SECOND", 2)});
     CurrentDirectory here(board.dir.path);
+    File boardDir = test::openDirectory(board.dir.path);
     UserFile users;
-    openUserFile(users);
+    openUserFile(users, boardDir);
     CandidateTable table = prepareCandidateTable(users, board.settings, board.console);
     // The BBS appends a user after the count was taken.
     test::writeFile("USER.DAT", tools::buildUserFile({caller("THE SYSOP", 1), caller("FIRST", 4),
                                                       caller("SECOND", 2), caller("LATE", 100)}));
-    IndexFile callers = runRankingPass(Category::Callers, table, users, board.settings, board.console);
+    IndexFile callers = runRankingPass(Category::Callers, table, users, board.settings, board.console, boardDir);
     EXPECT_EQ(callers.entries, 2u);
     EXPECT_EQ(test::readFile("CALLS.QDX"), indexRecord(4, "FIRST") + indexRecord(2, "SECOND"));
 }
@@ -146,11 +144,10 @@ TEST_P(CandidateTableLimits, AllocatesOneSlotPerWholeRecordUpTo10922) {
         test::writeFile(dir.file("USER.DAT"), "");
         ASSERT_EQ(::truncate(dir.file("USER.DAT").c_str(), static_cast<off_t>(GetParam().bytes)), 0);
     }
-    CurrentDirectory here(dir.path);
     Console console;
     openConsole(console, TextStream{consoleText.fd});
     UserFile users;
-    openUserFile(users);
+    openUserFile(users, test::openDirectory(dir.path));
     RunSettings settings;
     if (GetParam().allocated) {
         CandidateTable table = prepareCandidateTable(users, settings, console);

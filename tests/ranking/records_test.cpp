@@ -28,8 +28,7 @@ TEST_P(IndexName, IsTheNameCutTo35AndPaddedWithBlanksAndReadBackAsWritten) {
     user.name = GetParam().userName;
     auto userBytes = tools::encodeUserRecord(user);
     test::TempDir dir;
-    test::CurrentDirectory here(dir.path);
-    IndexFile index = createIndexFile(Category::Downloaders);
+    IndexFile index = createIndexFile(Category::Downloaders, test::openDirectory(dir.path));
     IndexWriter writer = startIndex(index);
     ASSERT_TRUE(appendIndexRecord(writer, 0x1234, UserRecord{userBytes}));
     finishIndex(writer);

@@ -19,8 +19,7 @@ struct LetteredBoard {
     UserFile users;
     LetteredBoard() {
         test::writeFile(dir.file("USER.DAT"), std::string(3 * 1024, 'A'));
-        test::CurrentDirectory here(dir.path);
-        openUserFile(users);
+        openUserFile(users, test::openDirectory(dir.path));
     }
     void cutTo(off_t bytes) const { ASSERT_EQ(::truncate(dir.file("USER.DAT").c_str(), bytes), 0); }
 };
@@ -37,15 +36,16 @@ TEST(UserFile, AFileCutShortAfterTheCountEndsThePassAtTheLastWholeRecord) {
     EXPECT_EQ(delivered, 2u);
 }
 
-TEST(UserFile, APositionedReadThatComesUpShortReadsTheMissingBytesAsZeros) {
+TEST(UserFile, APositionedReadThatComesUpShortGivesNoRecord) {
     LetteredBoard board;
     UserFile& users = board.users;
-    UserRecord whole = readUserRecordAt(users, 0);
-    EXPECT_EQ(whole.bytes[1023], 'A');
-    board.cutTo(2048 + 100);
-    UserRecord cut = readUserRecordAt(users, 2048);
-    EXPECT_EQ(cut.bytes[99], 'A');
-    for (std::size_t i = 100; i < 1024; ++i) ASSERT_EQ(cut.bytes[i], 0) << "byte " << i;
+    auto whole = readUserRecordAt(users, 2048);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->bytes[1023], 'A');
+    // One byte short of the last record.
+    board.cutTo(3 * 1024 - 1);
+    EXPECT_FALSE(readUserRecordAt(users, 2048));
+    EXPECT_TRUE(readUserRecordAt(users, 1024));
 }
 
 }  // namespace

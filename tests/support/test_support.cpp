@@ -39,6 +39,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ignored);
 }
 
+File openDirectory(const std::string& path) {
+    File directory(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.isOpen()) throw std::runtime_error("cannot open " + path);
+    return directory;
+}
+
+Place placeOf(const std::string& path) {
+    auto place = resolvePlace(openDirectory("/"), path, LastPart::Replace);
+    if (!place) throw std::runtime_error("no place for " + path);
+    return std::move(*place);
+}
+
 std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void writeFile(const std::string& path, std::string_view bytes) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.hpp"
+#include "platform/path_resolver.hpp"
 #include "support/listing.hpp"
 
 namespace brennik::test {
@@ -18,6 +20,12 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
     std::string file(std::string_view name) const { return path + "/" + std::string(name); }
 };
+
+// A directory held open as the program holds its board directory.
+File openDirectory(const std::string& path);
+
+// The place of a path as the program resolves a file it replaces.
+Place placeOf(const std::string& path);
 
 std::string bytesOf(const std::vector<std::uint8_t>& bytes);
 void writeFile(const std::string& path, std::string_view bytes);

@@ -1,0 +1,133 @@
+// The one resolver of names for every file the run opens or makes. A board
+// directory is often shared with the BBS's account and other nodes, so a
+// name there is outside input: a link someone planted could lead a root run
+// to read a secret or write a file anywhere. Names are therefore resolved a
+// part at a time from directory descriptors, each link checked for its owner
+// before it is followed, and boards moved from DOS (user.dat, Bullets/) are
+// still found, with the entries of trusted owners before anyone else's.
+
+#include "platform/path_resolver.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <tuple>
+#include <vector>
+
+#include "platform/ascii_case.hpp"
+
+namespace brennik {
+
+namespace {
+
+constexpr int kMostLinks = 40;
+
+File openDirectoryAt(int directory, const char* name) {
+    return File(::openat(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+File duplicate(const File& file) { return File(::fcntl(file.fd, F_DUPFD_CLOEXEC, 0)); }
+
+void pushParts(std::deque<std::string>& parts, std::string_view path) {
+    std::vector<std::string> split;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) split.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    parts.insert(parts.begin(), split.begin(), split.end());
+}
+
+bool trustedLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
+
+struct Entry {
+    std::string name;
+    struct stat info {};
+};
+
+// The entry that a name means in a directory: the exact name when a trusted
+// owner has it, else the best of its case variants. Nothing when none exists.
+std::optional<Entry> findEntry(const File& directory, const std::string& name) {
+    struct stat dir {};
+    if (::fstat(directory.fd, &dir) != 0) return std::nullopt;
+    auto trusted = [&](const struct stat& info) {
+        return info.st_uid == 0 || info.st_uid == ::geteuid() || info.st_uid == dir.st_uid;
+    };
+    Entry exact{name};
+    bool exactExists = ::fstatat(directory.fd, name.c_str(), &exact.info, AT_SYMLINK_NOFOLLOW) == 0;
+    // It would come first among the variants anyway: no need to list them.
+    if (exactExists && trusted(exact.info)) return exact;
+
+    File listing(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* entries = listing.isOpen() ? ::fdopendir(listing.fd) : nullptr;
+    if (entries == nullptr) return exactExists ? std::optional<Entry>(exact) : std::nullopt;
+    listing.fd = -1;  // the stream owns it now
+    std::optional<Entry> best;
+    auto rank = [&](const Entry& e) { return std::tuple(!trusted(e.info), e.name != name); };
+    while (const dirent* found = ::readdir(entries)) {
+        std::string_view candidate = found->d_name;
+        if (!equalIgnoringCase(candidate, name)) continue;
+        Entry entry{std::string(candidate)};
+        if (::fstatat(directory.fd, entry.name.c_str(), &entry.info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!best || rank(entry) < rank(*best) || (rank(entry) == rank(*best) && entry.name < best->name))
+            best = std::move(entry);
+    }
+    ::closedir(entries);
+    return best;
+}
+
+std::optional<std::string> linkTarget(const File& directory, const Entry& link) {
+    std::vector<char> target(static_cast<std::size_t>(link.info.st_size > 0 ? link.info.st_size : 4096) + 1);
+    ssize_t length = ::readlinkat(directory.fd, link.name.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    return std::string(target.data(), static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+File openStartDirectory() { return File(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+
+std::optional<Place> resolvePlace(const File& start, std::string_view path, LastPart last) {
+    File directory = path.substr(0, 1) == "/" ? File(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)) : duplicate(start);
+    std::deque<std::string> parts;
+    pushParts(parts, path);
+    int links = 0;
+    while (directory.isOpen() && !parts.empty()) {
+        std::string part = std::move(parts.front());
+        parts.pop_front();
+        bool isLast = parts.empty();
+        if (part == "." || part == "..") {
+            if (isLast) return std::nullopt;  // a directory, never a file's name
+            if (part == "..") directory = openDirectoryAt(directory.fd, "..");
+            continue;
+        }
+        std::optional<Entry> entry = findEntry(directory, part);
+        if (!entry) {
+            if (!isLast) return std::nullopt;
+            return Place{std::move(directory), std::move(part), false};
+        }
+        if (S_ISLNK(entry->info.st_mode)) {
+            if (isLast && last == LastPart::CreateFresh) return Place{std::move(directory), std::move(entry->name), true};
+            if (!trustedLink(entry->info)) {
+                if (isLast && last == LastPart::Replace) return Place{std::move(directory), std::move(entry->name), true};
+                return std::nullopt;
+            }
+            std::optional<std::string> target = linkTarget(directory, *entry);
+            if (!target || ++links > kMostLinks) return std::nullopt;
+            if (target->front() == '/') directory = File(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            pushParts(parts, *target);
+            if (parts.empty()) return std::nullopt;  // a link to "/"
+            continue;
+        }
+        if (isLast) return Place{std::move(directory), std::move(entry->name), true};
+        if (!S_ISDIR(entry->info.st_mode)) return std::nullopt;
+        directory = openDirectoryAt(directory.fd, entry->name.c_str());
+    }
+    return std::nullopt;
+}
+
+}  // namespace brennik

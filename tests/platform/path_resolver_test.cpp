@@ -1,0 +1,145 @@
+// Names resolved as DOS finds them, without regard to case, one part at a
+// time: which entry a name means, and which links lead on.
+
+#include "platform/path_resolver.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <ostream>
+
+#include "support/test_support.hpp"
+
+namespace brennik {
+namespace {
+
+constexpr uid_t kOther = 65534;  // nobody: an account that is neither root nor the test's
+
+// Where a place lies, as a path below the test's directory ("" for nothing).
+std::string whereIs(const std::optional<Place>& place, const std::string& top) {
+    if (!place) return "";
+    char target[PATH_MAX];
+    std::string self = "/proc/self/fd/" + std::to_string(place->directory.fd);
+    ssize_t length = ::readlink(self.c_str(), target, sizeof target - 1);
+    if (length < 0) return "?";
+    std::string directory(target, static_cast<std::size_t>(length));
+    std::string path = directory == top ? "" : directory.substr(top.size() + 1) + "/";
+    return path + place->name + (place->found ? "" : " (new)");
+}
+
+struct LookupCase {
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> present;  // files, "dir/" directories and "link>target" links
+    std::string asked;
+    std::string found;  // below the directory; "" when nothing
+    LastPart last = LastPart::Read;
+    // Hands entries to another account (needs root); the entries are named.
+    std::vector<std::string> others = {};
+};
+
+class Lookup : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(Lookup, FindsTheEntryANameMeans) {
+    const LookupCase& c = GetParam();
+    if (!c.others.empty() && ::geteuid() != 0) GTEST_SKIP() << "only root can give an entry to another account";
+    test::TempDir dir;
+    for (const std::string& entry : c.present) {
+        if (std::size_t arrow = entry.find('>'); arrow != std::string::npos) {
+            ASSERT_EQ(::symlink(entry.substr(arrow + 1).c_str(), dir.file(entry.substr(0, arrow)).c_str()), 0);
+        } else if (entry.back() == '/') {
+            ASSERT_EQ(::mkdir(dir.file(entry).c_str(), 0777), 0);
+        } else {
+            test::writeFile(dir.file(entry), "");
+        }
+    }
+    for (const std::string& entry : c.others) ASSERT_EQ(::lchown(dir.file(entry).c_str(), kOther, kOther), 0);
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(dir.path.c_str(), real), nullptr);
+    // From the board directory, as the program asks.
+    File board = test::openDirectory(dir.path);
+    EXPECT_EQ(whereIs(resolvePlace(board, c.asked, c.last), real), c.found);
+    // And the same as an absolute path from anywhere.
+    EXPECT_EQ(whereIs(resolvePlace(test::openDirectory("/"), dir.path + "/" + c.asked, c.last), real), c.found);
+}
+
+// Every case variant of USER.DAT but the exact one, created in byte order, so
+// that the directory gives them back in some other order.
+std::vector<std::string> caseVariants() {
+    std::vector<std::string> names;
+    const std::string name = "user.dat";
+    for (unsigned bits = 0; bits < 128; ++bits) {
+        std::string variant = name;
+        for (std::size_t i = 0, letter = 0; i < variant.size(); ++i) {
+            if (variant[i] == '.') continue;
+            if (bits & (1u << letter++)) variant[i] = static_cast<char>(variant[i] - 'a' + 'A');
+        }
+        if (variant != "USER.DAT") names.push_back(variant);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Lookup,
+    testing::Values(
+        LookupCase{"Exact", {"USER.DAT"}, "USER.DAT", "USER.DAT"},
+        LookupCase{"LowerCaseOnDisk", {"user.dat"}, "USER.DAT", "user.dat"},
+        LookupCase{"MixedCaseOnDisk", {"User.Dat"}, "USER.DAT", "User.Dat"},
+        LookupCase{"ExactWinsOverOthers", {"user.dat", "USER.DAT", "User.dat"}, "User.dat", "User.dat"},
+        LookupCase{"FirstInByteOrderAmongSeveral", {"user.dat", "User.dat"}, "USER.DAT", "User.dat"},
+        LookupCase{"FirstInByteOrderWhateverTheDirectoryOrder", caseVariants(), "USER.DAT", "USER.DAt"},
+        LookupCase{"NothingMatchesGivesTheNameToMake", {"OTHER"}, "USER.DAT", "USER.DAT (new)"},
+        LookupCase{"DirectoryParts", {"bbs/", "bbs/Bullets/", "bbs/Bullets/top.asc"}, "BBS/BULLETS/TOP.ASC",
+                   "bbs/Bullets/top.asc"},
+        LookupCase{"NewFileInAnExistingDirectory", {"bullets/"}, "BULLETS/NEW.ASC", "bullets/NEW.ASC (new)"},
+        LookupCase{"MissingDirectoryGivesNothing", {"x/"}, "NODIR/SUB/TOP.ASC", ""},
+        LookupCase{"AFileAsADirectoryGivesNothing", {"x"}, "X/TOP.ASC", ""},
+        LookupCase{"DotAndDotDot", {"a/", "b/", "b/f"}, "A/../B/./F", "b/f"},
+        LookupCase{"OwnLinkToADirectoryIsFollowed", {"real/", "real/top.asc", "bullets>real"}, "bullets/TOP.ASC",
+                   "real/top.asc"},
+        LookupCase{"OwnLinkAsTheFileIsFollowed", {"real/", "real/u", "USER.DAT>real/u"}, "USER.DAT", "real/u"},
+        LookupCase{"OwnDanglingLinkLeadsToTheNameToMake", {"real/", "TOP.ASC>real/new.asc"}, "TOP.ASC",
+                   "real/new.asc (new)", LastPart::Replace},
+        LookupCase{"ALinkIsNeverFollowedForAFreshFile", {"real/", "CALLS.QDX>real/x"}, "CALLS.QDX", "CALLS.QDX",
+                   LastPart::CreateFresh},
+        LookupCase{"LinksInACircleGiveNothing", {"a>b", "b>a"}, "A/TOP.ASC", ""},
+        // Someone else's links.
+        LookupCase{"AnotherAccountsLinkToADirectoryGivesNothing",
+                   {"real/", "bullets>real"}, "bullets/TOP.ASC", "", LastPart::Replace, {"bullets"}},
+        LookupCase{"AnotherAccountsLinkAsAFileToReadGivesNothing",
+                   {"secret", "USER.DAT>secret"}, "USER.DAT", "", LastPart::Read, {"USER.DAT"}},
+        LookupCase{"AnotherAccountsLinkAsAFileToReplaceIsItself",
+                   {"real/", "TOP.ASC>real/top"}, "TOP.ASC", "TOP.ASC", LastPart::Replace, {"TOP.ASC"}},
+        // Several case variants: the trusted owners' entries first.
+        LookupCase{"AnotherAccountsExactNameLosesToATrustedVariant",
+                   {"user.dat", "USER.DAT"}, "USER.DAT", "user.dat", LastPart::Read, {"USER.DAT"}},
+        LookupCase{"AnotherAccountsLinkSortingFirstLosesToTheRealDirectory",
+                   {"bullets/", "bullets/t", "elsewhere/", "BULLETS>elsewhere"}, "Bullets/T", "bullets/t",
+                   LastPart::Read, {"BULLETS"}},
+        LookupCase{"AnotherAccountsEntryAloneIsTaken", {"user.dat"}, "USER.DAT", "user.dat", LastPart::Read,
+                   {"user.dat"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Lookup, TheDirectoryOwnersEntryIsTrusted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a directory to another account";
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("board").c_str(), 0777), 0);
+    // The BBS's account owns the board and its real user file; a third
+    // account's exact name loses to it, however the names sort.
+    test::writeFile(dir.file("board/user.dat"), "");
+    test::writeFile(dir.file("board/USER.DAT"), "");
+    ASSERT_EQ(::chown(dir.file("board").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::lchown(dir.file("board/user.dat").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::lchown(dir.file("board/USER.DAT").c_str(), kOther - 1, kOther - 1), 0);
+    auto place = resolvePlace(test::openDirectory(dir.file("board")), "USER.DAT", LastPart::Read);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->name, "user.dat");
+}
+
+}  // namespace
+}  // namespace brennik
