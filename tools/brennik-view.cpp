@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/version.hpp"
 #include "view/bulletin_view.hpp"
 
 namespace {
@@ -24,8 +26,10 @@ namespace {
 // device or an endless FIFO cannot fill the memory.
 constexpr std::size_t kLargest = 64u << 20;
 
+constexpr const char* kUsage = "usage: brennik-view [-k] FILE\n       brennik-view --html FILE\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: brennik-view [-k] FILE\n       brennik-view --html FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -63,9 +67,19 @@ int readBulletin(const char* name, std::vector<std::uint8_t>& content) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int view(int argc, char* argv[]) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::printf("%s\n"
+                    "Shows a Brennik bulletin (.ASC, .ANS or .BBS) in a UTF-8 terminal as a caller\n"
+                    "sees it; -k leaves the bulletin's screen clears out. With --html, writes it as\n"
+                    "a self-contained web page on standard output.\n",
+                    kUsage);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("brennik-view %s\n", brennik::kVersion);
+        return 0;
+    }
     bool clearScreen = true, html = false;
     const char* name = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -92,10 +106,28 @@ int main(int argc, char* argv[]) {
     Format format = formatFor(name, content);
     std::string_view base = name;
     if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
-    std::string shown = html ? renderHtmlPage(content, format, base) : renderBulletin(content, format, clearScreen);
-    if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() || std::fflush(stdout) != 0) {
+    ViewOutput out;
+    out.fd = STDOUT_FILENO;
+    if (html ? renderHtmlPage(content, format, base, out) : renderBulletin(content, format, clearScreen, out))
+        return 0;
+    if (out.overflowed) {
+        flushView(out);
+        std::fprintf(stderr, "brennik-view: %s draws more than any bulletin (64 MiB or 100,000 lines)\n", name);
+    } else {
         std::fprintf(stderr, "brennik-view: cannot write the output: %s\n", std::strerror(errno));
-        return 1;
     }
-    return 0;
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return view(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "brennik-view: %s\n", failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "brennik-view: an unexpected failure\n");
+    }
+    return 1;
 }

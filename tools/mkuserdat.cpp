@@ -2,14 +2,17 @@
 // of its users (see user_record_builder.hpp for the format), or, with
 // "--random N OUTPUT [SEED]", a board of N made-up users for benchmarks.
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "core/version.hpp"
 #include "userdat/user_record_builder.hpp"
 
 using namespace brennik::tools;
@@ -32,6 +35,19 @@ std::vector<UserSpec> randomBoard(unsigned count, unsigned seed) {
     return users;
 }
 
+constexpr const char* kUsage =
+    "usage: mkuserdat DESCRIPTION USER.DAT\n"
+    "       mkuserdat --random COUNT USER.DAT [SEED]\n";
+
+// A decimal number within its range, as written (leading zeros allowed).
+std::optional<unsigned long> decimal(std::string_view text, unsigned long lowest, unsigned long highest) {
+    unsigned long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -44,9 +60,26 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 int main(int argc, char* argv[]) {
     std::vector<UserSpec> users;
     std::string output;
-    if (argc >= 4 && std::string(argv[1]) == "--random") {
-        users = randomBoard(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)),
-                            argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1);
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::cout << kUsage
+                  << "Makes a USER.DAT from a readable description in UTF-8, one user a line:\n"
+                     "  name | times called | privilege | flag words | K uploaded | K downloaded\n"
+                     "or a board of COUNT (1 to 10922) made-up users, the same for the same SEED.\n";
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "mkuserdat " << brennik::kVersion << "\n";
+        return 0;
+    }
+    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--random") {
+        // A board holds at most 10,922 users.
+        auto count = decimal(argv[2], 1, 10922);
+        auto seed = argc == 5 ? decimal(argv[4], 0, 0xFFFFFFFF) : std::optional<unsigned long>(1);
+        if (!count || !seed) {
+            std::cerr << "mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
+            return 2;
+        }
+        users = randomBoard(static_cast<unsigned>(*count), static_cast<unsigned>(*seed));
         output = argv[3];
     } else if (argc == 3) {
         std::ifstream in(argv[1], std::ios::binary);
@@ -64,8 +97,7 @@ int main(int argc, char* argv[]) {
         }
         output = argv[2];
     } else {
-        std::cerr << "usage: mkuserdat DESCRIPTION USER.DAT\n"
-                     "       mkuserdat --random COUNT USER.DAT [SEED]\n";
+        std::cerr << kUsage;
         return 2;
     }
     if (!writeFile(output, buildUserFile(users))) {

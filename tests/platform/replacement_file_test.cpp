@@ -84,7 +84,9 @@ TEST(ReplacementFile, KeepsTheModeAndOwnerOfTheReplacedFile) {
     test::writeFile(dir.file("TOP.ASC"), "old");
     ASSERT_EQ(::chmod(dir.file("TOP.ASC").c_str(), 0640), 0);
     bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(dir.file("TOP.ASC").c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown(dir.file("TOP.ASC").c_str(), 65534, 65534), 0);
+    }
     ReplacementFile file;
     ASSERT_TRUE(openReplacement(file, test::placeOf(dir.file("TOP.ASC"))));
     ASSERT_TRUE(commitReplacement(file));
@@ -186,7 +188,9 @@ TEST_P(Leftovers, OnlyTheProgramsOwnOldTemporaryNamesAreRemoved) {
     test::writeFile(dir.file(c.entry), "a whole bulletin");
     timespec times[2] = {{std::time(nullptr) - c.age, 0}, {std::time(nullptr) - c.age, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(c.entry).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-    if (c.othersFile) ASSERT_EQ(::lchown(dir.file(c.entry).c_str(), 65534, 65534), 0);
+    if (c.othersFile) {
+        ASSERT_EQ(::lchown(dir.file(c.entry).c_str(), 65534, 65534), 0);
+    }
     ReplacementFile file;
     ASSERT_TRUE(openReplacement(file, test::placeOf(dir.file("TOP.ASC"))));
     ASSERT_TRUE(commitReplacement(file));

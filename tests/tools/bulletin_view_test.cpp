@@ -6,11 +6,12 @@
 #include "view/bulletin_view.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <ostream>
 
-#include "cp437/cp437.hpp"
+#include "core/cp437.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/test_support.hpp"
 #include "userdat/user_record_builder.hpp"
@@ -161,6 +162,28 @@ TEST(BrennikView, ShowsABulletinFileAndReportsAMissingOne) {
     EXPECT_EQ(missing.standardError, "brennik-view: cannot read NONE.ANS: No such file or directory\n");
 }
 
+// A megabyte of repeat codes claims 340 MB of characters: drawn as they go,
+// they stop at the output's bound, in little memory and with one message.
+TEST(BrennikView, AFileClaimingMoreThanAnyBulletinStopsAtTheBound) {
+    test::TempDir dir;
+    std::string bomb = "\x0C";
+    while (bomb.size() < (1u << 20)) bomb += "\x19X\xFF";
+    test::writeFile(dir.file("BOMB.BBS"), bomb);
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"BOMB.BBS"}, {"--html", "BOMB.BBS"}}) {
+        std::vector<std::string> shell = {"-c", "\"$0\" \"$@\" | wc -c", BRENNIK_VIEW_BINARY};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        test::ProgramResult result = test::runProgram("/bin/sh", shell, dir.path);
+        EXPECT_EQ(result.standardError,
+                  "brennik-view: BOMB.BBS draws more than any bulletin (64 MiB or 100,000 lines)\n");
+        EXPECT_LE(std::stoull(result.standardOutput), kMostBytes) << arguments.size();
+        rusage usage {};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the most of any child so far";
+    }
+    test::ProgramResult status = test::runProgram(BRENNIK_VIEW_BINARY, {"--html", "BOMB.BBS"}, dir.path);
+    EXPECT_EQ(status.status, 1);
+}
+
 }  // namespace
 }  // namespace brennik::view
 
@@ -199,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"AnUnknownOptionAlone", {"-x"}, 2, kUsage},
         CommandCase{"NoFile", {}, 2, kUsage},
         CommandCase{"TwoFiles", {"TOP.BBS", "TOP.BBS"}, 2, kUsage},
-        CommandCase{"KeepingTheScreenOfAWebPage", {"-k", "--html", "TOP.BBS"}, 2, kUsage}),
+        CommandCase{"KeepingTheScreenOfAWebPage", {"-k", "--html", "TOP.BBS"}, 2, kUsage},
+        CommandCase{"HelpAmongOthers", {"--help", "TOP.BBS"}, 2, kUsage},
+        CommandCase{"AnotherLongOption", {"--colour", "TOP.BBS"}, 2, kUsage}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The demo board's three bulletins, made by the real brennik.
@@ -232,7 +257,7 @@ std::string shownText(const std::string& page) {
         if (page[i] == '&') {
             std::size_t semicolon = page.find(';', i);
             std::string entity = page.substr(i, semicolon - i + 1);
-            text += entity == "&amp;" ? "&" : entity == "&lt;" ? "<" : entity == "&gt;" ? ">" : "?";
+            text += entity == "&amp;" ? "&" : entity == "&lt;" ? "<" : entity == "&gt;" ? ">" : entity == "&quot;" ? "\"" : "?";
             i = semicolon;
             continue;
         }
@@ -252,13 +277,77 @@ std::string classesAround(const std::string& page, const std::string& text) {
     return page.substr(from, page.find('"', from) - from);
 }
 
+// Text without the blanks at the ends of its lines.
+std::string withoutTrailingBlanks(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + (end < text.size() ? "\n" : "");
+        start = end + 1;
+    }
+    return out;
+}
+
 TEST(HtmlPage, ShowsThePlainBulletinsTextInEachRendering) {
     DemoBulletins demo;
     std::string asc = test::readFile(demo.dir.file("bullets/topusers.ASC"));
     std::string expected;
     for (char c : asc)
         if (c != '\r') expected += c == '\n' ? std::string("\n") : std::string(cp437::glyph(static_cast<std::uint8_t>(c)));
-    for (const char* extension : {".ASC", ".ANS", ".BBS"}) EXPECT_EQ(shownText(demo.page(extension)), expected) << extension;
+    for (const char* extension : {".ASC", ".ANS", ".BBS"}) {
+        std::string text = shownText(demo.page(extension));
+        EXPECT_EQ(withoutTrailingBlanks(text), expected) << extension;
+        // Every line as wide as the frame, the footer's background too.
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = text.substr(start, end - start);
+            auto characters = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+            EXPECT_EQ(characters, 79) << extension << ": " << line;
+        }
+    }
+}
+
+TEST(HtmlPage, OfABulletinIsTitledByItAndHoldsTheRankingsAsATable) {
+    DemoBulletins demo;
+    std::string asc = test::readFile(demo.dir.file("bullets/topusers.ASC"));
+    for (const char* extension : {".ASC", ".ANS", ".BBS"}) {
+        std::string page = demo.page(extension);
+        EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
+                  std::string::npos);
+        EXPECT_NE(page.find("<title>The Lighthouse BBS  -  Top Users of the Month</title>"), std::string::npos);
+        EXPECT_NE(page.find("<h1>The Lighthouse BBS  -  Top Users of the Month</h1>"), std::string::npos);
+        EXPECT_NE(page.find("<div class=\"art\" aria-hidden=\"true\"><pre>"), std::string::npos);
+        EXPECT_NE(page.find("<th scope=\"col\">Callers</th><th scope=\"col\">Downloaders</th>"
+                            "<th scope=\"col\">Uploaders</th>"),
+                  std::string::npos);
+        // The first row: the top of each column as the plain bulletin has it.
+        std::string firstRow = asc.substr(5 * 81, 79);
+        auto cell = [&](std::size_t from, std::size_t width) {
+            std::string text = firstRow.substr(from, width);
+            text.erase(text.find_last_not_of(' ') + 1);
+            text.erase(0, text.find_first_not_of(' '));
+            std::string shown;
+            for (char c : text) shown += cp437::glyph(static_cast<std::uint8_t>(c));
+            return "<td>" + shown + "</td>";
+        };
+        EXPECT_NE(page.find("<tr><th scope=\"row\">1</th>" + cell(1, 23) + cell(25, 26) + cell(52, 26) + "</tr>"),
+                  std::string::npos)
+            << extension;
+        EXPECT_NE(page.find("<tr><th scope=\"row\">20</th>"), std::string::npos);
+        EXPECT_EQ(page.find("<tr><th scope=\"row\">21</th>"), std::string::npos);
+    }
+}
+
+TEST(HtmlPage, OfAnotherFileIsDrawnWithoutATable) {
+    std::string bytes = "Welcome to the board\r\n";
+    std::string page = renderHtmlPage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                      Format::Plain, "WELCOME.ASC");
+    EXPECT_NE(page.find("<title>WELCOME.ASC</title>"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"art\"><pre>"), std::string::npos);
+    EXPECT_EQ(page.find("<table"), std::string::npos);
 }
 
 TEST(HtmlPage, GivesEachPartTheColoursOfItsRole) {
@@ -280,7 +369,7 @@ TEST(HtmlPage, IsSelfContainedAndEscapesMarkup) {
     std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     std::string page = renderHtmlPage(content, Format::Plain, "A&B");
     EXPECT_NE(page.find("<title>A&amp;B</title>"), std::string::npos);
-    EXPECT_NE(page.find("&lt;script src=\"http://x\"&gt;&amp;&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script src=&quot;http://x&quot;&gt;&amp;&lt;/script&gt;"), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     std::string head = page.substr(0, page.find("<pre>"));
     for (const char* outside : {"http", "src=", "<link", "@import", "url("})

@@ -6,6 +6,8 @@
 
 #include <ostream>
 
+#include "support/test_support.hpp"
+
 namespace brennik::tools {
 namespace {
 
@@ -28,6 +30,25 @@ TEST(UserDescription, ReadsOneUserALine) {
     EXPECT_EQ(users[1].kUploaded, -5);
     EXPECT_EQ(users[1].kDownloaded, 70000);
 }
+
+struct NumberCase {
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.written; }
+    std::string written;
+    std::uint16_t calls;
+};
+
+class DescriptionNumbers : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(DescriptionNumbers, AreReadAsWritten) {
+    auto users = parseUserDescription("A | " + GetParam().written + " | NORMAL | - | 0 | 0\n");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].timesCalled, GetParam().calls);
+}
+
+// Leading zeros make no octal number; 0x makes a hexadecimal one.
+INSTANTIATE_TEST_SUITE_P(Numbers, DescriptionNumbers,
+                         testing::Values(NumberCase{"0010", 10}, NumberCase{"08", 8}, NumberCase{"0", 0},
+                                         NumberCase{"65535", 65535}, NumberCase{"0x10", 16}, NumberCase{" 7 ", 7}));
 
 TEST(UserDescription, NamesTheLineOfAMistake) {
     EXPECT_THROW(parseUserDescription("A | 1 | NORMAL | - | 0\n"), DescriptionError);
@@ -94,7 +115,48 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"FlagWordAbove65535", "A | 1 | NORMAL | F2=0x10000 | 0 | 0", "flag word 2 65536 does not fit"},
         MistakeCase{"KTotalAbove32Bits", "A | 1 | NORMAL | - | 0 | 4294967296", "K downloaded 4294967296 does not fit"},
         MistakeCase{"CharacterWithoutCp437Form", "Euro € | 1 | NORMAL | - | 0 | 0", "'€' in the name has no code page 437 form"},
-        MistakeCase{"NotUtf8", "J\xFCrgen | 1 | NORMAL | - | 0 | 0", "not UTF-8"}),
+        MistakeCase{"NotUtf8", "J\xFCrgen | 1 | NORMAL | - | 0 | 0", "not UTF-8"},
+        MistakeCase{"NotANumber", "A | 1x | NORMAL | - | 0 | 0", "bad times called '1x'"},
+        MistakeCase{"HexadecimalWithoutDigits", "A | 0x | NORMAL | - | 0 | 0", "bad times called '0x'"},
+        MistakeCase{"FarTooLarge", "A | 1 | NORMAL | - | 0 | 99999999999999999999", "bad K downloaded"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct CommandCase {
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::size_t records;  // in the file made, when the status is 0
+    std::string standardError;
+};
+
+class RecordBuilderCommand : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(RecordBuilderCommand, TakesOnlyCountsABoardCanHold) {
+    const CommandCase& c = GetParam();
+    test::TempDir dir;
+    test::ProgramResult result = test::runProgram(BRENNIK_MKUSERDAT_BINARY, c.arguments, dir.path);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.standardError, c.standardError);
+    if (c.status == 0) {
+        EXPECT_EQ(test::readFile(dir.file("USER.DAT")).size(), c.records * 1024);
+    } else {
+        EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{});
+    }
+}
+
+const std::string kCountRefused = "mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Random, RecordBuilderCommand,
+    testing::Values(CommandCase{"One", {"--random", "1", "USER.DAT"}, 0, 1, ""},
+                    CommandCase{"LeadingZeros", {"--random", "0010", "USER.DAT"}, 0, 10, ""},
+                    CommandCase{"TheLimit", {"--random", "10922", "USER.DAT", "7"}, 0, 10922, ""},
+                    CommandCase{"Zero", {"--random", "0", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"Negative", {"--random", "-1", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"AboveTheLimit", {"--random", "10923", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"NotANumber", {"--random", "abc", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"BadSeed", {"--random", "5", "USER.DAT", "x"}, 2, 0, kCountRefused}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UserFile, IsRecordsOf1024BytesOneAfterAnother) {

@@ -3,7 +3,7 @@
 
 #include "userdat/user_record_builder.hpp"
 
-#include "cp437/cp437.hpp"
+#include "core/cp437.hpp"
 #include "ranking/records.hpp"
 
 #include <algorithm>
@@ -41,13 +41,24 @@ std::string_view trim(std::string_view text) {
     throw DescriptionError("line " + std::to_string(line) + ": " + what);
 }
 
+// A number as written: decimal (leading zeros are no octal), or hexadecimal
+// after "0x"; anything else, or one too large for any field, is refused.
 long long number(std::string_view text, std::size_t line, const char* field) {
-    std::string value(trim(text));
+    std::string_view value = trim(text);
     if (value.empty()) fail(line, std::string("missing ") + field);
-    char* end = nullptr;
-    long long result = std::strtoll(value.c_str(), &end, 0);
-    if (*end != '\0') fail(line, std::string("bad ") + field + " '" + value + "'");
-    return result;
+    std::string_view digits = value;
+    bool negative = !digits.empty() && digits.front() == '-';
+    if (negative) digits.remove_prefix(1);
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    unsigned long long magnitude = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || magnitude > (1ull << 40))
+        fail(line, std::string("bad ") + field + " '" + std::string(value) + "'");
+    return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
 }
 
 // A number that must fit its field: a value that does not is refused, not cut.
@@ -87,23 +98,6 @@ void flagWords(std::string_view text, std::size_t line, UserSpec& user) {
     }
 }
 
-// One UTF-8 character from text at i (advanced past it), or nothing when the
-// bytes there are not UTF-8.
-std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& i) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char first = byte(i);
-    std::size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3
-                                            : (first & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return std::nullopt;
-    char32_t character = length == 1 ? char32_t{first} : static_cast<char32_t>(first & (0x7Fu >> length));
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-        character = (character << 6) | (byte(i + k) & 0x3F);
-    }
-    i += length;
-    return character;
-}
-
 // A name as the description writes it, in UTF-8, with \xNN for raw bytes and
 // \\ for a backslash, as the code page 437 bytes the user file holds.
 std::string unescapeName(std::string_view text, std::size_t line) {
@@ -111,7 +105,7 @@ std::string unescapeName(std::string_view text, std::size_t line) {
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] != '\\') {
             std::size_t at = i;
-            auto character = nextCharacter(text, i);
+            auto character = cp437::nextUtf8(text, i);
             if (!character) fail(line, "the name is not UTF-8");
             auto byte = cp437::byteOf(*character);
             if (!byte) fail(line, "'" + std::string(text.substr(at, i - at)) + "' in the name has no code page 437 form");

@@ -1,18 +1,22 @@
-// Rendering of the three bulletin formats. Each format is first read into a
-// stream of tokens (characters, line ends, screen clears, colours, cursor
-// controls), so that the terminal and the web page obey exactly the same
-// things and nothing else: a bulletin file cannot send the SysOp's terminal
-// a query, a title, a mode change or a string.
+// Rendering of the three bulletin formats. Each format is read as a stream of
+// tokens (characters, line ends, screen clears, colours, cursor controls), so
+// that the terminal and the web page obey exactly the same things and nothing
+// else: a bulletin file cannot send the SysOp's terminal a query, a title, a
+// mode change or a string. Tokens are drawn as they are read, never gathered,
+// and every rendering goes through one bounded output.
 
 #include "view/bulletin_view.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
+#include "core/cp437.hpp"
 #include "core/pc_colours.hpp"
-#include "cp437/cp437.hpp"
 
 namespace brennik::view {
 
@@ -29,10 +33,28 @@ struct Token {
 Token token(Kind kind, std::uint8_t byte = 0, std::string_view code = {}) { return Token{kind, byte, code}; }
 
 constexpr std::uint8_t kEscape = 0x1B;
+constexpr std::size_t kFlushAt = 1u << 16;
 
 std::string_view textOf(std::span<const std::uint8_t> bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+
+// ---- The bounded output -----------------------------------------------------
+
+bool put(ViewOutput& out, std::string_view text) {
+    if (out.overflowed || out.failed) return false;
+    out.lines += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    out.bytes += text.size();
+    if (out.bytes > kMostBytes || out.lines > kMostLines) {
+        out.overflowed = true;
+        return false;
+    }
+    out.text += text;
+    if (out.fd >= 0 && out.text.size() >= kFlushAt) return flushView(out);
+    return true;
+}
+
+// ---- Reading the formats ----------------------------------------------------
 
 // A CSI sequence as ECMA-48 has it: ESC "[", parameter bytes, intermediate
 // bytes, one final byte. Gives its length, or 0 when it is cut short or
@@ -77,20 +99,22 @@ std::size_t stringEnd(std::span<const std::uint8_t> content, std::size_t at) {
     return content.size();
 }
 
-void plainByte(std::vector<Token>& tokens, std::uint8_t byte) {
-    if (byte == '\r') tokens.push_back(token(Kind::CarriageReturn));
-    else if (byte == '\n') tokens.push_back(token(Kind::LineFeed));
-    else tokens.push_back(token(Kind::Character, byte));
+Token plainByte(std::uint8_t byte) {
+    if (byte == '\r') return token(Kind::CarriageReturn);
+    if (byte == '\n') return token(Kind::LineFeed);
+    return token(Kind::Character, byte);
 }
 
-std::vector<Token> tokensOf(std::span<const std::uint8_t> content, Format format) {
-    std::vector<Token> tokens;
+// Hands every token of the content to visit, in order, until visit gives false.
+template <typename Visit>
+bool forEachToken(std::span<const std::uint8_t> content, Format format, Visit&& visit) {
     for (std::size_t i = 0; i < content.size(); ++i) {
         std::uint8_t byte = content[i];
         if (format == Format::Ansi && byte == kEscape && i + 1 < content.size()) {
             std::uint8_t next = content[i + 1];
             if (std::size_t length = csiLength(content, i)) {
-                if (auto kept = classifyCsi(textOf(content.subspan(i, length)))) tokens.push_back(*kept);
+                if (auto kept = classifyCsi(textOf(content.subspan(i, length))))
+                    if (!visit(*kept)) return false;
                 i += length - 1;
                 continue;
             }
@@ -104,23 +128,25 @@ std::vector<Token> tokensOf(std::span<const std::uint8_t> content, Format format
             }
         } else if (format == Format::Avatar) {
             if (byte == 0x0C) {
-                tokens.push_back(token(Kind::ClearScreen));
+                if (!visit(token(Kind::ClearScreen))) return false;
                 continue;
             }
             if (byte == 0x16 && i + 2 < content.size() && content[i + 1] == 0x01) {
-                tokens.push_back(token(Kind::PcAttribute, content[i + 2]));
+                if (!visit(token(Kind::PcAttribute, content[i + 2]))) return false;
                 i += 2;
                 continue;
             }
             if (byte == 0x19 && i + 2 < content.size()) {
-                for (unsigned n = 0; n < content[i + 2]; ++n) plainByte(tokens, content[i + 1]);
+                // Drawn one by one: three bytes may claim 255 characters.
+                for (unsigned n = 0; n < content[i + 2]; ++n)
+                    if (!visit(plainByte(content[i + 1]))) return false;
                 i += 2;
                 continue;
             }
         }
-        plainByte(tokens, byte);
+        if (!visit(plainByte(byte))) return false;
     }
-    return tokens;
+    return true;
 }
 
 std::string attributeCode(std::uint8_t attribute) {
@@ -200,23 +226,112 @@ std::string classesOf(const Look& look) {
     return classes;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
+std::string escaped(std::string_view text) {
+    std::string out;
     for (char c : text) {
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
         else out += c;
     }
+    return out;
+}
+
+// Code page 437 text as escaped UTF-8.
+std::string shown(std::string_view cp437Text) {
+    std::string text;
+    for (char c : cp437Text) text += cp437::glyph(static_cast<std::uint8_t>(c));
+    return escaped(text);
+}
+
+// The lines of characters a bulletin draws, in code page 437, as a plain
+// rendering would show them. Bounded as the output is.
+std::optional<std::vector<std::string>> textLinesOf(std::span<const std::uint8_t> content, Format format) {
+    std::vector<std::string> lines(1);
+    std::uint64_t bytes = 0;
+    bool within = forEachToken(content, format, [&](const Token& token) {
+        if (token.kind == Kind::LineFeed) {
+            lines.emplace_back();
+            return lines.size() <= kMostLines;
+        }
+        if (token.kind == Kind::Character) {
+            lines.back() += static_cast<char>(token.byte);
+            return ++bytes <= kMostBytes;
+        }
+        return true;
+    });
+    if (!within) return std::nullopt;
+    if (lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+// What a Brennik bulletin's grid holds: its title and, per body row, the three
+// cells (empty where a column has run out).
+struct Rankings {
+    std::string title;
+    std::vector<std::array<std::string, 3>> rows;
+};
+
+constexpr std::size_t kGridWidth = 79;
+constexpr std::array<std::size_t, 4> kBars = {0, 24, 51, 78};
+
+bool framedLine(const std::string& line, char left, char right) {
+    return line.size() == kGridWidth && line.front() == left && line.back() == right;
+}
+
+std::optional<Rankings> rankingsOf(const std::vector<std::string>& lines) {
+    constexpr std::string_view kHeader = "\xD5\xCD" "Brennik v3.0";
+    if (lines.size() < 8 || lines[0].substr(0, kHeader.size()) != kHeader || !framedLine(lines[1], '\xB3', '\xB3') ||
+        !framedLine(lines[2], '\xC6', '\xB5') || !framedLine(lines[4], '\xC3', '\xB4'))
+        return std::nullopt;
+    Rankings rankings;
+    rankings.title = std::string(trimmed(std::string_view(lines[1]).substr(1, kGridWidth - 2)));
+    for (std::size_t at = 5; at < lines.size(); ++at) {
+        const std::string& line = lines[at];
+        if (framedLine(line, '\xD4', '\xBE')) return rankings;
+        if (!framedLine(line, '\xB3', '\xB3') || line[kBars[1]] != '\xB3' || line[kBars[2]] != '\xB3')
+            return std::nullopt;
+        std::array<std::string, 3>& row = rankings.rows.emplace_back();
+        for (std::size_t column = 0; column < 3; ++column) {
+            std::string_view cell = std::string_view(line).substr(kBars[column] + 1, kBars[column + 1] - kBars[column] - 1);
+            if (cell.find_first_not_of('.') != std::string_view::npos) row[column] = std::string(trimmed(cell));
+        }
+    }
+    return std::nullopt;
 }
 
 std::string pageStyle() {
     std::string style =
-        "body { margin: 0; background: #000000; }\n"
-        "pre { margin: 0; padding: 8px; display: inline-block; background: #000000; color: #aaaaaa;\n"
+        "html { -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }\n"
+        "body { margin: 0; background: #000000; color: #ffffff;\n"
+        "       font-family: system-ui, -apple-system, \"Segoe UI\", Roboto, sans-serif; }\n"
+        "main { padding: 8px; }\n"
+        "h1 { font-size: 1.25rem; margin: 0 0 8px; }\n"
+        // 80 columns of a monospace font are at most 48.5 em wide: the art
+        // takes the window's width, up to 16 px characters.
+        ".art { overflow: hidden; }\n"
+        ".art pre { margin: 0; display: inline-block; background: #000000; color: #aaaaaa;\n"
         "      font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Menlo, Consolas, monospace;\n"
-        "      font-size: 16px; line-height: normal; }\n"
+        "      font-size: min(16px, calc((100vw - 16px) / 49)); line-height: 1.2; }\n"
         ".h { color: transparent !important; }\n"
-        ".s { text-decoration: line-through; }\n";
+        ".s { text-decoration: line-through; }\n"
+        "table { border-collapse: collapse; font-size: 1rem; width: 100%; }\n"
+        "caption { text-align: left; font-weight: bold; padding: 4px 0; }\n"
+        "th, td { text-align: left; padding: 4px 6px; border-bottom: 1px solid #555555; }\n"
+        // Wide enough for the art: the table is there for assistive
+        // technology only. Narrower: the table is what is shown.
+        "@media (min-width: 600px) {\n"
+        "  table.rankings { position: absolute; width: 1px; height: 1px; overflow: hidden;\n"
+        "                   clip: rect(0 0 0 0); clip-path: inset(50%); white-space: nowrap; }\n"
+        "}\n"
+        "@media (max-width: 599.98px) { .art[aria-hidden] { display: none; } }\n";
     for (std::size_t i = 0; i < kPcColours.size(); ++i) {
         style += ".f" + std::to_string(i) + " { color: " + std::string(kPcColours[i]) + "; }\n";
         if (i < 8) style += ".b" + std::to_string(i) + " { background: " + std::string(kPcColours[i]) + "; }\n";
@@ -224,7 +339,80 @@ std::string pageStyle() {
     return style;
 }
 
+std::string rankingsTable(const Rankings& rankings, std::string_view caption) {
+    std::string table = "<table class=\"rankings\">\n<caption>" + std::string(caption) +
+                        "</caption>\n<thead><tr><th scope=\"col\">Rank</th><th scope=\"col\">Callers</th>"
+                        "<th scope=\"col\">Downloaders</th><th scope=\"col\">Uploaders</th></tr></thead>\n<tbody>\n";
+    for (std::size_t rank = 0; rank < rankings.rows.size(); ++rank) {
+        table += "<tr><th scope=\"row\">" + std::to_string(rank + 1) + "</th>";
+        for (const std::string& cell : rankings.rows[rank]) table += "<td>" + shown(cell) + "</td>";
+        table += "</tr>\n";
+    }
+    return table + "</tbody>\n</table>\n";
+}
+
+// The art: one span per run of a look, every line padded to the widest in the
+// look its end has, so that a coloured background is as wide as the frame.
+bool putArt(std::span<const std::uint8_t> content, Format format, std::size_t width, ViewOutput& out) {
+    Look look;
+    bool open = false;
+    std::size_t column = 0;
+    auto openSpan = [&] {
+        if (open) return true;
+        open = true;
+        return put(out, "<span class=\"" + classesOf(look) + "\">");
+    };
+    auto change = [&](const Look& next) {
+        if (next == look) return true;
+        bool fine = !open || put(out, "</span>");
+        open = false;
+        look = next;
+        return fine;
+    };
+    auto endLine = [&] {
+        if (column < width && (!openSpan() || !put(out, std::string(width - column, ' ')))) return false;
+        column = 0;
+        return put(out, "\n");
+    };
+    bool within = forEachToken(content, format, [&](const Token& token) {
+        switch (token.kind) {
+            case Kind::Character:
+                ++column;
+                return openSpan() && put(out, escaped(cp437::glyph(token.byte)));
+            case Kind::LineFeed: return endLine();
+            case Kind::Sgr: {
+                Look next = look;
+                applySgr(next, token.code);
+                return change(next);
+            }
+            case Kind::PcAttribute: return change(Look{token.byte & 0x0Fu, (token.byte >> 4) & 0x07u, false, false});
+            case Kind::CarriageReturn:
+            case Kind::ClearScreen:
+            case Kind::CursorControl: return true;
+        }
+        return true;
+    });
+    if (within && column > 0) within = endLine();
+    return within && (!open || put(out, "</span>"));
+}
+
 }  // namespace
+
+bool flushView(ViewOutput& out) {
+    if (out.fd < 0 || out.failed) return !out.failed;
+    std::size_t done = 0;
+    while (done < out.text.size()) {
+        ssize_t wrote = ::write(out.fd, out.text.data() + done, out.text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            out.failed = true;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    out.text.clear();
+    return true;
+}
 
 Format formatFor(std::string_view fileName, std::span<const std::uint8_t> content) {
     auto endsWith = [&](std::string_view extension) {
@@ -243,68 +431,57 @@ Format formatFor(std::string_view fileName, std::span<const std::uint8_t> conten
     return Format::Plain;
 }
 
-std::string renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen) {
-    std::string out;
-    out.reserve(content.size() * 2);
-    for (const Token& token : tokensOf(content, format)) {
+bool renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen, ViewOutput& out) {
+    bool within = forEachToken(content, format, [&](const Token& token) {
         switch (token.kind) {
-            case Kind::Character: out += cp437::glyph(token.byte); break;
-            case Kind::CarriageReturn: out += '\r'; break;
-            case Kind::LineFeed: out += '\n'; break;
+            case Kind::Character: return put(out, cp437::glyph(token.byte));
+            case Kind::CarriageReturn: return put(out, "\r");
+            case Kind::LineFeed: return put(out, "\n");
             // xterm and tmux leave the cursor where it was; ANSI.SYS homes it.
-            case Kind::ClearScreen:
-                if (clearScreen) out += "\x1B[2J\x1B[H";
-                break;
+            case Kind::ClearScreen: return !clearScreen || put(out, "\x1B[2J\x1B[H");
             case Kind::Sgr:
-            case Kind::CursorControl: out += token.code; break;
-            case Kind::PcAttribute: out += attributeCode(token.byte); break;
+            case Kind::CursorControl: return put(out, token.code);
+            case Kind::PcAttribute: return put(out, attributeCode(token.byte));
         }
-    }
-    if (format != Format::Plain) out += "\x1B[0m";
-    return out;
+        return true;
+    });
+    if (within && format != Format::Plain) within = put(out, "\x1B[0m");
+    return within && flushView(out);
 }
 
-std::string renderHtmlPage(std::span<const std::uint8_t> content, Format format, std::string_view title) {
-    std::string body;
-    Look look;
-    bool open = false;
-    auto put = [&](std::string_view text) {
-        if (!open) {
-            body += "<span class=\"" + classesOf(look) + "\">";
-            open = true;
-        }
-        appendEscaped(body, text);
-    };
-    auto change = [&](const Look& next) {
-        if (next == look) return;
-        if (open) body += "</span>";
-        open = false;
-        look = next;
-    };
-    for (const Token& token : tokensOf(content, format)) {
-        switch (token.kind) {
-            case Kind::Character: put(cp437::glyph(token.byte)); break;
-            case Kind::LineFeed: put("\n"); break;
-            case Kind::Sgr: {
-                Look next = look;
-                applySgr(next, token.code);
-                change(next);
-                break;
-            }
-            case Kind::PcAttribute:
-                change(Look{token.byte & 0x0Fu, (token.byte >> 4) & 0x07u, false, false});
-                break;
-            case Kind::CarriageReturn:
-            case Kind::ClearScreen:
-            case Kind::CursorControl: break;
-        }
-    }
-    if (open) body += "</span>";
+std::string renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen) {
+    ViewOutput out;
+    renderBulletin(content, format, clearScreen, out);
+    return out.text;
+}
 
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    appendEscaped(page, title);
-    page += "</title>\n<style>\n" + pageStyle() + "</style>\n</head>\n<body>\n<pre>" + body + "</pre>\n</body>\n</html>\n";
-    return page;
+bool renderHtmlPage(std::span<const std::uint8_t> content, Format format, std::string_view fileName,
+                    ViewOutput& out) {
+    auto lines = textLinesOf(content, format);
+    if (!lines) {
+        out.overflowed = true;
+        return false;
+    }
+    std::size_t width = 0;
+    for (const std::string& line : *lines) width = std::max(width, line.size());
+    std::optional<Rankings> rankings = rankingsOf(*lines);
+    std::string title = rankings && !rankings->title.empty() ? shown(rankings->title) : escaped(fileName);
+
+    bool fine = put(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+                             title + "</title>\n<style>\n" + pageStyle() + "</style>\n</head>\n<body>\n<main>\n<h1>" +
+                             title + "</h1>\n") &&
+                put(out, rankings ? "<div class=\"art\" aria-hidden=\"true\"><pre>" : "<div class=\"art\"><pre>") &&
+                putArt(content, format, width, out) && put(out, "</pre></div>\n") &&
+                (!rankings || put(out, rankingsTable(*rankings, "Top users: " + title))) &&
+                put(out, "</main>\n</body>\n</html>\n");
+    return fine && flushView(out);
+}
+
+std::string renderHtmlPage(std::span<const std::uint8_t> content, Format format, std::string_view fileName) {
+    ViewOutput out;
+    renderHtmlPage(content, format, fileName, out);
+    return out.text;
 }
 
 }  // namespace brennik::view

@@ -1,7 +1,9 @@
 // Code page 437, the PC's character set that bulletins are written in, and
-// the Unicode characters it shows as.
+// the Unicode characters it shows as, both ways; and UTF-8 read strictly, as
+// control files written in today's editors and the record builder's
+// descriptions come.
 
-#include "cp437/cp437.hpp"
+#include "core/cp437.hpp"
 
 #include <array>
 
@@ -50,6 +52,41 @@ std::optional<std::uint8_t> byteOf(char32_t character) {
     for (std::size_t i = 0; i < kUpper.size(); ++i)
         if (kUpper[i] == character) return static_cast<std::uint8_t>(0x80 + i);
     return std::nullopt;
+}
+
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& i) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    unsigned char first = byte(i++);
+    if (first < 0x80) return char32_t{first};
+    std::size_t length = first >= 0xC2 && first <= 0xDF ? 2 : first >= 0xE0 && first <= 0xEF ? 3
+                         : first >= 0xF0 && first <= 0xF4 ? 4 : 0;
+    if (length == 0) return std::nullopt;
+    // The second byte's range rules out overlong forms, surrogates and
+    // anything above U+10FFFF.
+    unsigned char low = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
+    char32_t character = first & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k, ++i) {
+        if (i >= text.size()) return std::nullopt;
+        unsigned char next = byte(i);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return std::nullopt;
+        character = (character << 6) | (next & 0x3Fu);
+    }
+    return character;
+}
+
+std::string fromUtf8(std::string_view text) {
+    std::string converted;
+    for (std::size_t i = 0; i < text.size();) {
+        auto character = nextUtf8(text, i);
+        if (character && *character < 0x80) {
+            converted += static_cast<char>(*character);
+            continue;
+        }
+        auto byte = character ? byteOf(*character) : std::nullopt;
+        converted += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
+    }
+    return converted;
 }
 
 }  // namespace brennik::cp437
