@@ -1,0 +1,328 @@
+// What another account on the host can do to a run of root: links at every
+// step of a name, entries that shadow the board's own files, the index files
+// between passes, permissions and ACLs of the bulletins, readers that never
+// read, and what a killed run left. Each case runs the real binary; those that
+// need another account or a tool the host lacks say so and are skipped.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+
+#include "e2e/board.hpp"
+#include "e2e/host.hpp"
+#include "support/expected_bulletin.hpp"
+
+namespace brennik::test {
+namespace {
+
+constexpr uid_t kBbs = 65534;     // the BBS's account: nobody
+constexpr uid_t kOther = 65533;   // a third account
+
+const std::vector<std::string> kRenderings = {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"};
+
+bool isRoot() { return ::geteuid() == 0; }
+
+void giveTo(const std::string& path, uid_t owner) { ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path; }
+
+std::string ordinaryPlain(const std::vector<tools::UserSpec>& users, const std::string& control = "") {
+    Board reference(users, control);
+    EXPECT_EQ(reference.run().status, 0);
+    return readFile(reference.file("BULLET01.ASC"));
+}
+
+// ---- Links at every step ----------------------------------------------------
+
+struct LinkCase {
+    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool needsRoot;
+    std::string control;
+    // Plants the links; elsewhere is a directory outside the board.
+    std::function<void(const Board&, const std::string& elsewhere)> plant;
+    int status;
+    std::string standardOutput;
+    // What must stand in the board directory afterwards, and in elsewhere.
+    std::vector<std::string> boardFiles, elsewhereFiles;
+};
+
+class Links : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(Links, AreFollowedOnlyWhereTheRunningUserOrRootMadeThem) {
+    const LinkCase& c = GetParam();
+    if (c.needsRoot && !isRoot()) GTEST_SKIP() << "only root can make a link of another account here";
+    Board board(smallBoard(), c.control);
+    TempDir elsewhere;
+    writeFile(elsewhere.file("secret"), std::string(4096, 'S'));
+    c.plant(board, elsewhere.path);
+    TimedRun run = runBrennikWithin(board.dir.path, {});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.standardOutput, c.standardOutput);
+    EXPECT_EQ(board.files(), c.boardFiles);
+    EXPECT_EQ(listDirectory(elsewhere.path), c.elsewhereFiles);
+    EXPECT_EQ(readFile(elsewhere.file("secret")), std::string(4096, 'S'));
+}
+
+const std::string kThreeOpenErrors =
+    "Open error on bullets/top.ASC.\nOpen error on bullets/top.ANS.\nOpen error on bullets/top.BBS.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, Links,
+    testing::Values(
+        LinkCase{"AnotherAccountsLinkAsTheBulletinDirectory", true, "PATH bullets/top\n",
+                 [](const Board& b, const std::string& elsewhere) {
+                     ASSERT_EQ(::symlink(elsewhere.c_str(), b.file("bullets").c_str()), 0);
+                     giveTo(b.file("bullets"), kBbs);
+                 },
+                 1, kThreeOpenErrors, {"BRENNIK.CTL", "USER.DAT", "bullets"}, {"secret"}},
+        LinkCase{"AnotherAccountsLinkShadowingTheRealDirectory", true, "PATH Bullets/top\n",
+                 [](const Board& b, const std::string& elsewhere) {
+                     ASSERT_EQ(::mkdir(b.file("bullets").c_str(), 0755), 0);
+                     ASSERT_EQ(::symlink(elsewhere.c_str(), b.file("BULLETS").c_str()), 0);
+                     giveTo(b.file("BULLETS"), kBbs);
+                 },
+                 0, "", {"BRENNIK.CTL", "BULLETS", "USER.DAT", "bullets"}, {"secret"}},
+        LinkCase{"AnotherAccountsLinkAsTheUserFile", true, "",
+                 [](const Board& b, const std::string& elsewhere) {
+                     ::unlink(b.file("USER.DAT").c_str());
+                     ASSERT_EQ(::symlink((elsewhere + "/secret").c_str(), b.file("USER.DAT").c_str()), 0);
+                     giveTo(b.file("USER.DAT"), kBbs);
+                 },
+                 1, "Open failure on USER.DAT.\n", {"BRENNIK.CTL", "USER.DAT"}, {"secret"}},
+        LinkCase{"AnotherAccountsLinkAsTheControlFile", true, "",
+                 [](const Board& b, const std::string& elsewhere) {
+                     writeFile(elsewhere + "/control", "PATH " + elsewhere + "/stolen\n");
+                     ::unlink(b.file("BRENNIK.CTL").c_str());
+                     ASSERT_EQ(::symlink((elsewhere + "/control").c_str(), b.file("BRENNIK.CTL").c_str()), 0);
+                     giveTo(b.file("BRENNIK.CTL"), kBbs);
+                 },
+                 1, "Error Opening Control File - BRENNIK.CTL.\n", {"BRENNIK.CTL", "USER.DAT"}, {"control", "secret"}},
+        LinkCase{"OwnLinksToTheUserFileAndTheDirectory", false, "PATH bullets/top\n",
+                 [](const Board& b, const std::string& elsewhere) {
+                     ASSERT_EQ(::rename(b.file("USER.DAT").c_str(), (elsewhere + "/users").c_str()), 0);
+                     ASSERT_EQ(::symlink((elsewhere + "/users").c_str(), b.file("USER.DAT").c_str()), 0);
+                     ASSERT_EQ(::mkdir((elsewhere + "/out").c_str(), 0755), 0);
+                     ASSERT_EQ(::symlink((elsewhere + "/out").c_str(), b.file("bullets").c_str()), 0);
+                 },
+                 0, "", {"BRENNIK.CTL", "USER.DAT", "bullets"}, {"out", "secret", "users"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Links, ThroughTheRunningUsersOwnDirectoryLinkTheBulletinsArePublished) {
+    Board board(smallBoard(), "PATH bullets/top\n");
+    TempDir elsewhere;
+    ASSERT_EQ(::symlink(elsewhere.path.c_str(), board.file("bullets").c_str()), 0);
+    ASSERT_EQ(board.run().status, 0);
+    EXPECT_EQ(listDirectory(elsewhere.path), (std::vector<std::string>{"top.ANS", "top.ASC", "top.BBS"}));
+    EXPECT_EQ(readFile(elsewhere.file("top.ASC")), ordinaryPlain(smallBoard()));
+}
+
+// ---- Entries that shadow the board's own ------------------------------------
+
+TEST(SharedDirectory, AnEntryOfAThirdAccountDoesNotShadowTheBoardsOwnFiles) {
+    if (!isRoot()) GTEST_SKIP() << "only root can give files to other accounts here";
+    // A sticky board directory of the BBS's account, as /tmp is: anyone may
+    // add names, no one may take another's.
+    Board board(smallBoard(), "");
+    ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
+    ASSERT_EQ(::rename(board.file("BRENNIK.CTL").c_str(), board.file("brennik.ctl").c_str()), 0);
+    writeFile(board.file("brennik.ctl"), "TITLE The real board\n");
+    writeFile(board.file("BRENNIK.CTL"), "TITLE Planted\nPATH planted\n");
+    writeFile(board.file("USER.DAT"),
+              tools::buildUserFile({{"SYSOP", 1}, {"\x1B[2JMALLORY", 9999, 0x50, 0, 0, 9999, 9999}}));
+    for (const char* name : {"user.dat", "brennik.ctl"}) giveTo(board.file(name), kBbs);
+    for (const char* name : {"USER.DAT", "BRENNIK.CTL"}) giveTo(board.file(name), kOther);
+    ASSERT_EQ(::chown(board.dir.path.c_str(), kBbs, kBbs), 0);
+    ASSERT_EQ(::chmod(board.dir.path.c_str(), 01777), 0);
+
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
+}
+
+// ---- The index files --------------------------------------------------------
+
+TEST(IndexFiles, ArePrivateWhateverTheUmaskAndTheDirectorySay) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to stop a run between its passes";
+    Board board;
+    // A group's board: setgid, group-writable, and a umask that shares.
+    ASSERT_EQ(::chmod(board.dir.path.c_str(), 02775), 0);
+    // Killed as its first bulletin is named: the three index files stand.
+    ProgramResult run = runProgram(
+        "/bin/sh",
+        {"-c", "umask 002; exec /usr/bin/strace -o /dev/null -e inject=linkat:signal=SIGKILL:when=1 \"$0\"",
+         BRENNIK_BINARY_FOR_TESTS},
+        board.dir.path);
+    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    ASSERT_EQ(run.status, 128 + SIGKILL);
+    for (const char* name : {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(board.file(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+}
+
+// ---- Permissions ------------------------------------------------------------
+
+bool haveAclTools() { return ::access("/usr/bin/setfacl", X_OK) == 0 && ::access("/usr/bin/getfacl", X_OK) == 0; }
+
+// getfacl's account of a file, without the line that names it.
+std::string aclOf(const std::string& path) {
+    ProgramResult shown = runProgram("/usr/bin/getfacl", {"-p", "-n", path}, "/");
+    std::string lines = shown.standardOutput;
+    return lines.substr(lines.find('\n') + 1);
+}
+
+TEST(Permissions, AReplacedBulletinKeepsItsAccessAcl) {
+    if (!haveAclTools()) GTEST_SKIP() << "no setfacl and getfacl here (Debian's acl)";
+    Board board;
+    writeFile(board.file("BULLET01.ASC"), "old");
+    ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), 0640), 0);
+    ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
+    if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+    std::string before = aclOf(board.file("BULLET01.ASC"));
+    ASSERT_NE(before.find("user:65534:r--"), std::string::npos) << before;
+    ASSERT_EQ(board.run().status, 0);
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));
+    EXPECT_EQ(aclOf(board.file("BULLET01.ASC")), before);
+}
+
+TEST(Permissions, ANewBulletinGetsWhatTheDirectorysDefaultAclGives) {
+    if (!haveAclTools()) GTEST_SKIP() << "no setfacl and getfacl here (Debian's acl)";
+    Board board(smallBoard(), "PATH bullets/top\n");
+    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
+    ProgramResult set = runProgram("/usr/bin/setfacl", {"-d", "-m", "u:65534:rw,g::r,o::-", board.file("bullets")}, "/");
+    if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+    // Under a umask that would give the group and others nothing.
+    ProgramResult run = runProgram("/bin/sh", {"-c", "umask 077; exec \"$0\"", BRENNIK_BINARY_FOR_TESTS}, board.dir.path);
+    ASSERT_EQ(run.status, 0) << run.standardOutput;
+    // What any program's new file gets there.
+    File plain(::open(board.file("bullets/plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+    ASSERT_TRUE(plain.isOpen());
+    std::string expected = aclOf(board.file("bullets/plain"));
+    EXPECT_NE(expected.find("user:65534:rw-"), std::string::npos) << expected;
+    for (const char* name : {"top.ASC", "top.ANS", "top.BBS"})
+        EXPECT_EQ(aclOf(board.file(std::string("bullets/") + name)), expected) << name;
+}
+
+// ---- Waits that end ---------------------------------------------------------
+
+TEST(Waits, AFifoWhoseReaderTakesNothingIsAWriteErrorAndTheRunGoesOn) {
+    Board board;
+    ASSERT_EQ(::mkfifo(board.file("BULLET01.ASC").c_str(), 0666), 0);
+    // A reader that never reads, with the smallest pipe the kernel gives.
+    File reader(::open(board.file("BULLET01.ASC").c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(reader.isOpen());
+    ::fcntl(reader.fd, F_SETPIPE_SZ, 4096);
+    // The program built to wait one second for a reader, not five.
+    ProgramResult run = runProgram(BRENNIK_SHORT_WAIT_BINARY, {"-U", "1000"}, board.dir.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "Write Error on BULLET01.ASC.\n");
+    Board reference;
+    ASSERT_EQ(reference.run({"-U", "1000"}).status, 0);
+    for (const char* name : {"BULLET01.ANS", "BULLET01.BBS"})
+        EXPECT_EQ(readFile(board.file(name)), readFile(reference.file(name))) << name;
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                                      "USER.DAT"}));
+}
+
+TEST(Waits, AFifoAsTheControlFileIsRefusedAtOnce) {
+    Board board;
+    ::unlink(board.file("BRENNIK.CTL").c_str());
+    ASSERT_EQ(::mkfifo(board.file("BRENNIK.CTL").c_str(), 0666), 0);
+    TimedRun run = runBrennikWithin(board.dir.path, {}, 20);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "Error Opening Control File - BRENNIK.CTL.\n");
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+}
+
+// ---- What a killed run left -------------------------------------------------
+
+TEST(Leftovers, AKilledRunsHiddenBulletinIsRemovedOnceItIsOld) {
+    Board board;
+    auto plant = [&](const char* name, std::time_t age) {
+        writeFile(board.file(name), "a whole bulletin");
+        timespec times[2] = {{std::time(nullptr) - age, 0}, {std::time(nullptr) - age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, board.file(name).c_str(), times, 0), 0);
+    };
+    plant(".~4kq2x0c", 11 * 60);
+    plant(".~9ztm1ab", 60);  // a run in progress may still rename it
+    ASSERT_EQ(board.run().status, 0);
+    EXPECT_EQ(board.files(), (std::vector<std::string>{".~9ztm1ab", "BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC",
+                                                      "BULLET01.BBS", "USER.DAT"}));
+}
+
+// ---- After the rename -------------------------------------------------------
+
+TEST(Durability, AFailingDirectorySyncAfterTheRenameTakesNothingBack) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a sync fail";
+    Board board;
+    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fsync:error=EIO"});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));
+}
+
+// ---- A user who has gone ----------------------------------------------------
+
+TEST(UserFile, AUserWhoseRecordIsGoneWhenTheNameIsReadIsLeftOut) {
+    Board board;
+    // The console up to the Callers pass's "(Writing Index)": by then the
+    // candidates are counted and sorted, and their names are still to be read.
+    ProgramResult reference = board.run();
+    const std::string writing = "\rProcessing Callers      (Writing Index)";
+    std::size_t before = reference.standardError.find(writing);
+    ASSERT_NE(before, std::string::npos);
+    // A console pipe with room for exactly that much: the run's next console
+    // write waits, and the run with it, until the test reads.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    File reader(ends[0]), writer(ends[1]);
+    int room = ::fcntl(writer.fd, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(room, static_cast<int>(before));
+    const std::string filler(static_cast<std::size_t>(room) - before, 'x');
+    ASSERT_EQ(::write(writer.fd, filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    TempDir streams;
+    pid_t run = ::fork();
+    if (run == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(writer.fd, 2);
+        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+        ::execl(BRENNIK_BINARY_FOR_TESTS, BRENNIK_BINARY_FOR_TESTS, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    closeFile(writer);
+    // Wait until the pipe is full: the run has written all it can.
+    int held = 0;
+    for (int tries = 0; tries < 60000 && held < room; ++tries) {
+        if (::ioctl(reader.fd, FIONREAD, &held) != 0) break;
+        if (held < room) ::usleep(1000);
+    }
+    ASSERT_EQ(held, room);
+    // The BBS packs its file meanwhile: FRANK's record, the last, is gone.
+    ASSERT_EQ(::truncate(board.file("USER.DAT").c_str(), 6 * 1024), 0);
+    std::string console;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader.fd, buffer, sizeof buffer)) > 0;) console.append(buffer, std::size_t(got));
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_EQ(readFile(streams.file("out")), "");
+    EXPECT_NE(console.find("Processing Callers          3 Users Processed."), std::string::npos) << console;
+    ExpectedInput in;
+    in.columns[0] = {{75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}};
+    in.columns[1] = {{300, "ALICE"}, {120, "BOB"}};
+    in.columns[2] = {{55, "CAROL"}, {10, "ALICE"}};
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
+}
+
+}  // namespace
+}  // namespace brennik::test
