@@ -1,6 +1,6 @@
 // The floor of a run: only the I/O that ranking a board must do. Three
 // sequential reads of USER.DAT in large blocks, the three counts decoded, one
-// 1,024-byte positioned read per candidate, the 38-byte index records written
+// 1,024-byte positioned read per candidate, the 40-byte index records written
 // through a buffer, and the index files removed. It takes the same candidates
 // as brennik with default settings (so both make the same positioned reads),
 // but does no sort and renders no bulletins: it writes three files of the
@@ -21,7 +21,7 @@
 namespace {
 
 struct Candidate {
-    std::uint16_t key;
+    std::uint32_t key;
     std::int32_t position;
 };
 
@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
                 if (sysop || user[138] < 0x50 || (user[138] & 0xE0) == 0xE0 || barred) continue;
                 std::uint32_t value = field(user, category);
                 bool counts = category == 0 ? value != 0 : std::int32_t(value) > 0;
-                if (counts) table[count++] = {std::uint16_t(value), std::int32_t(first * 1024 + i)};
+                if (counts) table[count++] = {value, std::int32_t(first * 1024 + i)};
             }
         }
         int index = ::open(names[category], O_RDWR | O_CREAT | O_TRUNC, 0666);
@@ -81,17 +81,16 @@ int main(int argc, char* argv[]) {
         std::size_t used = 0;
         for (std::size_t slot = 0; slot < count; ++slot) {
             if (::pread(users, record.data(), 1024, table[slot].position) != 1024) return 1;
-            if (used + 38 > out.size()) {
+            if (used + 40 > out.size()) {
                 if (::write(index, out.data(), used) != ssize_t(used)) return 1;
                 used = 0;
             }
             std::uint8_t* entry = out.data() + used;
-            entry[0] = std::uint8_t(table[slot].key);
-            entry[1] = std::uint8_t(table[slot].key >> 8);
-            std::memset(entry + 2, ' ', 35);
-            entry[37] = 0;
-            for (std::size_t c = 0; c < 35 && record[c] != 0; ++c) entry[2 + c] = record[c];
-            used += 38;
+            for (int b = 0; b < 4; ++b) entry[b] = std::uint8_t(table[slot].key >> (8 * b));
+            std::memset(entry + 4, ' ', 35);
+            entry[39] = 0;
+            for (std::size_t c = 0; c < 35 && record[c] != 0; ++c) entry[4 + c] = record[c];
+            used += 40;
         }
         if (used > 0 && ::write(index, out.data(), used) != ssize_t(used)) return 1;
         ::close(index);

@@ -1,7 +1,7 @@
-// The candidate sort: a radix sort in place on the 16-bit count, high byte
-// then low byte, then each run of equal counts by record position. Counts
-// are bounded, so this is linear where a comparison sort is n log n, and it
-// needs no buffer beyond two small count tables on the stack.
+// The candidate sort: a radix sort in place on the 32-bit count, a byte at a
+// time from the highest, then each run of equal counts by record position.
+// Counts are bounded, so this is linear where a comparison sort is n log n,
+// and it needs no buffer beyond small count tables on the stack.
 
 #include "ranking/candidate_sort.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kSmall = 24;
 
 bool before(const RankEntry& a, const RankEntry& b) {
-    std::uint16_t keyA = a.key, keyB = b.key;
+    std::uint32_t keyA = a.key, keyB = b.key;
     std::int32_t positionA = a.position, positionB = b.position;
     return keyA != keyB ? keyA > keyB : positionA < positionB;
 }
@@ -32,8 +32,7 @@ void insertionSort(RankEntry* first, std::size_t count) {
 
 // Bucket of an entry for one byte of its count: the largest counts first.
 std::size_t bucketOf(const RankEntry& entry, int shift) {
-    std::uint16_t key = entry.key;
-    return 255u - ((static_cast<unsigned>(key) >> shift) & 0xFFu);
+    return 255u - ((entry.key >> shift) & 0xFFu);
 }
 
 void radixSort(RankEntry* first, std::size_t count, int shift) {
@@ -63,8 +62,8 @@ void radixSort(RankEntry* first, std::size_t count, int shift) {
     }
     for (std::size_t b = 0, at = 0; b < 256; at += sizes[b], ++b) {
         if (sizes[b] < 2) continue;
-        if (shift == 8) {
-            radixSort(first + at, sizes[b], 0);
+        if (shift > 0) {
+            radixSort(first + at, sizes[b], shift - 8);
         } else {
             // Equal counts: back into file order.
             std::sort(first + at, first + at + sizes[b], before);
@@ -75,7 +74,7 @@ void radixSort(RankEntry* first, std::size_t count, int shift) {
 }  // namespace
 
 void sortCandidates(std::span<RankEntry> candidates) {
-    if (candidates.size() > 1) radixSort(candidates.data(), candidates.size(), 8);
+    if (candidates.size() > 1) radixSort(candidates.data(), candidates.size(), 24);
 }
 
 }  // namespace brennik

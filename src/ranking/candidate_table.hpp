@@ -21,8 +21,9 @@ struct CandidateTable {
     std::uint32_t size = 0;
 };
 
-// A table of 6-byte slots must fit in 65,535 bytes.
-inline constexpr std::uint32_t kMaxCandidates = 65535 / sizeof(RankEntry);
+// The table's limit: a board holds at most 10,922 users, as many 6-byte
+// slots of the first design as fit in 65,535 bytes.
+inline constexpr std::uint32_t kMaxCandidates = 10922;
 
 // Sizes the table by the record count, allocates it and reports both on the
 // console; throws "Can't allocate enough memory." for 0 records, more than

@@ -1,15 +1,12 @@
 // Who is ranked: the SysOp only on request, no one of the highest privileges
 // or below the minimum, no one whose flags bar listing, and in each category
-// only users with something to show. Counts are 16 bits wide; a K total
-// beyond them counts as 65,535.
+// only users with something to show. A K total counts with its whole value.
 
 #include "ranking/eligibility.hpp"
 
-#include <algorithm>
-
 namespace brennik {
 
-std::optional<std::uint16_t> checkEligibility(const UserRecord& record,
+std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
                                               std::uint32_t recordNumber, Category category,
                                               const RunSettings& settings) {
     if (recordNumber == 1 && !settings.includeSysop) return std::nullopt;
@@ -31,9 +28,7 @@ std::optional<std::uint16_t> checkEligibility(const UserRecord& record,
         case Category::Uploaders: {
             std::int32_t kilobytes = category == Category::Downloaders ? record.kDownloaded() : record.kUploaded();
             if (kilobytes <= 0) return std::nullopt;
-            // Counts are 16 bits wide everywhere: a larger total is held at
-            // the top rather than wrapped to a small one.
-            return static_cast<std::uint16_t>(std::min<std::int32_t>(kilobytes, 0xFFFF));
+            return static_cast<std::uint32_t>(kilobytes);
         }
     }
     return std::nullopt;

@@ -10,7 +10,7 @@ namespace brennik {
 
 // Whether the user of a record takes part in a ranking, and with which count.
 // recordNumber counts from 1, the SysOp's record.
-std::optional<std::uint16_t> checkEligibility(const UserRecord& record,
+std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
                                               std::uint32_t recordNumber, Category category,
                                               const RunSettings& settings);
 

@@ -1,4 +1,4 @@
-// The index files and their 38-byte records, written by the ranking passes
+// The index files and their 40-byte records, written by the ranking passes
 // and read back by the bulletin grid: the one place that knows the format.
 // Others may write the board directory, so a name read back is filtered as
 // one read from USER.DAT is.
@@ -14,8 +14,8 @@ namespace brennik {
 
 namespace {
 
-constexpr std::size_t kCountAt = 0;  // u16
-constexpr std::size_t kNameAt = 2;   // 36 bytes: 35 characters and a NUL
+constexpr std::size_t kCountAt = 0;  // u32
+constexpr std::size_t kNameAt = 4;   // 36 bytes: 35 characters and a NUL
 constexpr std::size_t kBlockRecords = 256;
 
 using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
@@ -24,11 +24,10 @@ using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
 // code in a name would be obeyed by every caller who reads the bulletin.
 std::uint8_t shown(std::uint8_t c) { return c < 0x20 || c == 0x7F ? '?' : c; }
 
-IndexRecordBytes encode(std::uint16_t count, const UserRecord& user) {
+IndexRecordBytes encode(std::uint32_t count, const UserRecord& user) {
     IndexRecordBytes record;
     record.fill(' ');
-    record[kCountAt] = static_cast<std::uint8_t>(count & 0xFF);
-    record[kCountAt + 1] = static_cast<std::uint8_t>(count >> 8);
+    for (std::size_t i = 0; i < 4; ++i) record[kCountAt + i] = static_cast<std::uint8_t>(count >> (8 * i));
     record[IndexRecord::kSize - 1] = 0;
     auto whole = user.name();
     auto name = whole.first(std::min(whole.size(), IndexRecord::kNameWidth));
@@ -39,7 +38,9 @@ IndexRecordBytes encode(std::uint16_t count, const UserRecord& user) {
 // Decodes a record in the reader's block, filtering its name there.
 IndexRecord decode(std::span<std::uint8_t, IndexRecord::kSize> bytes) {
     IndexRecord record;
-    record.count = static_cast<std::uint16_t>(bytes[kCountAt] | (bytes[kCountAt + 1] << 8));
+    record.count = static_cast<std::uint32_t>(bytes[kCountAt]) | (static_cast<std::uint32_t>(bytes[kCountAt + 1]) << 8) |
+                   (static_cast<std::uint32_t>(bytes[kCountAt + 2]) << 16) |
+                   (static_cast<std::uint32_t>(bytes[kCountAt + 3]) << 24);
     auto field = bytes.subspan(kNameAt, IndexRecord::kNameWidth);
     // A NUL before the 35th character (not one we write) ends the name early.
     auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
@@ -65,10 +66,10 @@ IndexFile createIndexFile(Category category, const File& board) {
 }
 
 IndexWriter startIndex(IndexFile& index) {
-    return IndexWriter{&index, makeBufferedWriter(index.file, IndexRecord::kSize * 1724)};
+    return IndexWriter{&index, makeBufferedWriter(index.file, IndexRecord::kSize * 1638)};
 }
 
-bool appendIndexRecord(IndexWriter& writer, std::uint16_t count, const UserRecord& user) {
+bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, const UserRecord& user) {
     return append(writer.writer, encode(count, user));
 }
 

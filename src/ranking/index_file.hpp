@@ -37,7 +37,7 @@ struct IndexWriter {
 
 IndexWriter startIndex(IndexFile& index);
 // False once a write has failed, so the caller may stop early.
-bool appendIndexRecord(IndexWriter& writer, std::uint16_t count, const UserRecord& user);
+bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, const UserRecord& user);
 // Writes out the buffer; throws "Write Error on %s." when any write failed.
 void finishIndex(IndexWriter& writer);
 

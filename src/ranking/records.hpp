@@ -70,21 +70,21 @@ private:
 };
 
 // A candidate of one ranking: its count and where its record lies in USER.DAT.
-#pragma pack(push, 1)
+// Counts are 32 bits wide: callers' counts are 16-bit as USER.DAT holds them,
+// K totals keep their whole value.
 struct RankEntry {
-    std::uint16_t key;
+    std::uint32_t key;
     std::int32_t position;
 };
-#pragma pack(pop)
-static_assert(sizeof(RankEntry) == 6, "a candidate takes 6 bytes");
+static_assert(sizeof(RankEntry) == 8, "a candidate takes 8 bytes");
 
 // One ranked user of an index file: the count and the name as the file holds
-// them. On disk (index_file.cpp writes and reads it): 38 bytes, the count as
-// u16, then the name padded with blanks to 35 characters and a NUL.
+// them. On disk (index_file.cpp writes and reads it): 40 bytes, the count as
+// u32, then the name padded with blanks to 35 characters and a NUL.
 struct IndexRecord {
-    static constexpr std::size_t kSize = 38;
+    static constexpr std::size_t kSize = 40;
     static constexpr std::size_t kNameWidth = 35;
-    std::uint16_t count = 0;
+    std::uint32_t count = 0;
     std::string_view name;  // up to 35 characters, blanks included
 };
 

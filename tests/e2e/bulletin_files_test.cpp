@@ -36,7 +36,7 @@ TEST(BulletinFiles, OneBulletinThatCannotBeCreatedDoesNotStopTheOthers) {
     ExpectedInput in;
     in.title = "Placed as ever";
     in.columns[0] = {{75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
-    in.columns[1] = {{65535, "FRANK"}, {300, "ALICE"}, {120, "BOB"}};
+    in.columns[1] = {{70000, "FRANK"}, {300, "ALICE"}, {120, "BOB"}};
     in.columns[2] = {{55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
     EXPECT_EQ(readFile(board.file("TOP.ANS")), expectedAnsi(in));
     EXPECT_EQ(readFile(board.file("TOP.BBS")), expectedAvatar(in));
@@ -57,7 +57,7 @@ TEST(BulletinFiles, ReplacesExistingBulletinsWhateverTheirCase) {
 
 TEST(BulletinFiles, StaleIndexFilesOfAnInterruptedRunAreReplacedAndRemoved) {
     Board board;
-    writeFile(board.file("CALLS.QDX"), std::string(50 * 38, 'x'));
+    writeFile(board.file("CALLS.QDX"), std::string(50 * 40, 'x'));
     writeFile(board.file("dnlds.qdx"), std::string(7, 'y'));
     ProgramResult result = board.run();
     EXPECT_EQ(result.status, 0);

@@ -45,7 +45,7 @@ TEST(ControlFileRun, TitleColoursAndPathShapeTheBulletins) {
     in.title = "Top Users of The Lighthouse";
     // With TWIT as the minimum, DAVE (LIMITED) is ranked too.
     in.columns[0] = {{75, "BOB"}, {75, "DAVE"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
-    in.columns[1] = {{65535, "FRANK"}, {300, "ALICE"}, {120, "BOB"}, {99, "DAVE"}};
+    in.columns[1] = {{70000, "FRANK"}, {300, "ALICE"}, {120, "BOB"}, {99, "DAVE"}};
     in.columns[2] = {{99, "DAVE"}, {55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
     in.ansiCode = {"\x1B[1;34;44m", "\x1B[1;33;44m", "\x1B[1;37;44m", "\x1B[1;36;44m"};
     in.avatarCode = {"\x16\x01\x19", "\x16\x01\x1E", "\x16\x01\x1F", "\x16\x01\x1B"};

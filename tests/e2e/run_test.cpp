@@ -125,7 +125,7 @@ TEST(Run, ListsTheRankingsOfTheBoard) {
     ASSERT_EQ(board.run({"-S"}).status, 0);
     ExpectedInput in;
     in.columns[0] = {{500, "THE SYSOP"}, {75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
-    in.columns[1] = {{65535, "FRANK"}, {900, "THE SYSOP"}, {300, "ALICE"}, {120, "BOB"}};
+    in.columns[1] = {{70000, "FRANK"}, {900, "THE SYSOP"}, {300, "ALICE"}, {120, "BOB"}};
     in.columns[2] = {{900, "THE SYSOP"}, {55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
     EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(in));
@@ -191,7 +191,7 @@ TEST(Run, AnIndexFileThatCannotBeCreatedEndsTheRunAndLeavesTheEarlierOnes) {
     const std::string end = "Processing Downloaders  (Reading)\rProcessing Downloaders  (Sorting)";
     EXPECT_EQ(result.standardError.substr(result.standardError.size() - end.size()), end);
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "DNLDS.QDX", "USER.DAT"}));
-    EXPECT_EQ(readFile(board.file("CALLS.QDX")).size(), 4u * 38);
+    EXPECT_EQ(readFile(board.file("CALLS.QDX")).size(), 4u * 40);
 }
 
 TEST(Run, AMissingControlFileEndsTheRunBeforeAnyRanking) {

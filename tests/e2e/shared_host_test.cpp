@@ -641,22 +641,39 @@ TEST(ControlFile, AHugeControlFileIsReadInConstantMemory) {
 
 // ---- K totals ---------------------------------------------------------------
 
-TEST(KTotals, AboveWhatACountHoldsAreListedAs65535K) {
+TEST(KTotals, RankByTheirWholeValueAndTakeColumnsFromTheNameWhenLong) {
     std::vector<tools::UserSpec> users = {
         {"THE SYSOP", 1, 0xD0, 0, 0, 0, 0},
         {"AT THE TOP", 1, 0x50, 0, 0, 65534, 65535},
-        {"ONE MORE", 1, 0x50, 0, 0, 0, 65536},
+        {"SIXTY FOUR MEG", 1, 0x50, 0, 0, 0, 65536},
         {"LARGEST", 1, 0x50, 0, 0, 0, INT32_MAX},
+        {"FIVE NINES", 1, 0x50, 0, 0, 99999, 99999},
+        {"ONE HUNDRED THOUSAND", 1, 0x50, 0, 0, 0, 100000},
+        {"A MILLION", 1, 0x50, 0, 0, 0, 1000000},
+        {"ALSO A MILLION", 1, 0x50, 0, 0, 0, 1000000},
         {"SMALL", 1, 0x50, 0, 0, 1, 100},
+        {"LARGEST TOO", 1, 0x50, 0, 0, INT32_MAX, INT32_MAX},
     };
     Board board(users);
     ProgramResult result = board.run();
     ASSERT_EQ(result.status, 0);
     ExpectedInput in;
-    in.columns[0] = {{1, "AT THE TOP"}, {1, "ONE MORE"}, {1, "LARGEST"}, {1, "SMALL"}};
-    in.columns[1] = {{65535, "AT THE TOP"}, {65535, "ONE MORE"}, {65535, "LARGEST"}, {100, "SMALL"}};
-    in.columns[2] = {{65534, "AT THE TOP"}, {1, "SMALL"}};
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
+    in.columns[0] = {{1, "AT THE TOP"}, {1, "SIXTY FOUR MEG"}, {1, "LARGEST"}, {1, "FIVE NINES"},
+                     {1, "ONE HUNDRED THOUSAND"}, {1, "A MILLION"}, {1, "ALSO A MILLION"}, {1, "SMALL"},
+                     {1, "LARGEST TOO"}};
+    // Equal totals keep the order of the user file.
+    in.columns[1] = {{INT32_MAX, "LARGEST"}, {INT32_MAX, "LARGEST TOO"}, {1000000, "A MILLION"},
+                     {1000000, "ALSO A MILLION"}, {100000, "ONE HUNDRED THOUSAND"}, {99999, "FIVE NINES"},
+                     {65536, "SIXTY FOUR MEG"}, {65535, "AT THE TOP"}, {100, "SMALL"}};
+    in.columns[2] = {{INT32_MAX, "LARGEST TOO"}, {99999, "FIVE NINES"}, {65534, "AT THE TOP"}, {1, "SMALL"}};
+    std::string asc = readFile(board.file("BULLET01.ASC"));
+    EXPECT_EQ(asc, expectedPlain(in));
+    // The cells as a caller sees them: the grid never moves.
+    EXPECT_EQ(asc.substr(5 * 81 + 25, 26), "2147483647K LARGEST       ");
+    EXPECT_EQ(asc.substr(9 * 81 + 25, 26), "100000K ONE HUNDRED THOUSA");
+    EXPECT_EQ(asc.substr(11 * 81 + 25, 26), "65536K SIXTY FOUR MEG     ");
+    EXPECT_EQ(asc.substr(12 * 81 + 25, 26), "65535K AT THE TOP         ");
+    EXPECT_EQ(asc.substr(8 * 81 + 25, 26), "1000000K ALSO A MILLION   ");
 }
 
 }  // namespace

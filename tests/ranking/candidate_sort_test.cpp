@@ -27,21 +27,17 @@ TEST_P(CandidateSort, OrdersByCountThenFileOrder) {
     std::mt19937 random(GetParam().count);
     std::vector<RankEntry> entries;
     for (std::size_t i = 0; i < GetParam().count; ++i) {
-        auto key = static_cast<std::uint16_t>(random() % GetParam().distinctKeys * GetParam().multiplier);
+        auto key = static_cast<std::uint32_t>(random() % GetParam().distinctKeys * GetParam().multiplier);
         entries.push_back(RankEntry{key, static_cast<std::int32_t>(i * 1024)});
     }
     std::vector<RankEntry> expected = entries;
     std::stable_sort(expected.begin(), expected.end(), [](const RankEntry& a, const RankEntry& b) {
-        std::uint16_t ka = a.key, kb = b.key;
-        return ka > kb;
+        return a.key > b.key;
     });
     sortCandidates(entries);
-    // Fields of packed entries are copied out before they are compared.
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint16_t key = entries[i].key, expectedKey = expected[i].key;
-        std::int32_t position = entries[i].position, expectedPosition = expected[i].position;
-        ASSERT_EQ(key, expectedKey) << "at " << i;
-        ASSERT_EQ(position, expectedPosition) << "at " << i;
+        ASSERT_EQ(entries[i].key, expected[i].key) << "at " << i;
+        ASSERT_EQ(entries[i].position, expected[i].position) << "at " << i;
     }
 }
 
@@ -50,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, CandidateSort,
                                          SortCase{"AllEqual", 500, 1, 1}, SortCase{"FewKeysFarApart", 3000, 7, 9000},
                                          SortCase{"ManyKeys", 10922, 65536, 1}, SortCase{"TwoKeys", 10922, 2, 1},
                                          SortCase{"LowByteOnly", 4000, 256, 1},
-                                         SortCase{"HighByteOnly", 4000, 256, 256}),
+                                         SortCase{"HighByteOnly", 4000, 256, 256},
+                                         SortCase{"KTotalsOfAllSizes", 10922, 2147483647, 1},
+                                         SortCase{"ThirdByteOnly", 4000, 256, 65536},
+                                         SortCase{"TopByteOnly", 4000, 128, 16777216}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CandidateSortExample, CountsFiveNineFiveTwelve) {
@@ -58,7 +57,7 @@ TEST(CandidateSortExample, CountsFiveNineFiveTwelve) {
     sortCandidates(entries);
     std::vector<std::pair<int, int>> order;
     for (const RankEntry& e : entries) {
-        int key = e.key, position = e.position;
+        int key = static_cast<int>(e.key), position = e.position;
         order.push_back({key, position});
     }
     EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{12, 3072}, {9, 1024}, {5, 0}, {5, 2048}}));

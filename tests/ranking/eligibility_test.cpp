@@ -14,7 +14,7 @@ namespace brennik {
 namespace {
 
 using tools::UserSpec;
-using Count = std::optional<std::uint16_t>;
+using Count = std::optional<std::uint32_t>;
 constexpr Count kOut = std::nullopt;
 
 struct EligibilityCase {
@@ -69,12 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         EligibilityCase{"TimesCalled65535", user(65535, 0x50, 0, 0), 2, false, 0x50, 65535, kOut, kOut},
         EligibilityCase{"NeverUploadedStillCallsAndDownloads", user(3, 0x50, 0, 9), 2, false, 0x50, 3, 9, kOut},
         EligibilityCase{"NegativeTotalsAreOut", user(3, 0x50, -1, -65536), 2, false, 0x50, 3, kOut, kOut},
-        EligibilityCase{"Total65535IsTheLargestCount", user(3, 0x50, 65535, 65535), 2, false, 0x50, 3, 0xFFFF, 0xFFFF},
-        EligibilityCase{"Total65536IsHeldAt65535", user(3, 0x50, 65536, 65536), 2, false, 0x50, 3, 0xFFFF, 0xFFFF},
-        EligibilityCase{"Total65636IsHeldAt65535", user(3, 0x50, 65636, 65636), 2, false, 0x50, 3, 0xFFFF, 0xFFFF},
-        EligibilityCase{"UploadAndDownloadAreHeldApart", user(3, 0x50, 70000, 12), 2, false, 0x50, 3, 12, 0xFFFF},
-        EligibilityCase{"LargestSignedTotal", user(3, 0x50, INT32_MAX, INT32_MAX), 2, false, 0x50, 3, 0xFFFF,
-                        0xFFFF}),
+        EligibilityCase{"Total65535", user(3, 0x50, 65535, 65535), 2, false, 0x50, 3, 65535, 65535},
+        EligibilityCase{"Total65536KeepsItsValue", user(3, 0x50, 65536, 65536), 2, false, 0x50, 3, 65536, 65536},
+        EligibilityCase{"Total65636KeepsItsValue", user(3, 0x50, 65636, 65636), 2, false, 0x50, 3, 65636, 65636},
+        EligibilityCase{"UploadAndDownloadApart", user(3, 0x50, 70000, 12), 2, false, 0x50, 3, 12, 70000},
+        EligibilityCase{"LargestSignedTotal", user(3, 0x50, INT32_MAX, INT32_MAX), 2, false, 0x50, 3, INT32_MAX,
+                        INT32_MAX}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

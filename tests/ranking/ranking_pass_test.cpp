@@ -21,7 +21,7 @@ using test::CurrentDirectory;
 using test::TempDir;
 using tools::UserSpec;
 
-std::string indexRecord(std::uint16_t count, std::string name) { return test::indexBytes({{count, std::move(name)}}); }
+std::string indexRecord(std::uint32_t count, std::string name) { return test::indexBytes({{count, std::move(name)}}); }
 
 UserSpec caller(std::string name, std::uint16_t calls, std::int32_t up = 0, std::int32_t down = 0) {
     return UserSpec{std::move(name), calls, 0x50, 0, 0, up, down};
@@ -91,8 +91,8 @@ TEST(RankingPass, SaysWithSysOpWhenTheSysOpMayBeListed) {
 
 TEST(RankingPass, ReplacesAStaleIndexFileAndFindsItWhateverItsCase) {
     Board board({caller("THE SYSOP", 1), caller("ONLY ONE", 3)});
-    test::writeFile(board.dir.file("calls.qdx"), std::string(50 * 38, 'x'));
-    test::writeFile(board.dir.file("UPLDS.QDX"), std::string(50 * 38, 'y'));
+    test::writeFile(board.dir.file("calls.qdx"), std::string(50 * 40, 'x'));
+    test::writeFile(board.dir.file("UPLDS.QDX"), std::string(50 * 40, 'y'));
     IndexFiles files = board.rank();
     EXPECT_EQ(board.index("calls.qdx"), indexRecord(3, "ONLY ONE"));
     EXPECT_EQ(board.index("UPLDS.QDX"), "");

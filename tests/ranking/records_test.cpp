@@ -4,6 +4,7 @@
 #include "ranking/index_file.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -30,19 +31,21 @@ TEST_P(IndexName, IsTheNameCutTo35AndPaddedWithBlanksAndReadBackAsWritten) {
     test::TempDir dir;
     IndexFile index = createIndexFile(Category::Downloaders, test::openDirectory(dir.path));
     IndexWriter writer = startIndex(index);
-    ASSERT_TRUE(appendIndexRecord(writer, 0x1234, UserRecord{userBytes}));
+    ASSERT_TRUE(appendIndexRecord(writer, 0x89ABCDEF, UserRecord{userBytes}));
     finishIndex(writer);
 
+    // The record's bytes at their offsets: the count as u32, little-endian,
+    // at 0; the name field at 4; its NUL at 39.
     std::string bytes = test::readFile(dir.file("DNLDS.QDX"));
-    ASSERT_EQ(bytes.size(), 38u);
-    EXPECT_EQ(bytes.substr(0, 2), "\x34\x12");
-    EXPECT_EQ(bytes.substr(2, 35), GetParam().nameField);
-    EXPECT_EQ(bytes[37], '\0');
+    ASSERT_EQ(bytes.size(), 40u);
+    EXPECT_EQ(bytes.substr(0, 4), "\xEF\xCD\xAB\x89");
+    EXPECT_EQ(bytes.substr(4, 35), GetParam().nameField);
+    EXPECT_EQ(bytes[39], '\0');
 
     IndexReader reader = openIndexReader(index);
     auto record = nextIndexRecord(reader);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->count, 0x1234);
+    EXPECT_EQ(record->count, 0x89ABCDEFu);
     EXPECT_EQ(record->name, GetParam().nameField);
     EXPECT_FALSE(nextIndexRecord(reader));
 }
@@ -57,9 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NoNulInTheWholeRecord", std::string(1024, 'Z'), std::string(35, 'Z')},
                     NameCase{"TerminalCodesBecomeQuestionMarks", "A\x1B[2JB\x16\x01\x07\x19.\x7F\tC",
                              pad("A?[2JB????.??C")},
+                    NameCase{"EveryControlByteBelowABlank", "\x01\x1F \x20!", pad("??  !")},
                     NameCase{"CodePage437Passes", "J\x94RG \x8E\xE1", pad("J\x94RG \x8E\xE1")},
                     NameCase{"NothingAfterTheNul", std::string("AB\0CD", 5), pad("AB")}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Others may write the board directory: what an index file gives back is
+// filtered as a name from USER.DAT is, however it got there.
+TEST(IndexName, ReadBackFromAFileSomeoneWroteIsFilteredToo) {
+    test::TempDir dir;
+    IndexFile index = createIndexFile(Category::Callers, test::openDirectory(dir.path));
+    std::string planted = std::string("\x07\0\0\0", 4) + "A\x1B[2J\x1F\x7F" + std::string(28, ' ') + '\0';
+    ASSERT_EQ(planted.size(), 40u);
+    ASSERT_EQ(::pwrite(index.file.fd, planted.data(), planted.size(), 0), 40);
+    IndexReader reader = openIndexReader(index);
+    auto record = nextIndexRecord(reader);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->count, 7u);
+    EXPECT_EQ(record->name, "A?[2J??" + std::string(28, ' '));
+}
 
 TEST(RecordFields, AreLittleEndianAtTheirOffsets) {
     tools::UserSpec user{"X", 0xBEEF, 0x9A, 0x1357, 0x2468, -2, 0x12345678};

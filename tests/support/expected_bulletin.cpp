@@ -133,8 +133,7 @@ std::size_t listedInColumn(const std::string& asc, std::size_t column, unsigned 
 std::string indexBytes(const std::vector<Ranked>& column) {
     std::string out;
     for (const Ranked& r : column) {
-        out += static_cast<char>(r.count & 0xFF);
-        out += static_cast<char>(r.count >> 8);
+        for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((r.count >> shift) & 0xFF);
         out += padded(r.name);
         out += '\0';
     }

@@ -9,7 +9,7 @@ namespace brennik::test {
 
 // One ranked user as an index file holds it.
 struct Ranked {
-    std::uint16_t count;
+    std::uint32_t count;
     std::string name;  // at most 35 characters, padded here
 };
 
