@@ -1,5 +1,9 @@
+CHARSET UTF-8
 ; BRENNIK.CTL - control file of the demo board, The Lighthouse BBS.
-; One keyword a line; everything from ";" on is a comment.
+; One keyword a line; everything from ";" on is a comment. This file is
+; written in UTF-8, as today's editors write; the line above has the titles
+; converted to code page 437, the board's character set (without it, a title
+; is taken byte for byte, as a DOS editor would have written it).
 
 ; The bulletins: bullets/topusers.ASC, .ANS and .BBS (the directory must exist).
 PATH        bullets/topusers

@@ -11,18 +11,16 @@ namespace brennik {
 
 bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
                        const IndexFiles& indexFiles,
-                       const std::optional<Place>& place) {
+                       Bulletin& out) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) codes[roleIndex(role)] = colours.ansiCode[roleIndex(role)];
 
-    std::string name = bulletinName(settings.baseName, Rendering::Ansi);
-    ReplacementFile out;
-    if (!openBulletin(out, place, name)) return false;
+    if (!startBulletin(out)) return false;
     putBytes(out, "\x1B[2J");
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line, &codes);
     putBytes(out, "\x1B[0m");
-    return finishBulletin(out, name);
+    return finishBulletin(out);
 }
 
 }  // namespace brennik

@@ -12,20 +12,18 @@ namespace brennik {
 
 bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
                          const IndexFiles& indexFiles,
-                         const std::optional<Place>& place) {
+                         Bulletin& out) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) {
         const auto& code = colours.avatarCode[roleIndex(role)];
         codes[roleIndex(role)] = std::string_view(reinterpret_cast<const char*>(code.data()), code.size());
     }
 
-    std::string name = bulletinName(settings.baseName, Rendering::Avatar);
-    ReplacementFile out;
-    if (!openBulletin(out, place, name)) return false;
+    if (!startBulletin(out)) return false;
     putBytes(out, "\f");
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line, &codes, Runs::RepeatCodes);
-    return finishBulletin(out, name);
+    return finishBulletin(out);
 }
 
 }  // namespace brennik

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include "bulletin/bulletin_grid.hpp"
 #include "config/colour_scheme.hpp"
-#include "platform/path_resolver.hpp"
+#include "bulletin/bulletin_file.hpp"
 #include "ranking/index_file.hpp"
 #include "core/run_settings.hpp"
 
@@ -15,6 +13,6 @@ namespace brennik {
 // False when the bulletin could not be made (the message is written already).
 bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
                          const IndexFiles& indexFiles,
-                         const std::optional<Place>& place);
+                         Bulletin& out);
 
 }  // namespace brennik

@@ -36,21 +36,26 @@ BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board) 
     return places;
 }
 
-bool openBulletin(ReplacementFile& bulletin, const std::optional<Place>& place, const std::string& name) {
-    if (place && openReplacement(bulletin, *place)) return true;
-    writeStandardOutput(fileMessage(FileLead::OpenError, name));
+void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, std::string name) {
+    bulletin.name = std::move(name);
+    bulletin.opened = place && openReplacement(bulletin.file, *place);
+}
+
+bool startBulletin(const Bulletin& bulletin) {
+    if (bulletin.opened) return true;
+    writeStandardOutput(fileMessage(FileLead::OpenError, bulletin.name));
     return false;
 }
 
-bool finishBulletin(ReplacementFile& bulletin, const std::string& name) {
-    if (commitReplacement(bulletin)) return true;
-    writeStandardOutput(fileMessage(FileLead::WriteError, name));
+bool finishBulletin(Bulletin& bulletin) {
+    if (commitReplacement(bulletin.file)) return true;
+    writeStandardOutput(fileMessage(FileLead::WriteError, bulletin.name));
     return false;
 }
 
-void putBytes(ReplacementFile& bulletin, std::string_view bytes) { append(bulletin.writer, bytes); }
+void putBytes(Bulletin& bulletin, std::string_view bytes) { append(bulletin.file.writer, bytes); }
 
-void putLine(ReplacementFile& bulletin, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
+void putLine(Bulletin& bulletin, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
     std::optional<PieceRole> inForce;
     for (const Piece& piece : line) {
         if (codes != nullptr && piece.role != PieceRole::Kept && piece.role != inForce) {

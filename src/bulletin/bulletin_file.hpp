@@ -26,17 +26,29 @@ struct BulletinPlaces {
 };
 BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board);
 
-// Starts writing a bulletin at its place. When it cannot be created, reports
-// "Open error on %s." and gives false: that bulletin is skipped and the run
-// goes on.
-bool openBulletin(ReplacementFile& bulletin, const std::optional<Place>& place, const std::string& name);
+// A bulletin being made: its file name and its new file. All three are opened
+// before the first is written, so that the run can give up opening files for
+// writing before it writes any.
+struct Bulletin {
+    std::string name;
+    ReplacementFile file;
+    bool opened = false;
+};
+
+// Opens the new file of a bulletin at its place; a failure is told when the
+// bulletin's turn comes (startBulletin).
+void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, std::string name);
+
+// The bulletin's turn: false, after "Open error on %s.", when it could not be
+// opened; that bulletin is skipped and the run goes on.
+bool startBulletin(const Bulletin& bulletin);
 
 // Puts the finished bulletin in place of the old one, or reports "Write Error
 // on %s.", leaves the old one as it was and gives false.
-bool finishBulletin(ReplacementFile& bulletin, const std::string& name);
+bool finishBulletin(Bulletin& bulletin);
 
 // Bytes as they stand.
-void putBytes(ReplacementFile& bulletin, std::string_view bytes);
+void putBytes(Bulletin& bulletin, std::string_view bytes);
 
 // The colour codes of the four roles, in the order of the colour scheme:
 // FRAME, TITLE1, TITLE2, USERS.
@@ -48,7 +60,7 @@ enum class Runs { WrittenOut, RepeatCodes };
 // One line of the grid and its CR LF. With codes, each role's code goes in
 // front of the pieces it colours: at the line's first coloured piece and
 // wherever the role changes, so that every line states its own colours.
-void putLine(ReplacementFile& bulletin, std::span<const Piece> line, const RoleCodes* codes = nullptr,
+void putLine(Bulletin& bulletin, std::span<const Piece> line, const RoleCodes* codes = nullptr,
              Runs runs = Runs::WrittenOut);
 
 }  // namespace brennik

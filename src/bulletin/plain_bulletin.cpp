@@ -8,13 +8,11 @@
 namespace brennik {
 
 bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles,
-                        const std::optional<Place>& place) {
-    std::string name = bulletinName(settings.baseName, Rendering::Plain);
-    ReplacementFile out;
-    if (!openBulletin(out, place, name)) return false;
+                        Bulletin& out) {
+    if (!startBulletin(out)) return false;
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line);
-    return finishBulletin(out, name);
+    return finishBulletin(out);
 }
 
 }  // namespace brennik

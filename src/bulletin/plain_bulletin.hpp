@@ -1,9 +1,7 @@
 #pragma once
 
-#include <optional>
-
 #include "bulletin/bulletin_grid.hpp"
-#include "platform/path_resolver.hpp"
+#include "bulletin/bulletin_file.hpp"
 #include "ranking/index_file.hpp"
 #include "core/run_settings.hpp"
 
@@ -12,6 +10,6 @@ namespace brennik {
 // Writes the base name plus ".ASC": the grid as plain CP437 text with CR LF line ends.
 // False when the bulletin could not be made (the message is written already).
 bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles,
-                        const std::optional<Place>& place);
+                        Bulletin& out);
 
 }  // namespace brennik

@@ -3,7 +3,8 @@
 // carriage returns dropped, Ctrl-Z ends the file, at most 79 characters a line,
 // the rest of a longer line read as following lines. The file is read a line
 // at a time, so its size costs no memory. Anything that does not fit a keyword
-// is passed over without a word.
+// is passed over without a word. Text is code page 437, as the board's; a
+// "CHARSET UTF-8" line has the titles after it read as UTF-8 and converted.
 
 #include "config/control_file.hpp"
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cp437.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/file.hpp"
 #include "platform/path_resolver.hpp"
@@ -40,7 +42,7 @@ constexpr std::array<Privilege, 10> kPrivileges = {{{"TWIT", 0x10},
                                                     {"ASSTSYSOP", 0xB0},
                                                     {"SYSOP", 0xD0}}};
 
-enum class Keyword { Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags };
+enum class Keyword { Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags, Charset };
 
 struct KeywordEntry {
     std::string_view text;
@@ -48,7 +50,7 @@ struct KeywordEntry {
 };
 
 // In matching order: the first keyword that matches takes the line.
-constexpr std::array<KeywordEntry, 9> kKeywords = {{{"PATH", Keyword::Path},
+constexpr std::array<KeywordEntry, 10> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"TITLE", Keyword::Title},
                                                     {"TITLE1", Keyword::Title1},
                                                     {"TITLE2", Keyword::Title2},
@@ -56,7 +58,14 @@ constexpr std::array<KeywordEntry, 9> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"FRAME", Keyword::Frame},
                                                     {"BACKGROUND", Keyword::Background},
                                                     {"SECURITYLVL", Keyword::SecurityLevel},
-                                                    {"SECFLAGS", Keyword::SecFlags}}};
+                                                    {"SECFLAGS", Keyword::SecFlags},
+                                                    {"CHARSET", Keyword::Charset}}};
+
+// How the lines' text values are read: as code page 437 bytes, as the DOS
+// editors of old wrote them, or, after "CHARSET UTF-8", titles as UTF-8.
+struct Reading {
+    bool utf8Titles = false;
+};
 
 std::string_view skipSpaces(std::string_view text) {
     std::size_t start = text.find_first_not_of(' ');
@@ -98,8 +107,8 @@ std::string baseNameValue(std::string_view value) {
     return name;
 }
 
-std::string titleValue(std::string_view value) {
-    std::string title(trimTrailingSpaces(value));
+std::string titleValue(std::string_view value, const Reading& reading) {
+    std::string title(trimTrailingSpaces(reading.utf8Titles ? cp437::fromUtf8(value) : std::string(value)));
     if (title.size() > kTitleLimit) title.resize(kTitleLimit);
     return title;
 }
@@ -125,10 +134,11 @@ void setMinimumPrivilege(RunSettings& settings, std::string_view value) {
         if (equalIgnoringCase(token, privilege.name)) settings.minimumPrivilege = privilege.value;
 }
 
-void applyKeyword(Keyword keyword, std::string_view value, RunSettings& settings, ColourScheme& colours) {
+void applyKeyword(Keyword keyword, std::string_view value, RunSettings& settings, ColourScheme& colours,
+                  Reading& reading) {
     switch (keyword) {
         case Keyword::Path: settings.baseName = baseNameValue(value); break;
-        case Keyword::Title: settings.title = titleValue(value); break;
+        case Keyword::Title: settings.title = titleValue(value, reading); break;
         case Keyword::Title1: setColour(colours, ColourRole::Title1, value, 15); break;
         case Keyword::Title2: setColour(colours, ColourRole::Title2, value, 15); break;
         case Keyword::Users: setColour(colours, ColourRole::Users, value, 14); break;
@@ -136,11 +146,12 @@ void applyKeyword(Keyword keyword, std::string_view value, RunSettings& settings
         case Keyword::Background: setColour(colours, ColourRole::Background, value, 0); break;
         case Keyword::SecurityLevel: setMinimumPrivilege(settings, value); break;
         case Keyword::SecFlags: break;
+        case Keyword::Charset: reading.utf8Titles = equalIgnoringCase(firstToken(value), "UTF-8"); break;
     }
 }
 
 // Handles one line, reworking it in place.
-void handleLine(std::string& line, RunSettings& settings, ColourScheme& colours) {
+void handleLine(std::string& line, RunSettings& settings, ColourScheme& colours, Reading& reading) {
     // The line is a C string: a NUL ends it.
     if (std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
     if (std::size_t comment = line.find(';'); comment != std::string::npos) line.resize(comment);
@@ -150,7 +161,7 @@ void handleLine(std::string& line, RunSettings& settings, ColourScheme& colours)
     for (const KeywordEntry& entry : kKeywords) {
         std::size_t length = entry.text.size();
         if (text.size() > length && text[length] == ' ' && equalIgnoringCase(text.substr(0, length), entry.text)) {
-            applyKeyword(entry.keyword, skipSpaces(text.substr(length + 1)), settings, colours);
+            applyKeyword(entry.keyword, skipSpaces(text.substr(length + 1)), settings, colours, reading);
             return;
         }
     }
@@ -158,7 +169,8 @@ void handleLine(std::string& line, RunSettings& settings, ColourScheme& colours)
 
 void applyControlLines(TextReader& reader, RunSettings& settings, ColourScheme& colours) {
     std::string line;
-    while (readTextLine(reader, kLineLimit, line)) handleLine(line, settings, colours);
+    Reading reading;
+    while (readTextLine(reader, kLineLimit, line)) handleLine(line, settings, colours, reading);
 }
 
 }  // namespace

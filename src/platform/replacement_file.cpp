@@ -233,7 +233,9 @@ bool openReplacement(ReplacementFile& replacement, const Place& place) {
     return true;
 }
 
-bool commitReplacement(ReplacementFile& replacement) {
+namespace {
+
+bool commit(ReplacementFile& replacement) {
     if (!replacement.file.isOpen()) return false;
     bool written = flush(replacement.writer);
     if (replacement.inPlace) return closeFile(replacement.file) && written;
@@ -250,6 +252,16 @@ bool commitReplacement(ReplacementFile& replacement) {
     // failure of the bulletin.
     syncDirectory(replacement.directory);
     return true;
+}
+
+}  // namespace
+
+bool commitReplacement(ReplacementFile& replacement) {
+    if (commit(replacement)) return true;
+    // Given up at once: what it holds of a full disk is free for the next.
+    closeFile(replacement.file);
+    dropTemporaryName(replacement);
+    return false;
 }
 
 }  // namespace brennik

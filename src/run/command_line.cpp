@@ -34,6 +34,13 @@ std::int64_t leadingNumber(std::string_view text) {
 
 }  // namespace
 
+std::optional<InformationRequest> informationRequest(std::span<const std::string_view> arguments) {
+    if (arguments.size() != 1) return std::nullopt;
+    if (arguments[0] == "--help") return InformationRequest::Help;
+    if (arguments[0] == "--version") return InformationRequest::Version;
+    return std::nullopt;
+}
+
 RunRequest readCommandLine(std::span<const std::string_view> arguments, RunSettings& settings,
                             Console& console) {
     if (arguments.size() > 5) fail("\n\aError:  Invalid Number of Arguments.\n");

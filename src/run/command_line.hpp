@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -10,6 +11,13 @@ namespace brennik {
 
 // What the command line asks for: a run, or the usage screen.
 enum class RunRequest { Run, ShowUsage };
+
+// What a program of today is asked alone: "--help" or "--version".
+enum class InformationRequest { Help, Version };
+
+// The request when it is the only argument; nothing otherwise (then any
+// argument starting with "--" is an invalid argument like any other).
+std::optional<InformationRequest> informationRequest(std::span<const std::string_view> arguments);
 
 // Applies the arguments (the program name not among them) to the settings, in
 // order. Gives ShowUsage at "-?"; throws a Failure for any argument error.

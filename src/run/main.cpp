@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/control_file.hpp"
+#include "platform/confinement.hpp"
 #include "platform/path_resolver.hpp"
 #include "platform/process_guard.hpp"
 #include "platform/standard_output.hpp"
@@ -26,10 +27,12 @@ using namespace brennik;
 int main(int argc, char* argv[]) {
     openMissingStandardStreams();
     installSignalHandling();
+    installSystemCallFilter();
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (auto request = informationRequest(arguments)) return showInformation(*request);
     Console console;
     openConsole(console);
     try {
-        std::vector<std::string_view> arguments(argv + 1, argv + argc);
         RunSettings settings;
         clearScreen(console);
         File board = openStartDirectory();
@@ -47,6 +50,7 @@ int main(int argc, char* argv[]) {
 
         // Other nodes of the board wait here until this run has ended.
         DirectoryLock boardLock = lockBoard(console, board);
+        confineRun(board, places);
         IndexFiles indexFiles = rankBoard(users, settings, console, board);
         closeUserFile(users);
 

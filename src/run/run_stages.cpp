@@ -5,7 +5,10 @@
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
+#include <vector>
+
 #include "core/failure.hpp"
+#include "platform/confinement.hpp"
 #include "ranking/candidate_table.hpp"
 #include "run/run_texts.hpp"
 
@@ -31,6 +34,13 @@ DirectoryLock lockBoard(Console& console, const File& board) {
     return lock;
 }
 
+void confineRun(const File& board, const BulletinPlaces& places) {
+    std::vector<const Place*> destinations;
+    for (const std::optional<Place>& place : places.of)
+        if (place) destinations.push_back(&*place);
+    confineFileAccess(board, destinations);
+}
+
 IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board) {
     CandidateTable table = prepareCandidateTable(users, settings, console);
     return {runRankingPass(Category::Callers, table, users, settings, console, board),
@@ -41,13 +51,16 @@ IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& cons
 bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
                       const BulletinPlaces& places) {
     BulletinLayout layout = computeBulletinLayout(settings.title);
-    auto at = [&](Rendering rendering) -> const std::optional<Place>& {
-        return places.of[static_cast<std::size_t>(rendering)];
-    };
+    std::array<Bulletin, 3> bulletins;
+    for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
+        std::size_t at = static_cast<std::size_t>(rendering);
+        openBulletin(bulletins[at], places.of[at], bulletinName(settings.baseName, rendering));
+    }
+    forbidNewWrites();
     // Every bulletin is tried, whatever became of the one before.
-    bool plain = writePlainBulletin(settings, layout, indexFiles, at(Rendering::Plain));
-    bool ansi = writeAnsiBulletin(settings, layout, colours, indexFiles, at(Rendering::Ansi));
-    bool avatar = writeAvatarBulletin(settings, layout, colours, indexFiles, at(Rendering::Avatar));
+    bool plain = writePlainBulletin(settings, layout, indexFiles, bulletins[0]);
+    bool ansi = writeAnsiBulletin(settings, layout, colours, indexFiles, bulletins[1]);
+    bool avatar = writeAvatarBulletin(settings, layout, colours, indexFiles, bulletins[2]);
     return plain && ansi && avatar;
 }
 

@@ -21,13 +21,18 @@ namespace brennik {
 // minutes at most; throws "Error: Another run holds this directory." then.
 DirectoryLock lockBoard(Console& console, const File& board);
 
+// Confines the run to the board directory and the bulletins' places (where
+// the kernel gives the means), before the first index file is made.
+void confineRun(const File& board, const BulletinPlaces& places);
+
 // Sizes the candidate table by USER.DAT and runs the passes for Callers,
 // Downloaders and Uploaders, in this order. The index files stay open.
 IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board);
 
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
-// order, each at its place. A bulletin that cannot be made is reported and
-// skipped; false then.
+// order, each at its place. Their new files are opened first, and then no
+// file can be opened for writing any more. A bulletin that cannot be made is
+// reported and skipped; false then.
 bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
                       const BulletinPlaces& places);
 

@@ -3,6 +3,12 @@
 
 #include "run/run_texts.hpp"
 
+#include <string>
+
+#include "core/version.hpp"
+#include "platform/confinement.hpp"
+#include "platform/standard_output.hpp"
+
 namespace brennik {
 
 void showBanner(Console& console) {
@@ -12,17 +18,37 @@ void showBanner(Console& console) {
     setTextColour(console, 11);
 }
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "\r\nUsage:  Brennik [-?] [-S] [{-U n}] [{-F CtlFile}]\n\r\n\r"
+    "        Where:\n\r\n\r"
+    "        -S         - Include the SysOp in the list.\r\n"
+    "                     Default is no SysOp.\n\r\n\r"
+    "        -U n       - Include n users in the list.  A\r\n"
+    "                     value from 10 - 64000 may be used.\r\n"
+    "                     Default is 20 users.\r\n\r\n"
+    "        -F CtlFile - Use an alternate control file.\r\n"
+    "                     Default file is BRENNIK.CTL.\n\r";
+
+}  // namespace
+
 void showUsage(Console& console) {
     setTextColour(console, 10);
-    writeText(console, "\r\nUsage:  Brennik [-?] [-S] [{-U n}] [{-F CtlFile}]\n\r\n\r");
-    writeText(console, "        Where:\n\r\n\r");
-    writeText(console, "        -S         - Include the SysOp in the list.\r\n");
-    writeText(console, "                     Default is no SysOp.\n\r\n\r");
-    writeText(console, "        -U n       - Include n users in the list.  A\r\n");
-    writeText(console, "                     value from 10 - 64000 may be used.\r\n");
-    writeText(console, "                     Default is 20 users.\r\n\r\n");
-    writeText(console, "        -F CtlFile - Use an alternate control file.\r\n");
-    writeText(console, "                     Default file is BRENNIK.CTL.\n\r");
+    writeText(console, kUsage);
+}
+
+int showInformation(InformationRequest request) {
+    if (request == InformationRequest::Version) {
+        writeStandardOutput("brennik " + std::string(kVersion) + "\n" + confinementReport() + "\n");
+        return 0;
+    }
+    // The console's moves spelled out become plain line ends.
+    std::string usage;
+    for (char c : kUsage.substr(2))
+        if (c != '\r') usage += c;
+    writeStandardOutput(usage);
+    return 0;
 }
 
 void showReadingControlFile(Console& console, std::string_view controlFileName) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/console.hpp"
+#include "run/command_line.hpp"
 
 namespace brennik {
 
@@ -11,6 +12,11 @@ void showBanner(Console& console);
 
 // The usage screen in light green, below the banner.
 void showUsage(Console& console);
+
+// --help (the usage screen's text with plain line ends) or --version (the
+// program and its version, and what confines it) on standard output; gives
+// the exit status, 0.
+int showInformation(InformationRequest request);
 
 void showReadingControlFile(Console& console, std::string_view controlFileName);
 

@@ -11,6 +11,7 @@
 #include "bulletin/bulletin_file.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "core/failure.hpp"
+#include "run/run_stages.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/test_support.hpp"
 
@@ -54,11 +55,8 @@ Written writeAll(const ExpectedInput& in, const std::array<std::string, 3>& inde
     settings.listLength = static_cast<std::uint16_t>(in.listLength);
     settings.baseName = out.file("TOP");
     ColourScheme colours = schemeFor(in);
-    BulletinLayout layout = computeBulletinLayout(settings.title);
     BulletinPlaces places = findBulletinPlaces(settings.baseName, test::openDirectory(out.path));
-    writePlainBulletin(settings, layout, indexes.files, places.of[0]);
-    writeAnsiBulletin(settings, layout, colours, indexes.files, places.of[1]);
-    writeAvatarBulletin(settings, layout, colours, indexes.files, places.of[2]);
+    publishBulletins(settings, colours, indexes.files, places);
     return {test::readFile(out.file("TOP.ASC")), test::readFile(out.file("TOP.ANS")),
             test::readFile(out.file("TOP.BBS"))};
 }
@@ -202,7 +200,9 @@ TEST(Bulletins, AnUnreadableIndexEndsTheRunAndKeepsThePreviousBulletin) {
     RunSettings settings;
     settings.baseName = out.file("TOP");
     try {
-        writePlainBulletin(settings, computeBulletinLayout(""), indexes.files, test::placeOf(out.file("TOP.ASC")));
+        Bulletin bulletin;
+        openBulletin(bulletin, test::placeOf(out.file("TOP.ASC")), "TOP.ASC");
+        writePlainBulletin(settings, computeBulletinLayout(""), indexes.files, bulletin);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message, "Read Error on DNLDS.QDX.\n");

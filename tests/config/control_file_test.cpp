@@ -139,6 +139,32 @@ INSTANTIATE_TEST_SUITE_P(
                     baseName(std::string(74, 'q'))}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Titles written in a UTF-8 editor, after CHARSET UTF-8: in code page 437.
+const std::string kUtf8Title = "TITLE Caf\xC3\xA9 \xC3\x9Crg\xC3\xBCp BBS\n";   // Café Ürgüp BBS
+const std::string kCp437Title = "Caf\x82 \x9Arg\x81p BBS";
+
+INSTANTIATE_TEST_SUITE_P(
+    Charset, ControlLine,
+    testing::Values(
+        ControlCase{"WithoutTheLineBytesStayAsTheyAre", kUtf8Title, title("Caf\xC3\xA9 \xC3\x9Crg\xC3\xBCp BBS")},
+        ControlCase{"Utf8TitlesBecomeCodePage437", "CHARSET UTF-8\n" + kUtf8Title, title(kCp437Title)},
+        ControlCase{"KeywordAndValueInAnyCase", "charset utf-8\n" + kUtf8Title, title(kCp437Title)},
+        ControlCase{"OnlyTheLinesAfterIt", kUtf8Title + "CHARSET UTF-8\n", title("Caf\xC3\xA9 \xC3\x9Crg\xC3\xBCp BBS")},
+        ControlCase{"AnotherValueSwitchesBack", "CHARSET UTF-8\nCHARSET CP437\n" + kUtf8Title,
+                    title("Caf\xC3\xA9 \xC3\x9Crg\xC3\xBCp BBS")},
+        ControlCase{"NoValueSwitchesBack", "CHARSET UTF-8\nCHARSET \n" + kUtf8Title,
+                    title("Caf\xC3\xA9 \xC3\x9Crg\xC3\xBCp BBS")},
+        ControlCase{"TheCutCountsConvertedCharacters", "CHARSET UTF-8\nTITLE " + std::string(34, 'x') + "\xC3\xA9\xC3\xA9" +
+                                                           std::string(40, 'y') + "\n",
+                    title(std::string(34, 'x') + "\x82\x82" + std::string(34, 'y'))},
+        ControlCase{"ACharacterWithoutAFormIsAQuestionMark", "CHARSET UTF-8\nTITLE 5 \xE2\x82\xAC \xE2\x98\xBA\n",
+                    title("5 ? ?")},
+        ControlCase{"BrokenUtf8IsAQuestionMark", "CHARSET UTF-8\nTITLE a\xC3 b\xFF c\xE2\x82 d\xC0\xAF e\xED\xA0\x80\n",
+                    title("a? b? c? d?? e???")},
+        ControlCase{"AsciiStays", "CHARSET UTF-8\nTITLE Plain 100% board\n", title("Plain 100% board")},
+        ControlCase{"PathIsNeverConverted", "CHARSET UTF-8\nPATH caf\xC3\xA9/top\n", baseName("caf\xC3\xA9/top")}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(ControlFile, AMissingFileEndsTheRunWithItsNameAsStored) {
     test::TempDir dir;
     RunSettings settings;

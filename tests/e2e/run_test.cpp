@@ -215,5 +215,60 @@ TEST(Run, ABadArgumentLeavesTheBulletinsAsTheyWere) {
     for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) EXPECT_EQ(readFile(board.file(name)), name);
 }
 
+// --help and --version, each the only argument, in a directory without a
+// board: standard output, status 0, nothing opened.
+struct InformationCase {
+    friend void PrintTo(const InformationCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string program;
+    std::string argument;
+    std::string firstLine;  // of standard output
+};
+
+class InformationRequests : public testing::TestWithParam<InformationCase> {};
+
+TEST_P(InformationRequests, AreAnsweredOnStandardOutputWithoutABoard) {
+    const InformationCase& c = GetParam();
+    TempDir empty;
+    ProgramResult result = runProgram(c.program, {c.argument}, empty.path);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find('\n') + 1), c.firstLine);
+    EXPECT_EQ(result.standardOutput.find('\r'), std::string::npos);
+    EXPECT_EQ(listDirectory(empty.path), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, InformationRequests,
+    testing::Values(
+        InformationCase{"BrennikHelp", BRENNIK_BINARY_FOR_TESTS, "--help",
+                        "Usage:  Brennik [-?] [-S] [{-U n}] [{-F CtlFile}]\n"},
+        InformationCase{"BrennikVersion", BRENNIK_BINARY_FOR_TESTS, "--version", "brennik 3.0\n"},
+        InformationCase{"ViewerHelp", BRENNIK_VIEW_BINARY_FOR_TESTS, "--help", "usage: brennik-view [-k] FILE\n"},
+        InformationCase{"ViewerVersion", BRENNIK_VIEW_BINARY_FOR_TESTS, "--version", "brennik-view 3.0\n"},
+        InformationCase{"BuilderHelp", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--help",
+                        "usage: mkuserdat DESCRIPTION USER.DAT\n"},
+        InformationCase{"BuilderVersion", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--version", "mkuserdat 3.0\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(InformationRequests, BrenniksHelpIsTheUsageScreenWithPlainLineEnds) {
+    TempDir empty;
+    ProgramResult help = runProgram(BRENNIK_BINARY_FOR_TESTS, {"--help"}, empty.path);
+    std::string usage;
+    for (char c : kUsage.substr(2))
+        if (c != '\r') usage += c;
+    EXPECT_EQ(help.standardOutput, usage);
+}
+
+TEST(InformationRequests, AmongOtherArgumentsAreInvalidArguments) {
+    Board board;
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--help", "-S"}, {"-S", "--version"}, {"--verbose"}, {"--"}}) {
+        ProgramResult result = board.run(arguments);
+        EXPECT_EQ(result.status, 1) << arguments[0];
+        EXPECT_EQ(result.standardOutput, kInvalid) << arguments[0];
+    }
+}
+
 }  // namespace
 }  // namespace brennik::test
