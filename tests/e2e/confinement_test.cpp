@@ -30,18 +30,6 @@ bool kernelHasSeccomp() {
     return false;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The small board's renderings as the published layout spells them.
 ExpectedInput smallBoardBulletin() {
     ExpectedInput in;

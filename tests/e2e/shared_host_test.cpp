@@ -606,18 +606,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      "/dev/zero"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(ControlFile, AHugeControlFileIsReadInConstantMemory) {
     Board board(smallBoard(), "TITLE small\n");
     ProgramResult small = board.run();

@@ -11,6 +11,19 @@
 
 namespace brennik::test {
 
+// Built with AddressSanitizer, whose own memory and pace hide the program's.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // A fresh directory, removed with everything in it at the end of the test.
 struct TempDir {
     std::string path;

@@ -162,9 +162,25 @@ TEST(BrennikView, ShowsABulletinFileAndReportsAMissingOne) {
     EXPECT_EQ(missing.standardError, "brennik-view: cannot read NONE.ANS: No such file or directory\n");
 }
 
+// Repeat codes of line feeds: 1,200 bytes claim 102,000 lines.
+TEST(BrennikView, AFileClaimingMoreLinesThanAnyBulletinStopsAtTheBound) {
+    test::TempDir dir;
+    std::string bomb = "\x0C";
+    for (int i = 0; i < 400; ++i) bomb += "\x19\n\xFF";
+    test::writeFile(dir.file("LINES.BBS"), bomb);
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"LINES.BBS"}, {"--html", "LINES.BBS"}}) {
+        test::ProgramResult result = test::runProgram(BRENNIK_VIEW_BINARY, arguments, dir.path);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standardError,
+                  "brennik-view: LINES.BBS draws more than any bulletin (64 MiB or 100,000 lines)\n");
+        EXPECT_LE(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 100000);
+    }
+}
+
 // A megabyte of repeat codes claims 340 MB of characters: drawn as they go,
 // they stop at the output's bound, in little memory and with one message.
 TEST(BrennikView, AFileClaimingMoreThanAnyBulletinStopsAtTheBound) {
+    if (test::kSanitized) GTEST_SKIP() << "the sanitizers' own memory and pace hide the program's";
     test::TempDir dir;
     std::string bomb = "\x0C";
     while (bomb.size() < (1u << 20)) bomb += "\x19X\xFF";
