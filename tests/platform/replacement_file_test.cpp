@@ -39,9 +39,9 @@ int withoutUnnamedFiles(const std::function<int()>& body) {
     pid_t child = ::fork();
     if (child == 0) {
         scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+        const scmp_arg_cmp unnamed = {2, SCMP_CMP_MASKED_EQ, __O_TMPFILE, __O_TMPFILE};
         if (filter == nullptr ||
-            ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EOPNOTSUPP), SCMP_SYS(openat), 1,
-                               SCMP_A2(SCMP_CMP_MASKED_EQ, __O_TMPFILE, __O_TMPFILE)) != 0 ||
+            ::seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EOPNOTSUPP), SCMP_SYS(openat), 1, &unnamed) != 0 ||
             ::seccomp_load(filter) != 0)
             ::_exit(99);
         ::_exit(body());
