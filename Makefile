@@ -17,7 +17,7 @@ build:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-# Only brennik, brennik-view and mkuserdat: no GoogleTest needed.
+# Only brennik, brennik-view and brennik-mkuserdat: no GoogleTest needed.
 programs:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -44,17 +44,20 @@ bench:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF -DBRENNIK_BENCH=ON $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD)-release -j $(JOBS)
 	$(BUILD)-release/bench/brennik-bench $(BUILD)-release/brennik \
-	  $(BUILD)-release/bench/brennik-baseline $(BUILD)-release/tools/mkuserdat \
+	  $(BUILD)-release/bench/brennik-baseline $(BUILD)-release/tools/brennik-mkuserdat \
 	  $(BUILD)-release/bench-boards $(ROUNDS)
 
-# A Debian package of the programs, manual pages and examples, in $(BUILD)-package.
+# A Debian package of the programs, manual pages, units and examples, in
+# $(BUILD)-package, built with the hardening Debian builds with and made
+# reproducible (tools/package.sh).
+HARDENING := -D_FORTIFY_SOURCE=3 -fstack-protector-strong -fstack-clash-protection -fcf-protection
 package:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF \
-	  "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" $(CMAKE_ARGS) >/dev/null
+	  -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+	  "-DCMAKE_CXX_FLAGS=$(HARDENING) -ffile-prefix-map=$(SOURCE)=. -ffile-prefix-map=$(BUILD)-package=." \
+	  "-DCMAKE_EXE_LINKER_FLAGS=-pie -Wl,-z,relro,-z,now" $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD)-package -j $(JOBS)
-	cd $(BUILD)-package && cpack -G DEB
-	@ls $(BUILD)-package/*.deb
+	$(SOURCE)/tools/package.sh $(BUILD)-package
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release $(BUILD)-package

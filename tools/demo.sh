@@ -8,7 +8,7 @@ board="$build/demo-board"
 
 rm -rf "$board"
 mkdir -p "$board" "$board/bullets"
-"$build/tools/mkuserdat" "$top/examples/demo/users.txt" "$board/USER.DAT"
+"$build/tools/brennik-mkuserdat" "$top/examples/demo/users.txt" "$board/USER.DAT"
 if [ -f "$top/examples/demo/BRENNIK.CTL" ]; then cp "$top/examples/demo/BRENNIK.CTL" "$board/"; fi
 
 echo "== brennik, in $board"

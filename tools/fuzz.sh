@@ -19,8 +19,8 @@ mkdir -p "$corpus/control_file" "$corpus/ranking"
 cp "$top/examples/demo/BRENNIK.CTL" "$corpus/control_file/demo.ctl"
 printf 'PATH X//\nTITLE1\nUSERS 4\nUSERS\nFRAME -1\nBACKGROUND 16\nSECURITYLVL sysop\n' >"$corpus/control_file/bare.ctl"
 printf 'TITLE %080d\r\nPATH %090d\x1aPATH B\n' 0 0 >"$corpus/control_file/long.ctl"
-"$build/tools/mkuserdat" "$top/examples/demo/users.txt" "$corpus/ranking/demo.dat"
-for n in 1 3 12 40; do "$build/tools/mkuserdat" --random "$n" "$corpus/ranking/random$n.dat" "$n"; done
+"$build/tools/brennik-mkuserdat" "$top/examples/demo/users.txt" "$corpus/ranking/demo.dat"
+for n in 1 3 12 40; do "$build/tools/brennik-mkuserdat" --random "$n" "$corpus/ranking/random$n.dat" "$n"; done
 
 # Each ranking input is a whole run that syncs its bulletins: on a tmpfs the
 # syncs cost nothing and the fuzzer gets through more inputs.

@@ -247,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         InformationCase{"ViewerHelp", BRENNIK_VIEW_BINARY_FOR_TESTS, "--help", "usage: brennik-view [-k] FILE\n"},
         InformationCase{"ViewerVersion", BRENNIK_VIEW_BINARY_FOR_TESTS, "--version", "brennik-view 3.0\n"},
         InformationCase{"BuilderHelp", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--help",
-                        "usage: mkuserdat DESCRIPTION USER.DAT\n"},
-        InformationCase{"BuilderVersion", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--version", "mkuserdat 3.0\n"}),
+                        "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"},
+        InformationCase{"BuilderVersion", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--version", "brennik-mkuserdat 3.0\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(InformationRequests, BrenniksHelpIsTheUsageScreenWithPlainLineEnds) {

@@ -145,7 +145,7 @@ TEST_P(RecordBuilderCommand, TakesOnlyCountsABoardCanHold) {
     }
 }
 
-const std::string kCountRefused = "mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
+const std::string kCountRefused = "brennik-mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Random, RecordBuilderCommand,

@@ -1,15 +1,18 @@
-// mkuserdat DESCRIPTION OUTPUT: writes a USER.DAT from a readable description
+// brennik-mkuserdat DESCRIPTION OUTPUT: writes a USER.DAT from a readable description
 // of its users (see user_record_builder.hpp for the format), or, with
 // "--random N OUTPUT [SEED]", a board of N made-up users for benchmarks.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "core/version.hpp"
@@ -25,7 +28,9 @@ std::vector<UserSpec> randomBoard(unsigned count, unsigned seed) {
     std::vector<UserSpec> users;
     for (unsigned i = 0; i < count; ++i) {
         UserSpec user;
-        user.name = "User " + std::to_string(i + 1) + " of the Board";
+        char name[32];
+        std::snprintf(name, sizeof name, "User %u of the Board", i + 1);
+        user.name = name;
         user.privilege = i == 0 ? 0xD0 : (chance(0.9) ? 0x50 : 0x30);
         if (chance(0.7)) user.timesCalled = static_cast<std::uint16_t>(1 + random() % 5000);
         if (chance(0.4)) user.kDownloaded = static_cast<std::int32_t>(1 + random() % 90000);
@@ -36,8 +41,8 @@ std::vector<UserSpec> randomBoard(unsigned count, unsigned seed) {
 }
 
 constexpr const char* kUsage =
-    "usage: mkuserdat DESCRIPTION USER.DAT\n"
-    "       mkuserdat --random COUNT USER.DAT [SEED]\n";
+    "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"
+    "       brennik-mkuserdat --random COUNT USER.DAT [SEED]\n";
 
 // A decimal number within its range, as written (leading zeros allowed).
 std::optional<unsigned long> decimal(std::string_view text, unsigned long lowest, unsigned long highest) {
@@ -48,11 +53,42 @@ std::optional<unsigned long> decimal(std::string_view text, unsigned long lowest
     return value;
 }
 
+// The whole description, read a block at a time; nothing when it cannot be read.
+std::optional<std::string> readDescription(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    // No description of a board comes near this: a device or FIFO would.
+    constexpr std::size_t kLargest = 64u << 20;
+    std::string text;
+    char block[65536];
+    for (;;) {
+        // Never more than one byte past the largest, which tells it is too large.
+        ssize_t got = ::read(fd, block, std::min(sizeof block, kLargest + 1 - text.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            if (got < 0) return std::nullopt;
+            return text;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+        if (text.size() > kLargest) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+}
+
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
 }
 
 }  // namespace
@@ -68,7 +104,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::cout << "mkuserdat " << brennik::kVersion << "\n";
+        std::cout << "brennik-mkuserdat " << brennik::kVersion << "\n";
         return 0;
     }
     if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--random") {
@@ -76,23 +112,21 @@ int main(int argc, char* argv[]) {
         auto count = decimal(argv[2], 1, 10922);
         auto seed = argc == 5 ? decimal(argv[4], 0, 0xFFFFFFFF) : std::optional<unsigned long>(1);
         if (!count || !seed) {
-            std::cerr << "mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
+            std::cerr << "brennik-mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
             return 2;
         }
         users = randomBoard(static_cast<unsigned>(*count), static_cast<unsigned>(*seed));
         output = argv[3];
     } else if (argc == 3) {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in) {
-            std::cerr << "mkuserdat: cannot read " << argv[1] << "\n";
+        auto text = readDescription(argv[1]);
+        if (!text) {
+            std::cerr << "brennik-mkuserdat: cannot read " << argv[1] << "\n";
             return 1;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         try {
-            users = parseUserDescription(text.str());
+            users = parseUserDescription(*text);
         } catch (const DescriptionError& error) {
-            std::cerr << "mkuserdat: " << argv[1] << ": " << error.what() << "\n";
+            std::cerr << "brennik-mkuserdat: " << argv[1] << ": " << error.what() << "\n";
             return 1;
         }
         output = argv[2];
@@ -101,7 +135,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (!writeFile(output, buildUserFile(users))) {
-        std::cerr << "mkuserdat: cannot write " << output << "\n";
+        std::cerr << "brennik-mkuserdat: cannot write " << output << "\n";
         return 1;
     }
     return 0;
