@@ -263,7 +263,7 @@ struct DemoBulletins {
 
 // The text a page shows: its <pre> without the tags, the entities undone.
 std::string shownText(const std::string& page) {
-    std::size_t start = page.find("<pre>") + 5, end = page.find("</pre>");
+    std::size_t start = page.find(">", page.find("<pre")) + 1, end = page.find("</pre>");
     std::string text;
     for (std::size_t i = start; i < end; ++i) {
         if (page[i] == '<') {
@@ -284,7 +284,7 @@ std::string shownText(const std::string& page) {
 
 // The classes of the span that holds the first occurrence of text.
 std::string classesAround(const std::string& page, const std::string& text) {
-    std::size_t at = page.find(text, page.find("<pre>"));
+    std::size_t at = page.find(text, page.find("<pre"));
     if (at == std::string::npos) return "(not found)";
     std::size_t span = page.rfind("<span class=\"", at);
     std::size_t closed = page.rfind("</span>", at);
@@ -335,7 +335,11 @@ TEST(HtmlPage, OfABulletinIsTitledByItAndHoldsTheRankingsAsATable) {
                   std::string::npos);
         EXPECT_NE(page.find("<title>The Lighthouse BBS  -  Top Users of the Month</title>"), std::string::npos);
         EXPECT_NE(page.find("<h1>The Lighthouse BBS  -  Top Users of the Month</h1>"), std::string::npos);
-        EXPECT_NE(page.find("<div class=\"art\" aria-hidden=\"true\"><pre>"), std::string::npos);
+        // The art on the background most of it has: the board's blue, or the plain black.
+        std::string background = std::string(extension) == ".ASC" ? "b0" : "b1";
+        EXPECT_NE(page.find("<div class=\"art\" aria-hidden=\"true\"><pre class=\"" + background + "\">"),
+                  std::string::npos)
+            << extension;
         EXPECT_NE(page.find("<th scope=\"col\">Callers</th><th scope=\"col\">Downloaders</th>"
                             "<th scope=\"col\">Uploaders</th>"),
                   std::string::npos);
@@ -362,7 +366,7 @@ TEST(HtmlPage, OfAnotherFileIsDrawnWithoutATable) {
     std::string page = renderHtmlPage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                                       Format::Plain, "WELCOME.ASC");
     EXPECT_NE(page.find("<title>WELCOME.ASC</title>"), std::string::npos);
-    EXPECT_NE(page.find("<div class=\"art\"><pre>"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"art\"><pre class=\"b0\">"), std::string::npos);
     EXPECT_EQ(page.find("<table"), std::string::npos);
 }
 
@@ -387,7 +391,7 @@ TEST(HtmlPage, IsSelfContainedAndEscapesMarkup) {
     EXPECT_NE(page.find("<title>A&amp;B</title>"), std::string::npos);
     EXPECT_NE(page.find("&lt;script src=&quot;http://x&quot;&gt;&amp;&lt;/script&gt;"), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
-    std::string head = page.substr(0, page.find("<pre>"));
+    std::string head = page.substr(0, page.find("<pre"));
     for (const char* outside : {"http", "src=", "<link", "@import", "url("})
         EXPECT_EQ(head.find(outside), std::string::npos) << outside;
     EXPECT_NE(head.find(".f14 { color: #ffff55; }"), std::string::npos);

@@ -317,19 +317,21 @@ std::string pageStyle() {
         // 80 columns of a monospace font are at most 48.5 em wide: the art
         // takes the window's width, up to 16 px characters.
         ".art { overflow: hidden; }\n"
-        ".art pre { margin: 0; display: inline-block; background: #000000; color: #aaaaaa;\n"
+        ".art pre { margin: 0; display: inline-block; color: #aaaaaa;\n"
         "      font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Menlo, Consolas, monospace;\n"
         "      font-size: min(16px, calc((100vw - 16px) / 49)); line-height: 1.2; }\n"
         ".h { color: transparent !important; }\n"
         ".s { text-decoration: line-through; }\n"
-        "table { border-collapse: collapse; font-size: 1rem; width: 100%; }\n"
+        "table { border-collapse: collapse; font-size: 1rem; width: 100%; table-layout: fixed; }\n"
         "caption { text-align: left; font-weight: bold; padding: 4px 0; }\n"
-        "th, td { text-align: left; padding: 4px 6px; border-bottom: 1px solid #555555; }\n"
+        "th, td { text-align: left; vertical-align: top; padding: 4px 3px; border-bottom: 1px solid #555555;\n"
+        "         overflow-wrap: anywhere; }\n"
+        "th:first-child { width: 3.5em; }\n"
         // Wide enough for the art: the table is there for assistive
         // technology only. Narrower: the table is what is shown.
         "@media (min-width: 600px) {\n"
-        "  table.rankings { position: absolute; width: 1px; height: 1px; overflow: hidden;\n"
-        "                   clip: rect(0 0 0 0); clip-path: inset(50%); white-space: nowrap; }\n"
+        "  .rankings { position: absolute; width: 1px; height: 1px; overflow: hidden;\n"
+        "              clip: rect(0 0 0 0); clip-path: inset(50%); white-space: nowrap; }\n"
         "}\n"
         "@media (max-width: 599.98px) { .art[aria-hidden] { display: none; } }\n";
     for (std::size_t i = 0; i < kPcColours.size(); ++i) {
@@ -340,7 +342,7 @@ std::string pageStyle() {
 }
 
 std::string rankingsTable(const Rankings& rankings, std::string_view caption) {
-    std::string table = "<table class=\"rankings\">\n<caption>" + std::string(caption) +
+    std::string table = "<div class=\"rankings\"><table>\n<caption>" + std::string(caption) +
                         "</caption>\n<thead><tr><th scope=\"col\">Rank</th><th scope=\"col\">Callers</th>"
                         "<th scope=\"col\">Downloaders</th><th scope=\"col\">Uploaders</th></tr></thead>\n<tbody>\n";
     for (std::size_t rank = 0; rank < rankings.rows.size(); ++rank) {
@@ -348,7 +350,26 @@ std::string rankingsTable(const Rankings& rankings, std::string_view caption) {
         for (const std::string& cell : rankings.rows[rank]) table += "<td>" + shown(cell) + "</td>";
         table += "</tr>\n";
     }
-    return table + "</tbody>\n</table>\n";
+    return table + "</tbody>\n</table></div>\n";
+}
+
+// What a look becomes after a token: colours and attributes change it.
+void follow(Look& look, const Token& token) {
+    if (token.kind == Kind::Sgr) applySgr(look, token.code);
+    if (token.kind == Kind::PcAttribute) look = Look{token.byte & 0x0Fu, (token.byte >> 4) & 0x07u, false, false};
+}
+
+// The background most characters are drawn on: the art's own, which also
+// fills the gaps between its lines.
+unsigned dominantBackground(std::span<const std::uint8_t> content, Format format) {
+    std::array<std::uint64_t, 8> drawn{};
+    Look look;
+    forEachToken(content, format, [&](const Token& token) {
+        follow(look, token);
+        if (token.kind == Kind::Character) ++drawn[look.background];
+        return true;
+    });
+    return static_cast<unsigned>(std::max_element(drawn.begin(), drawn.end()) - drawn.begin());
 }
 
 // The art: one span per run of a look, every line padded to the widest in the
@@ -380,12 +401,12 @@ bool putArt(std::span<const std::uint8_t> content, Format format, std::size_t wi
                 ++column;
                 return openSpan() && put(out, escaped(cp437::glyph(token.byte)));
             case Kind::LineFeed: return endLine();
-            case Kind::Sgr: {
+            case Kind::Sgr:
+            case Kind::PcAttribute: {
                 Look next = look;
-                applySgr(next, token.code);
+                follow(next, token);
                 return change(next);
             }
-            case Kind::PcAttribute: return change(Look{token.byte & 0x0Fu, (token.byte >> 4) & 0x07u, false, false});
             case Kind::CarriageReturn:
             case Kind::ClearScreen:
             case Kind::CursorControl: return true;
@@ -471,7 +492,8 @@ bool renderHtmlPage(std::span<const std::uint8_t> content, Format format, std::s
                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
                              title + "</title>\n<style>\n" + pageStyle() + "</style>\n</head>\n<body>\n<main>\n<h1>" +
                              title + "</h1>\n") &&
-                put(out, rankings ? "<div class=\"art\" aria-hidden=\"true\"><pre>" : "<div class=\"art\"><pre>") &&
+                put(out, std::string(rankings ? "<div class=\"art\" aria-hidden=\"true\">" : "<div class=\"art\">") +
+                             "<pre class=\"b" + std::to_string(dominantBackground(content, format)) + "\">") &&
                 putArt(content, format, width, out) && put(out, "</pre></div>\n") &&
                 (!rankings || put(out, rankingsTable(*rankings, "Top users: " + title))) &&
                 put(out, "</main>\n</body>\n</html>\n");
