@@ -9,7 +9,7 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE  ?= cmake
 CMAKE_ARGS ?=
 
-.PHONY: all build programs test demo clean sanitize-test fuzz bench package
+.PHONY: all build programs test demo clean sanitize-test coverage fuzz bench package
 
 all: build
 
@@ -33,6 +33,24 @@ sanitize-test:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIK_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The suite with gcc's coverage counters: the share of the lines and branches
+# of src/ that it runs (throw and unreachable branches left out), printed and
+# written as a report to $(BUILD)-coverage/coverage/index.html.
+coverage:
+	$(CMAKE) -S $(SOURCE) -B $(BUILD)-coverage -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+	  -DBRENNIK_COVERAGE=ON $(CMAKE_ARGS) >/dev/null
+	$(CMAKE) --build $(BUILD)-coverage -j $(JOBS)
+	find $(BUILD)-coverage -name '*.gcda' -delete
+	# Runs as another account (nobody) add to the counters too: every
+	# directory and counter file below the build is open to all while it runs.
+	find $(BUILD)-coverage -type d -exec chmod 0777 {} +
+	cd $(BUILD)-coverage && umask 000 && ctest -j $(JOBS) >/dev/null || \
+	  (cd $(BUILD)-coverage && umask 000 && ctest --rerun-failed --output-on-failure)
+	mkdir -p $(BUILD)-coverage/coverage
+	cd $(SOURCE) && gcovr --root . --object-directory $(BUILD)-coverage --filter 'src/' \
+	  --exclude-throw-branches --exclude-unreachable-branches --print-summary \
+	  --html-details $(BUILD)-coverage/coverage/index.html
 
 # Each fuzzer for FUZZ_SECONDS (default 60); fails on any finding.
 fuzz:
@@ -60,4 +78,4 @@ package:
 	$(SOURCE)/tools/package.sh $(BUILD)-package
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release $(BUILD)-package
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-coverage $(BUILD)-fuzz $(BUILD)-release $(BUILD)-package

@@ -170,6 +170,11 @@ void confineFileAccess(const File& board, std::span<const Place* const> destinat
         File proc(::open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
         granted = granted && proc.isOpen() && allow(ruleset, proc.fd, (kRead | kList) & known);
     }
+#ifdef BRENNIK_COVERAGE_DIRECTORY
+    // A coverage build writes its counters there when the run ends.
+    File counters(::open(BRENNIK_COVERAGE_DIRECTORY, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    granted = granted && counters.isOpen() && allow(ruleset, counters.fd, (kRead | kWrite | kMake | kList) & known);
+#endif
     // A rule that could not be made would leave the run without a right it
     // needs: then it goes on unconfined rather than fail.
     if (granted) restrictSelf(ruleset);
@@ -181,7 +186,12 @@ void forbidNewWrites() {
     RulesetAttribute attribute;
     attribute.handledFs = kWrite | (abi >= 3 ? kTruncate : 0);
     File ruleset = createRuleset(attribute, abi);
-    if (ruleset.isOpen()) restrictSelf(ruleset);
+    if (!ruleset.isOpen()) return;
+#ifdef BRENNIK_COVERAGE_DIRECTORY
+    File counters(::open(BRENNIK_COVERAGE_DIRECTORY, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!counters.isOpen() || !allow(ruleset, counters.fd, attribute.handledFs)) return;
+#endif
+    restrictSelf(ruleset);
 }
 
 std::string confinementReport() {

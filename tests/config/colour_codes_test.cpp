@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         CodesCase{"BrightIntensityCarriesToA20",
                   {{ColourRole::Title1, {14, 14}}, {ColourRole::Title2, {16, 16}}},
                   {kCyan, "\x1B[1;33;40m", "\x1B[1;16;40m", kBrown}, {0x03, 0x0E, 0x10, 0x06}},
+        // 8 is where the table of the eight colours ends: SGR 8 (hidden), not a colour.
+        CodesCase{"Background8PassesUnchanged", {{ColourRole::Background, {8, 8}}},
+                  {"\x1B[0;36;8m", "\x1B[0;37;8m", "\x1B[0;37;8m", "\x1B[0;33;8m"}, {0x83, 0x87, 0x87, 0x86}},
+        CodesCase{"Background7IsTheLastColour", {{ColourRole::Background, {7, 7}}},
+                  {"\x1B[0;36;47m", "\x1B[0;37;47m", "\x1B[0;37;47m", "\x1B[0;33;47m"}, {0x73, 0x77, 0x77, 0x76}},
         CodesCase{"Background9PassesUnchanged", {{ColourRole::Background, {9, 9}}, {ColourRole::Frame, {3, 3}}},
                   {"\x1B[0;36;9m", "\x1B[0;37;9m", "\x1B[0;37;9m", "\x1B[0;33;9m"}, {0x93, 0x97, 0x97, 0x96}},
         CodesCase{"FrameMinusOne", {{ColourRole::Frame, {65535, 65535}}},

@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -266,6 +269,193 @@ TEST(Faults, ABbsRewritingAndGrowingTheUserFileMeanwhileNeverBreaksARun) {
     bbs.thread.join();
     EXPECT_EQ(board.files(),
               (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS", "USER.DAT"}));
+}
+
+}  // namespace
+}  // namespace brennik::test
+
+namespace brennik::test {
+namespace {
+
+const std::vector<std::string> kWithBulletins = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                                 "USER.DAT"};
+
+std::string referencePlain() {
+    Board reference;
+    EXPECT_EQ(reference.run().status, 0);
+    return readFile(reference.file("BULLET01.ASC"));
+}
+
+// ---- Failing system calls of the replacement ---------------------------------
+
+struct InjectedCase {
+    friend void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string inject;  // strace's injection
+    bool needsRoot;
+};
+
+class InjectedFaults : public testing::TestWithParam<InjectedCase> {};
+
+// Each step that gives the new plain bulletin what the old one had, or puts
+// it in place, fails once: a Write Error, the old bulletin kept, nothing
+// temporary left, the other two bulletins made.
+TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
+    const InjectedCase& c = GetParam();
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "only root sets an owner here";
+    Board board;
+    ASSERT_EQ(board.run().status, 0);
+    writeFile(board.file("BULLET01.ASC"), "old");
+    std::string ans = readFile(board.file("BULLET01.ANS"));
+    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", c.inject});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
+    EXPECT_EQ(readFile(board.file("BULLET01.ANS")), ans);
+    EXPECT_EQ(board.files(), kWithBulletins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacement, InjectedFaults,
+    testing::Values(InjectedCase{"RenameFails", "inject=renameat:error=EIO:when=1", false},
+                    InjectedCase{"OwnerCannotBeSet", "inject=fchown:error=EPERM:when=1", true},
+                    // The first three give the index files their mode.
+                    InjectedCase{"ModeCannotBeSet", "inject=fchmod:error=EIO:when=4", false},
+                    InjectedCase{"AclCannotBeCopied", "inject=fremovexattr:error=EIO:when=1", false},
+                    InjectedCase{"DataCannotBeSynced", "inject=fdatasync:error=EIO:when=1", false},
+                    // All the hundred names tried for the first bulletin are taken.
+                    InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=1..100", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Faults, AFailingOpenOfTheDirectoryForItsSyncTakesNothingBack) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    Board board;
+    TempDir traces;
+    ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
+    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    // The first open after the first rename: the directory's, for its sync.
+    const auto calls = systemCallsOf(readFile(traces.file("trace")));
+    auto rename = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) { return c.name == "renameat"; });
+    auto open = std::find_if(rename, calls.end(), [](const SystemCall& c) { return c.name == "openat"; });
+    ASSERT_NE(open, calls.end());
+    ASSERT_NE(open->line.find("O_DIRECTORY"), std::string::npos) << open->line;
+    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) ::unlink(board.file(name).c_str());
+    ProgramResult result = runUnderStrace(
+        board.dir.path, {"-o", "/dev/null", "-e", "inject=openat:error=EMFILE:when=" + std::to_string(open->nth)});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
+}
+
+TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
+    Board board(smallBoard(), "TITLE Read\n");
+    ProgramResult result =
+        runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "BRENNIK.CTL", "-e", "inject=read:error=EIO"});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Error Opening Control File - BRENNIK.CTL.\n");
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+}
+
+// The name of an index file is freed before a new one is made; where that
+// cannot be done, a file standing there (a hard link to another file) is
+// never opened, let alone written.
+TEST(Faults, AnIndexNameThatCannotBeFreedIsAnOpenFailure) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to keep a name from going";
+    for (bool hardLink : {true, false}) {
+        Board board;
+        writeFile(board.file("victim"), "precious");
+        if (hardLink) {
+            ASSERT_EQ(::link(board.file("victim").c_str(), board.file("CALLS.QDX").c_str()), 0);
+        } else {
+            ASSERT_EQ(::symlink("victim", board.file("CALLS.QDX").c_str()), 0);
+        }
+        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=unlinkat:retval=0"});
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 1) << hardLink;
+        EXPECT_EQ(result.standardOutput, "Open failure on CALLS.QDX.\n") << hardLink;
+        EXPECT_EQ(readFile(board.file("victim")), "precious") << hardLink;
+    }
+}
+
+TEST(Faults, OnlyTheAvatarBulletinFailingStillFailsTheRun) {
+    Board board;
+    ASSERT_EQ(::mkdir(board.file("BULLET01.BBS").c_str(), 0755), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open error on BULLET01.BBS.\n");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
+}
+
+// ---- The host's signals and streams ------------------------------------------
+
+TEST(Signals, AHangupIgnoredWhenTheRunStartsStaysIgnored) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send a signal at a system call";
+    Board board;
+    // As nohup leaves it; the hangup comes as the first bulletin is named.
+    ProgramResult result = runProgram(
+        "/bin/sh",
+        {"-c", "trap '' HUP; exec /usr/bin/strace -o /dev/null -e inject=linkat:signal=SIGHUP:when=1 \"$0\"",
+         BRENNIK_BINARY_FOR_TESTS},
+        board.dir.path);
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
+    EXPECT_EQ(board.files(), kWithBulletins);
+}
+
+TEST(Host, AClosedStandardStreamGetsNoFileOfTheRunButDevNull) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the opens";
+    for (const char* closed : {"0<&-", "1>&-", "2>&-"}) {
+        Board board;
+        TempDir traces;
+        std::string script = std::string("exec /usr/bin/strace -o ") + traces.file("trace") +
+                             " -e trace=fcntl,openat,open -E ASAN_OPTIONS=detect_leaks=0 \"$0\" " + closed;
+        ProgramResult result = runProgram("/bin/sh", {"-c", script, BRENNIK_BINARY_FOR_TESTS}, board.dir.path);
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 0) << closed;
+        // Every open the run makes that takes a standard stream's number is
+        // the one of /dev/null that fills it.
+        int fills = 0;
+        for (const SystemCall& call : systemCallsOf(readFile(traces.file("trace")))) {
+            if (call.name != "openat" && call.name != "open") continue;
+            const std::string& line = call.line;
+            std::size_t equals = line.rfind(" = ");
+            if (equals == std::string::npos) continue;
+            int fd = std::atoi(line.c_str() + equals + 3);
+            if (line.compare(equals + 3, 1, "-") == 0 || fd > 2) continue;
+            EXPECT_NE(line.find("\"/dev/null\""), std::string::npos) << closed << ": " << line;
+            ++fills;
+        }
+        EXPECT_EQ(fills, 1) << closed;
+    }
+}
+
+// ---- No memory ---------------------------------------------------------------
+
+TEST(Memory, ARunWithoutMemoryEndsWithTheMessageForIt) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+    Board board;
+    // From a limit that lets the run start to one that does not: somewhere
+    // in between, the run's first buffers find no memory. Every run ends
+    // with a message of its own, never an abort.
+    bool saidSo = false;
+    for (int kib = 16384; kib >= 2048 && !saidSo; kib -= 256) {
+        ProgramResult result = runProgram(
+            "/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", BRENNIK_BINARY_FOR_TESTS},
+            board.dir.path);
+        if (result.status == 0) continue;
+        if (result.standardOutput.empty()) break;  // the loader itself found no room
+        EXPECT_EQ(result.status, 1) << kib;
+        EXPECT_TRUE(result.standardOutput == "Not enough memory for buffers available.\n" ||
+                    result.standardOutput == "Can't allocate enough memory.\n")
+            << kib << ": " << result.standardOutput;
+        saidSo = saidSo || result.standardOutput == "Not enough memory for buffers available.\n";
+    }
+    EXPECT_TRUE(saidSo);
 }
 
 }  // namespace

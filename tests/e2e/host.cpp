@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace brennik::test {
@@ -61,6 +63,27 @@ ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options) {
     options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_BINARY_FOR_TESTS});
     return runProgram("/usr/bin/strace", options, directory);
+}
+
+// The system calls of a run from its first own one (the check of the standard
+// streams; before it the loader and the C library start the process), each as
+// strace's injection names it: the call and which of its kind it is, as
+// strace counts each call on its own.
+std::vector<SystemCall> systemCallsOf(const std::string& trace) {
+    std::vector<SystemCall> calls;
+    std::map<std::string, int> seen;
+    std::istringstream lines(trace);
+    bool started = false;
+    for (std::string line; std::getline(lines, line);) {
+        started = started || line.rfind("fcntl(0, F_GETFD", 0) == 0;
+        std::size_t paren = line.find('(');
+        if (paren == std::string::npos || paren == 0) continue;
+        std::string name = line.substr(0, paren);
+        if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) continue;
+        int nth = ++seen[name];
+        if (started) calls.push_back({name, nth, line});
+    }
+    return calls;
 }
 
 bool straceRefused(const ProgramResult& result) {

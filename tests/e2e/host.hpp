@@ -43,6 +43,19 @@ ProgramResult inPrivateMounts(const Board& board, const std::string& script);
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options);
 bool straceRefused(const ProgramResult& result);
 
+// One system call of a traced run, as strace's injection names it: the call
+// and which of its kind it is (strace counts each call on its own), and the
+// trace's line of it.
+struct SystemCall {
+    std::string name;
+    int nth = 0;
+    std::string line;
+};
+
+// The calls of a trace from the run's first own one (the check of the
+// standard streams; before it the loader and the C library start the process).
+std::vector<SystemCall> systemCallsOf(const std::string& trace);
+
 // Starts brennik in a directory without waiting for it; its streams go to
 // /dev/null. waitForExit gives its exit status, or 128 + the signal.
 pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments);

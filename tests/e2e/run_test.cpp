@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         running("Users64000", {"-u", "64000"}, 64000),
         running("UsersLeadingBlanksAndSign", {"-U", "  +12"}, 12),
         running("UsersDigitsThenOther", {"-U", "15x"}, 15),
+        running("UsersAfterATabAndANewline", {"-U", "\t\n30"}, 30),
         running("LaterUsersOverrides", {"-U", "30", "-U", "11"}, 11),
         failing("Users9", {"-U", "9"}, kUsersInvalid),
         failing("Users64001", {"-U", "64001"}, kUsersInvalid),

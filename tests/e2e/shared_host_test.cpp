@@ -161,27 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Signals ----------------------------------------------------------------
 
-// The system calls of a run from its first own one (the check of the standard
-// streams; before it the loader and the C library start the process), each as
-// strace's injection names it: the call and which of its kind it is, as
-// strace counts each call on its own.
-std::vector<std::pair<std::string, int>> systemCallsOf(const std::string& trace) {
-    std::vector<std::pair<std::string, int>> calls;
-    std::map<std::string, int> seen;
-    std::istringstream lines(trace);
-    bool started = false;
-    for (std::string line; std::getline(lines, line);) {
-        started = started || line.rfind("fcntl(0, F_GETFD", 0) == 0;
-        std::size_t paren = line.find('(');
-        if (paren == std::string::npos || paren == 0) continue;
-        std::string name = line.substr(0, paren);
-        if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) continue;
-        int nth = ++seen[name];
-        if (started) calls.emplace_back(name, nth);
-    }
-    return calls;
-}
-
 struct Moments {
     int ended = 0;
     std::vector<std::string> faults;
@@ -189,13 +168,13 @@ struct Moments {
 
 // Runs the board once per system call, the signal sent as the run enters that
 // call, and notes everything the runs left that they should not have.
-Moments endAtEveryCall(int signal, const std::vector<std::pair<std::string, int>>& calls,
+Moments endAtEveryCall(int signal, const std::vector<SystemCall>& calls,
                        const std::vector<tools::UserSpec>& users, const Bulletins& reference) {
     const std::vector<std::string> allowed = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
                                               "CALLS.QDX",   "DNLDS.QDX",    "UPLDS.QDX",    "USER.DAT"};
     Board board(users);
     Moments moments;
-    for (const auto& [call, nth] : calls) {
+    for (const auto& [call, nth, line] : calls) {
         for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
         std::string inject = "inject=" + call + ":signal=" + std::to_string(signal) + ":when=" + std::to_string(nth);
         ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject});

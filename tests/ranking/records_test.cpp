@@ -8,6 +8,7 @@
 
 #include <ostream>
 
+#include "support/expected_bulletin.hpp"
 #include "support/listing.hpp"
 #include "support/test_support.hpp"
 #include "userdat/user_record_builder.hpp"
@@ -78,6 +79,49 @@ TEST(IndexName, ReadBackFromAFileSomeoneWroteIsFilteredToo) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->count, 7u);
     EXPECT_EQ(record->name, "A?[2J??" + std::string(28, ' '));
+}
+
+// The fields where an Opus CBCS user file has them, written here byte by byte
+// at their offsets, not through the record layout the program and the record
+// builder share.
+TEST(RecordFields, AreReadFromTheUserFilesOwnOffsets) {
+    std::array<std::uint8_t, 1024> bytes{};
+    const char* name = "SOME ONE";
+    for (std::size_t i = 0; name[i] != '\0'; ++i) bytes[i] = static_cast<std::uint8_t>(name[i]);
+    auto put = [&](std::size_t at, std::initializer_list<std::uint8_t> values) {
+        for (std::uint8_t value : values) bytes[at++] = value;
+    };
+    put(136, {0x34, 0x12});                // times called
+    put(138, {0x9A});                      // privilege
+    put(146, {0x00, 0x10});                // flag word 1
+    put(156, {0xFF, 0xFF});                // the two bytes before flag word 2
+    put(158, {0x02, 0x00});                // flag word 2
+    put(160, {0x78, 0x56, 0x34, 0x12});    // K uploaded
+    put(164, {0xFE, 0xFF, 0xFF, 0xFF});    // K downloaded
+    UserRecord record{bytes};
+    EXPECT_EQ(record.timesCalled(), 0x1234);
+    EXPECT_EQ(record.privilege(), 0x9A);
+    EXPECT_EQ(record.flagWord1(), 0x1000);
+    EXPECT_EQ(record.flagWord2(), 0x0002);
+    EXPECT_EQ(record.kUploaded(), 0x12345678);
+    EXPECT_EQ(record.kDownloaded(), -2);
+    EXPECT_EQ(std::string(record.name().begin(), record.name().end()), "SOME ONE");
+}
+
+// A file that shrinks while it is read (another process, a disk that gives
+// back less than it had): the records it still holds whole, then the end.
+TEST(IndexReader, AFileThatShrinksMidReadEndsAtItsLastWholeRecord) {
+    test::TempDir dir;
+    IndexFile index = createIndexFile(Category::Callers, test::openDirectory(dir.path));
+    std::string three = test::indexBytes({{3, "A"}, {2, "B"}, {1, "C"}});
+    ASSERT_EQ(::write(index.file.fd, three.data(), three.size()), static_cast<ssize_t>(three.size()));
+    IndexReader reader = openIndexReader(index);
+    ASSERT_EQ(::ftruncate(index.file.fd, 50), 0);
+    auto first = nextIndexRecord(reader);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->count, 3u);
+    EXPECT_FALSE(nextIndexRecord(reader));
+    EXPECT_FALSE(nextIndexRecord(reader));
 }
 
 TEST(RecordFields, AreLittleEndianAtTheirOffsets) {
