@@ -20,7 +20,7 @@ stage="$build/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 for program in "$stage"/usr/bin/*; do
-    if file -b "$program" | grep -q ELF; then
+    if [ "$(head -c 4 "$program")" = "$(printf '\177ELF')" ]; then
         strip --strip-unneeded --remove-section=.comment --remove-section=.note "$program"
     fi
 done

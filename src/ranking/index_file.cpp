@@ -81,14 +81,16 @@ IndexReader openIndexReader(const IndexFile& index) {
     IndexReader reader;
     reader.index = &index;
     reader.block.resize(kBlockRecords * IndexRecord::kSize);
+    // A length that cannot be told would show the column empty in a bulletin
+    // published as if all were well: it is a read error like any other.
     auto length = fileSize(index.file);
-    reader.known = length.has_value();
-    reader.length = length.value_or(0);
+    if (!length) throw Failure{fileMessage(FileLead::ReadError, nameOf(index))};
+    reader.length = *length;
     return reader;
 }
 
 std::optional<IndexRecord> nextIndexRecord(IndexReader& reader) {
-    if (!reader.known || reader.offset + IndexRecord::kSize > reader.length) return std::nullopt;
+    if (reader.offset + IndexRecord::kSize > reader.length) return std::nullopt;
     if (reader.blockStart + IndexRecord::kSize > reader.blockEnd) {
         std::uint64_t wanted = std::min<std::uint64_t>(reader.length - reader.offset, reader.block.size());
         auto got = readAt(reader.index->file, reader.offset, std::span(reader.block).first(wanted));

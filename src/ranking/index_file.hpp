@@ -46,11 +46,11 @@ struct IndexReader {
     const IndexFile* index = nullptr;
     std::uint64_t length = 0;
     std::uint64_t offset = 0;
-    bool known = false;  // the length could be determined
     std::vector<std::uint8_t> block;
     std::size_t blockStart = 0, blockEnd = 0;
 };
 
+// Throws "Read Error on %s." when the file's length cannot be determined.
 IndexReader openIndexReader(const IndexFile& index);
 
 // The next record, or nothing at the end of the file; a record cut short is

@@ -3,6 +3,9 @@
 // A small board for the end-to-end tests: a user file made by the record
 // builder, a control file, and the texts a run writes around them.
 
+#include <gtest/gtest.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,25 @@ struct Board {
     std::string file(std::string_view name) const { return dir.file(name); }
     ProgramResult run(const std::vector<std::string>& arguments = {}) const { return runBrennik(arguments, dir.path); }
     std::vector<std::string> files() const { return listDirectory(dir.path); }
+};
+
+inline const std::vector<std::string> kRenderings = {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"};
+
+// The three bulletins of an ordinary run of a board.
+struct Bulletins {
+    std::map<std::string, std::string> files;
+    static Bulletins of(const Board& board) {
+        Bulletins b;
+        for (const std::string& name : kRenderings) b.files[name] = readFile(board.file(name));
+        return b;
+    }
+    static Bulletins ofARun(const std::vector<tools::UserSpec>& users, const std::vector<std::string>& arguments = {}) {
+        Board reference(users);
+        ProgramResult result = reference.run(arguments);
+        EXPECT_EQ(result.status, 0) << result.standardOutput;
+        return of(reference);
+    }
+    const std::string& operator[](const std::string& name) const { return files.at(name); }
 };
 
 }  // namespace brennik::test

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <map>
 #include <cstdlib>
 #include <ostream>
 #include <random>
@@ -456,6 +458,90 @@ TEST(Memory, ARunWithoutMemoryEndsWithTheMessageForIt) {
         saidSo = saidSo || result.standardOutput == "Not enough memory for buffers available.\n";
     }
     EXPECT_TRUE(saidSo);
+}
+
+}  // namespace
+}  // namespace brennik::test
+
+namespace brennik::test {
+namespace {
+
+// ---- A fault at every system call --------------------------------------------
+
+// A message the program may give: one of its own forms, never the one for a
+// fault it did not foresee.
+bool isOwnMessage(const std::string& line) {
+    for (const char* lead : {"Open failure on ", "Open error on ", "Read Error on ", "Write Error on ",
+                             "Error Opening Control File - "})
+        if (line.rfind(lead, 0) == 0 && line.back() == '.') return true;
+    return line == "Can't allocate enough memory." || line == "Not enough memory for buffers available.";
+}
+
+struct Sweep {
+    int failed = 0;
+    std::vector<std::string> faults;
+};
+
+// Runs the board once per system call with that call failing (error) as the
+// run enters it, and notes every outcome the program must never give.
+Sweep failAtEveryCall(const std::string& error, const std::vector<SystemCall>& calls, const Bulletins& reference) {
+    const std::vector<std::string> allowed = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                              "CALLS.QDX",   "DNLDS.QDX",    "UPLDS.QDX",    "USER.DAT"};
+    Board board;
+    Sweep sweep;
+    for (const auto& [call, nth, line] : calls) {
+        for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
+        std::string moment = error + " at " + call + " #" + std::to_string(nth) + ": ";
+        ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e",
+                                                            "inject=" + call + ":error=" + error + ":when=" +
+                                                                std::to_string(nth)});
+        if (run.status != 0 && run.status != 1)
+            sweep.faults.push_back(moment + "status " + std::to_string(run.status) + " " + run.standardError);
+        sweep.failed += run.status != 0;
+        std::istringstream messages(run.standardOutput);
+        for (std::string message; std::getline(messages, message);)
+            if (!isOwnMessage(message)) sweep.faults.push_back(moment + "said \"" + message + "\"");
+        for (const std::string& name : board.files())
+            if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+                sweep.faults.push_back(moment + name + " was left");
+        for (const std::string& name : kRenderings) {
+            std::string content = fileExists(board.file(name)) ? readFile(board.file(name)) : "(gone)";
+            bool whole = content == reference[name];
+            // A run that says it succeeded has published all three.
+            if (run.status == 0 && !whole) sweep.faults.push_back(moment + "status 0 with " + name + " not made");
+            if (!whole && content != "old") sweep.faults.push_back(moment + "half " + name);
+        }
+        for (const char* index : {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) ::unlink(board.file(index).c_str());
+    }
+    return sweep;
+}
+
+TEST(Faults, AFailingSystemCallAnywhereEndsInOneOfTheRunsOwnOutcomes) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    const Bulletins reference = Bulletins::ofARun(smallBoard());
+    Board board;
+    TempDir traces;
+    ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
+    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    ASSERT_EQ(traced.status, 0);
+    std::vector<SystemCall> calls;
+    // The process's own end is no call to fail, and the kernel's brk never
+    // fails with an error (it gives the old break back): as an injected error
+    // it would only corrupt the C library's heap.
+    for (const SystemCall& call : systemCallsOf(readFile(traces.file("trace"))))
+        if (call.name != "exit_group" && call.name != "brk") calls.push_back(call);
+    ASSERT_GT(calls.size(), 50u);
+    std::map<std::string, std::future<Sweep>> sweeps;
+    // A disk's error, an interruption that a call may be retried after, and
+    // a refusal of the kind a full disk or a policy gives.
+    for (const char* error : {"EIO", "EINTR", "EACCES", "ENOSPC"})
+        sweeps[error] = std::async(std::launch::async, failAtEveryCall, error, std::cref(calls), std::cref(reference));
+    for (auto& [error, sweep] : sweeps) {
+        Sweep done = sweep.get();
+        for (const std::string& fault : done.faults) ADD_FAILURE() << fault;
+        // The faults must have bitten for this to mean anything.
+        EXPECT_GT(done.failed, 10) << error;
+    }
 }
 
 }  // namespace

@@ -31,24 +31,6 @@ namespace {
 
 const std::vector<std::string> kAfterARun = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
                                              "USER.DAT"};
-const std::vector<std::string> kRenderings = {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"};
-
-// The three bulletins of an ordinary run of the same board.
-struct Bulletins {
-    std::map<std::string, std::string> files;
-    static Bulletins of(const Board& board) {
-        Bulletins b;
-        for (const std::string& name : kRenderings) b.files[name] = readFile(board.file(name));
-        return b;
-    }
-    static Bulletins ofARun(const std::vector<tools::UserSpec>& users, const std::vector<std::string>& arguments = {}) {
-        Board reference(users);
-        ProgramResult result = reference.run(arguments);
-        EXPECT_EQ(result.status, 0) << result.standardOutput;
-        return of(reference);
-    }
-    const std::string& operator[](const std::string& name) const { return files.at(name); }
-};
 
 std::vector<tools::UserSpec> randomBoard(unsigned users, unsigned seed) {
     std::mt19937 random(seed);

@@ -27,8 +27,6 @@ namespace {
 constexpr uid_t kBbs = 65534;     // the BBS's account: nobody
 constexpr uid_t kOther = 65533;   // a third account
 
-const std::vector<std::string> kRenderings = {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"};
-
 bool isRoot() { return ::geteuid() == 0; }
 
 void giveTo(const std::string& path, uid_t owner) { ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path; }
