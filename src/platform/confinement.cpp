@@ -120,17 +120,13 @@ void installSystemCallFilter() {
     // Landlock needs it too, and a run of root has nothing to gain by exec.
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-    if (filter == nullptr) {
-        s.seccompWhy = "libseccomp could not start a filter";
-        return;
-    }
     static constexpr std::array kRefused = {
         "execve", "execveat", "socket", "socketpair", "ptrace", "process_vm_readv", "process_vm_writev", "mount",
         "umount2", "pivot_root", "chroot", "unshare", "setns", "fsopen", "fsconfig", "fsmount", "fspick",
         "move_mount", "open_tree", "mount_setattr", "init_module", "finit_module", "delete_module", "kexec_load",
         "kexec_file_load", "bpf", "perf_event_open", "userfaultfd", "add_key", "request_key", "keyctl",
         "io_uring_setup", "io_uring_enter", "io_uring_register"};
-    bool built = true;
+    bool built = filter != nullptr;
     for (const char* name : kRefused) {
         // LeakSanitizer stops the world with ptrace at the end of a run.
         if (kSanitized && std::string_view(name) == "ptrace") continue;
@@ -139,7 +135,7 @@ void installSystemCallFilter() {
         built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), number, 0) == 0;
     }
     int loaded = built ? ::seccomp_load(filter) : -1;
-    ::seccomp_release(filter);
+    ::seccomp_release(filter);  // takes a null one too
     s.seccomp = loaded == 0;
     s.seccompWhy = s.seccomp ? "" : built ? std::string("seccomp refused: ") + std::strerror(-loaded)
                                           : "libseccomp could not build the filter";

@@ -18,20 +18,14 @@ std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
     if (flags2 & 0x0001) return std::nullopt;
     if (flags2 & 0x0002) return std::nullopt;
 
-    switch (category) {
-        case Category::Callers: {
-            std::uint16_t calls = record.timesCalled();
-            if (calls == 0) return std::nullopt;
-            return calls;
-        }
-        case Category::Downloaders:
-        case Category::Uploaders: {
-            std::int32_t kilobytes = category == Category::Downloaders ? record.kDownloaded() : record.kUploaded();
-            if (kilobytes <= 0) return std::nullopt;
-            return static_cast<std::uint32_t>(kilobytes);
-        }
+    if (category == Category::Callers) {
+        std::uint16_t calls = record.timesCalled();
+        if (calls == 0) return std::nullopt;
+        return calls;
     }
-    return std::nullopt;
+    std::int32_t kilobytes = category == Category::Downloaders ? record.kDownloaded() : record.kUploaded();
+    if (kilobytes <= 0) return std::nullopt;
+    return static_cast<std::uint32_t>(kilobytes);
 }
 
 }  // namespace brennik

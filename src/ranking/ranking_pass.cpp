@@ -3,6 +3,8 @@
 
 #include "ranking/ranking_pass.hpp"
 
+#include <array>
+
 #include "ranking/candidate_sort.hpp"
 #include "ranking/eligibility.hpp"
 
@@ -10,16 +12,12 @@ namespace brennik {
 
 namespace {
 
-// The label of each pass's progress line, 24 characters, so that every phase
-// text starts in column 25.
-const char* progressLabel(Category category) {
-    switch (category) {
-        case Category::Callers: return "Processing Callers      ";
-        case Category::Downloaders: return "Processing Downloaders  ";
-        case Category::Uploaders: return "Processing Uploaders    ";
-    }
-    return "";
-}
+// The label of each pass's progress line, by category, 24 characters, so
+// that every phase text starts in column 25.
+constexpr std::array<const char*, 3> kProgressLabels = {"Processing Callers      ", "Processing Downloaders  ",
+                                                        "Processing Uploaders    "};
+
+const char* progressLabel(Category category) { return kProgressLabels[static_cast<std::size_t>(category)]; }
 
 void showPhase(Console& console, const char* label, const char* phase) {
     writeFormatted(console, "\r%s%s", label, phase);

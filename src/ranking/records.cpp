@@ -6,11 +6,11 @@
 
 namespace brennik {
 
-const CategoryFacts& factsOf(Category category) {
-    for (const CategoryFacts& facts : kCategoryFacts)
-        if (facts.category == category) return facts;
-    return kCategoryFacts[0];
-}
+// The table is in the order of the categories.
+static_assert(kCategoryFacts[0].category == Category::Callers && kCategoryFacts[1].category == Category::Downloaders &&
+              kCategoryFacts[2].category == Category::Uploaders);
+
+const CategoryFacts& factsOf(Category category) { return kCategoryFacts[static_cast<std::size_t>(category)]; }
 
 std::span<const std::uint8_t> UserRecord::name() const {
     auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});

@@ -161,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                     title("5 ? ?")},
         ControlCase{"BrokenUtf8IsAQuestionMark", "CHARSET UTF-8\nTITLE a\xC3 b\xFF c\xE2\x82 d\xC0\xAF e\xED\xA0\x80\n",
                     title("a? b? c? d?? e???")},
+        // Overlong forms, surrogates and what lies above U+10FFFF are no UTF-8.
+        ControlCase{"OverlongAndOutOfRangeFormsAreQuestionMarks",
+                    "CHARSET UTF-8\nTITLE a\xE0\x80\xAF" "b\xF0\x80\x80\xAF" "c\xED\xA0\x80" "d\xF4\x90\x80\x80" "e\n",
+                    title("a???b????c???d????e")},
+        ControlCase{"FourByteCharactersAndTheLastOnes", "CHARSET UTF-8\nTITLE \xF0\x9F\x98\x80 \xEF\xBF\xBD \xC2\xA0\n",
+                    title("? ? \xFF")},
         ControlCase{"AsciiStays", "CHARSET UTF-8\nTITLE Plain 100% board\n", title("Plain 100% board")},
         ControlCase{"PathIsNeverConverted", "CHARSET UTF-8\nPATH caf\xC3\xA9/top\n", baseName("caf\xC3\xA9/top")}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -546,3 +546,55 @@ TEST(Faults, AFailingSystemCallAnywhereEndsInOneOfTheRunsOwnOutcomes) {
 
 }  // namespace
 }  // namespace brennik::test
+
+namespace brennik::test {
+namespace {
+
+// A file system that refuses the lock (ENOLCK), at the first try or while the
+// run waits: the run goes on without it, as it must where locks are not had.
+TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a lock fail";
+    for (const char* when : {"1", "2"}) {
+        Board board;
+        // Held, so that the second try is the one that waits.
+        File holder(::open(board.dir.path.c_str(), O_RDONLY | O_DIRECTORY));
+        if (std::string(when) == "2") {
+            ASSERT_EQ(::flock(holder.fd, LOCK_SH), 0);
+        }
+        ProgramResult result = runUnderStrace(
+            board.dir.path, {"-o", "/dev/null", "-e", std::string("inject=flock:error=ENOLCK:when=") + when});
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 0) << when;
+        EXPECT_EQ(result.standardOutput, "") << when;
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain()) << when;
+        bool waited = result.standardError.find("Waiting for another run") != std::string::npos;
+        EXPECT_EQ(waited, std::string(when) == "2");
+    }
+}
+
+// An ordinary account replacing a bulletin it may write through one of its
+// groups: the new bulletin is the account's, and keeps that group and the mode.
+TEST(Faults, AnOrdinaryAccountKeepsTheBulletinsGroup) {
+    Unprivileged user;
+    if (!user.possible) GTEST_SKIP() << user.why;
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner can be made only by root here";
+    Board board;
+    writeFile(board.file("BULLET01.ASC"), "old");
+    openToEveryone(board);
+    // Group 100 is one of the account's groups here, not its own.
+    ASSERT_EQ(::chown(board.file("BULLET01.ASC").c_str(), 0, 100), 0);
+    ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), 0664), 0);
+    ProgramResult result = runProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--groups=100",
+                                                           BRENNIK_BINARY_FOR_TESTS},
+                                      board.dir.path);
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    struct stat after {};
+    ASSERT_EQ(::stat(board.file("BULLET01.ASC").c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 100u);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
+}
+
+}  // namespace
+}  // namespace brennik::test

@@ -82,6 +82,9 @@ std::vector<SystemCall> systemCallsOf(const std::string& trace) {
         if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) continue;
         int nth = ++seen[name];
         if (started) calls.push_back({name, nth, line});
+        // What follows the run's last word is the process's exit (and, in a
+        // coverage build, its counters being written): not the run's.
+        if (started && line.find("\"Done.\\r\\n\"") != std::string::npos) break;
     }
     return calls;
 }

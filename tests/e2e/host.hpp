@@ -53,7 +53,8 @@ struct SystemCall {
 };
 
 // The calls of a trace from the run's first own one (the check of the
-// standard streams; before it the loader and the C library start the process).
+// standard streams; before it the loader and the C library start the process)
+// to its last, the console's "Done.".
 std::vector<SystemCall> systemCallsOf(const std::string& trace);
 
 // Starts brennik in a directory without waiting for it; its streams go to

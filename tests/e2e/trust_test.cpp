@@ -272,7 +272,10 @@ TEST(Durability, AFailingDirectorySyncAfterTheRenameTakesNothingBack) {
 // ---- A user who has gone ----------------------------------------------------
 
 TEST(UserFile, AUserWhoseRecordIsGoneWhenTheNameIsReadIsLeftOut) {
-    Board board;
+    // The last record is the best caller: the one the BBS takes away.
+    std::vector<tools::UserSpec> users = smallBoard();
+    users.push_back({"ZED", 99, 0x50, 0, 0, 0, 0});
+    Board board(users);
     // The console up to the Callers pass's "(Writing Index)": by then the
     // candidates are counted and sorted, and their names are still to be read.
     ProgramResult reference = board.run();
@@ -307,18 +310,18 @@ TEST(UserFile, AUserWhoseRecordIsGoneWhenTheNameIsReadIsLeftOut) {
         if (held < room) ::usleep(1000);
     }
     ASSERT_EQ(held, room);
-    // The BBS packs its file meanwhile: FRANK's record, the last, is gone.
-    ASSERT_EQ(::truncate(board.file("USER.DAT").c_str(), 6 * 1024), 0);
+    // The BBS packs its file meanwhile: ZED's record, the last, is gone.
+    ASSERT_EQ(::truncate(board.file("USER.DAT").c_str(), 7 * 1024), 0);
     std::string console;
     char buffer[4096];
     for (ssize_t got; (got = ::read(reader.fd, buffer, sizeof buffer)) > 0;) console.append(buffer, std::size_t(got));
     EXPECT_EQ(waitForExit(run), 0);
     EXPECT_EQ(readFile(streams.file("out")), "");
-    EXPECT_NE(console.find("Processing Callers          3 Users Processed."), std::string::npos) << console;
+    EXPECT_NE(console.find("Processing Callers          4 Users Processed."), std::string::npos) << console;
     ExpectedInput in;
-    in.columns[0] = {{75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}};
-    in.columns[1] = {{300, "ALICE"}, {120, "BOB"}};
-    in.columns[2] = {{55, "CAROL"}, {10, "ALICE"}};
+    in.columns[0] = {{75, "BOB"}, {40, "ALICE"}, {12, "CAROL"}, {9, "FRANK"}};
+    in.columns[1] = {{70000, "FRANK"}, {300, "ALICE"}, {120, "BOB"}};
+    in.columns[2] = {{55, "CAROL"}, {10, "ALICE"}, {1, "FRANK"}};
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
 }
 

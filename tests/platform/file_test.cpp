@@ -1,6 +1,7 @@
 // The file layer reports what goes wrong: a close that fails, a file created
 // afresh whatever stood under its name.
 
+#include "platform/buffered_writer.hpp"
 #include "platform/file.hpp"
 
 #include <fcntl.h>
@@ -46,6 +47,26 @@ TEST(File, AFreshFileReplacesALinkWithoutFollowingIt) {
     EXPECT_TRUE(S_ISREG(info.st_mode));
     // Private whatever the umask says.
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+}  // namespace
+}  // namespace brennik
+
+namespace brennik {
+namespace {
+
+// A write larger than the buffer goes to the file at once, after what the
+// buffer holds, so the order stays.
+TEST(BufferedWriter, PassesAWriteLargerThanItsBufferStraightOn) {
+    test::TempDir dir;
+    File file(::open(dir.file("x").c_str(), O_WRONLY | O_CREAT, 0600));
+    BufferedWriter writer = makeBufferedWriter(file, 8);
+    std::string small = "ab", large = "0123456789", tail = "yz";
+    ASSERT_TRUE(append(writer, small));
+    ASSERT_TRUE(append(writer, large));
+    ASSERT_TRUE(append(writer, tail));
+    ASSERT_TRUE(flush(writer));
+    EXPECT_EQ(test::readFile(dir.file("x")), "ab0123456789yz");
 }
 
 }  // namespace
