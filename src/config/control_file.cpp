@@ -98,17 +98,24 @@ std::uint16_t colourNumber(std::string_view token) {
     return static_cast<std::uint16_t>(value);
 }
 
+// A value after "PATH " never passes the base name's limit.
+static_assert(kLineLimit - std::string_view("PATH ").size() <= kBaseNameLimit);
+
 // On this system both separators become "/", and one trailing separator goes.
 std::string baseNameValue(std::string_view value) {
     std::string name(trimTrailingSpaces(value));
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.size() > kBaseNameLimit) name.resize(kBaseNameLimit);
     if (!name.empty() && name.back() == '/') name.pop_back();
     return name;
 }
 
 std::string titleValue(std::string_view value, const Reading& reading) {
-    std::string title(trimTrailingSpaces(reading.utf8Titles ? cp437::fromUtf8(value) : std::string(value)));
+    std::string converted;
+    if (reading.utf8Titles) {
+        converted = cp437::fromUtf8(value);
+        value = converted;
+    }
+    std::string title(trimTrailingSpaces(value));
     if (title.size() > kTitleLimit) title.resize(kTitleLimit);
     return title;
 }

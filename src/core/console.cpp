@@ -43,10 +43,11 @@ void writeFormatted(Console& console, const char* format, ...) {
     std::array<char, 256> text{};
     va_list values;
     va_start(values, format);
-    int length = std::vsnprintf(text.data(), text.size(), format, values);
+    // Every format here is the program's own: none fails, and a negative
+    // length would write nothing.
+    auto length = static_cast<std::size_t>(std::max(std::vsnprintf(text.data(), text.size(), format, values), 0));
     va_end(values);
-    if (length < 0) return;
-    writeText(console.stream, std::string_view(text.data(), std::min(static_cast<std::size_t>(length), text.size() - 1)));
+    writeText(console.stream, std::string_view(text.data(), std::min(length, text.size() - 1)));
 }
 
 }  // namespace brennik

@@ -30,13 +30,19 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
 };
 
-// The same table as code points, for the way back; built once from the glyphs.
-char32_t decodeOne(std::string_view utf8) {
-    auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
-    if (utf8.size() == 1) return byte(0);
-    if (utf8.size() == 2) return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+// The upper half as code points, for the way back, from its glyphs (each of
+// two or three bytes of UTF-8).
+std::array<char32_t, 128> upperHalf() {
+    std::array<char32_t, 128> upper{};
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        std::string_view glyph = kGlyphs[0x80 + i];
+        std::size_t at = 0;
+        upper[i] = *nextUtf8(glyph, at);
+    }
+    return upper;
 }
+
+const std::array<char32_t, 128> kUpper = upperHalf();
 
 }  // namespace
 
@@ -44,11 +50,6 @@ std::string_view glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
 std::optional<std::uint8_t> byteOf(char32_t character) {
     if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
-    static const std::array<char32_t, 128> kUpper = [] {
-        std::array<char32_t, 128> upper{};
-        for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = decodeOne(kGlyphs[0x80 + i]);
-        return upper;
-    }();
     for (std::size_t i = 0; i < kUpper.size(); ++i)
         if (kUpper[i] == character) return static_cast<std::uint8_t>(0x80 + i);
     return std::nullopt;
@@ -83,8 +84,9 @@ std::string fromUtf8(std::string_view text) {
             converted += static_cast<char>(*character);
             continue;
         }
+        // What is not ASCII has its byte in the upper half, or none.
         auto byte = character ? byteOf(*character) : std::nullopt;
-        converted += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
+        converted += byte ? static_cast<char>(*byte) : '?';
     }
     return converted;
 }

@@ -44,18 +44,19 @@ constexpr std::uint64_t kList = LANDLOCK_ACCESS_FS_READ_DIR;
 constexpr std::uint64_t kMake = LANDLOCK_ACCESS_FS_MAKE_REG;
 constexpr std::uint64_t kRemove = LANDLOCK_ACCESS_FS_REMOVE_FILE;
 
+// What was found and done, for --version: the errors kept, the words made
+// only when asked.
 struct State {
     bool seccomp = false;
-    std::string seccompWhy = "not installed";
+    int seccompError = 0;  // what loading the filter gave; 0: it was never built
     int landlockAbi = -1;  // -1: not asked yet
-    std::string landlockWhy;
+    int landlockError = 0;
     int layers = 0;
 };
 
-State& state() {
-    static State kept;
-    return kept;
-}
+State kept;
+
+State& state() { return kept; }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -73,15 +74,20 @@ int landlockAbi() {
     State& s = state();
     if (s.landlockAbi >= 0) return s.landlockAbi;
     long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    if (abi < 1) {
-        s.landlockAbi = 0;
-        s.landlockWhy = errno == ENOSYS       ? "the kernel has no Landlock"
-                        : errno == EOPNOTSUPP ? "Landlock is turned off in this kernel"
-                                              : std::string("Landlock refused: ") + std::strerror(errno);
-    } else {
-        s.landlockAbi = static_cast<int>(abi);
-    }
+    s.landlockError = abi < 1 ? errno : 0;
+    s.landlockAbi = abi < 1 ? 0 : static_cast<int>(abi);
     return s.landlockAbi;
+}
+
+std::string landlockReason(int error) {
+    if (error == ENOSYS) return "the kernel has no Landlock";
+    if (error == EOPNOTSUPP) return "Landlock is turned off in this kernel";
+    return std::string("Landlock refused: ") + std::strerror(error);
+}
+
+std::string seccompReason(int error) {
+    if (error == 0) return "libseccomp could not build the filter";
+    return std::string("seccomp refused: ") + std::strerror(-error);
 }
 
 // Every file-system right the ABI knows.
@@ -126,7 +132,8 @@ void installSystemCallFilter() {
         "move_mount", "open_tree", "mount_setattr", "init_module", "finit_module", "delete_module", "kexec_load",
         "kexec_file_load", "bpf", "perf_event_open", "userfaultfd", "add_key", "request_key", "keyctl",
         "io_uring_setup", "io_uring_enter", "io_uring_register"};
-    bool built = filter != nullptr;
+    // The kernel's own error, not libseccomp's ECANCELED, for the report.
+    bool built = filter != nullptr && ::seccomp_attr_set(filter, SCMP_FLTATR_API_SYSRAWRC, 1) == 0;
     for (const char* name : kRefused) {
         // LeakSanitizer stops the world with ptrace at the end of a run.
         if (kSanitized && std::string_view(name) == "ptrace") continue;
@@ -134,11 +141,10 @@ void installSystemCallFilter() {
         if (number == __NR_SCMP_ERROR) continue;  // not a call of this architecture
         built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), number, 0) == 0;
     }
-    int loaded = built ? ::seccomp_load(filter) : -1;
+    int loaded = built ? ::seccomp_load(filter) : 0;
     ::seccomp_release(filter);  // takes a null one too
-    s.seccomp = loaded == 0;
-    s.seccompWhy = s.seccomp ? "" : built ? std::string("seccomp refused: ") + std::strerror(-loaded)
-                                          : "libseccomp could not build the filter";
+    s.seccomp = built && loaded == 0;
+    s.seccompError = loaded;
 }
 
 void confineFileAccess(const File& board, std::span<const Place* const> destinations) {
@@ -193,9 +199,18 @@ void forbidNewWrites() {
 std::string confinementReport() {
     const State& s = state();
     int abi = landlockAbi();
-    std::string landlock = abi >= 1 ? "Landlock ABI " + std::to_string(abi) : "no Landlock (" + s.landlockWhy + ")";
-    std::string seccomp = s.seccomp ? "seccomp" : "no seccomp (" + s.seccompWhy + ")";
-    return std::string(abi >= 1 || s.seccomp ? "confined: " : "unconfined: ") + landlock + ", " + seccomp;
+    std::string report = abi >= 1 || s.seccomp ? "confined: " : "unconfined: ";
+    if (abi >= 1) {
+        report += "Landlock ABI " + std::to_string(abi);
+    } else {
+        report += "no Landlock (" + landlockReason(s.landlockError) + ")";
+    }
+    if (s.seccomp) {
+        report += ", seccomp";
+    } else {
+        report += ", no seccomp (" + seccompReason(s.seccompError) + ")";
+    }
+    return report;
 }
 
 }  // namespace brennik

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +26,10 @@ constexpr int kIdleMilliseconds = BRENNIK_IDLE_SECONDS * 1000;
 }  // namespace
 
 File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        closeFile(*this);
-        fd = other.fd;
-        other.fd = -1;
-    }
+    // What this held is closed by the moved-from copy's end; a move onto
+    // itself takes nothing away.
+    File taken(std::move(other));
+    std::swap(fd, taken.fd);
     return *this;
 }
 
@@ -79,7 +79,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
         ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (errno == EAGAIN) {  // EWOULDBLOCK too, on Linux
                 pollfd ready = {fd, POLLOUT, 0};
                 int got = ::poll(&ready, 1, kIdleMilliseconds);
                 if (got > 0 || (got < 0 && errno == EINTR)) continue;

@@ -81,7 +81,8 @@ std::optional<Entry> findEntry(const File& directory, const std::string& name) {
 }
 
 std::optional<std::string> linkTarget(const File& directory, const Entry& link) {
-    std::vector<char> target(static_cast<std::size_t>(link.info.st_size > 0 ? link.info.st_size : 4096) + 1);
+    // One byte more than the link says it holds tells that it grew meanwhile.
+    std::vector<char> target(static_cast<std::size_t>(link.info.st_size) + 1);
     ssize_t length = ::readlinkat(directory.fd, link.name.c_str(), target.data(), target.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
     return std::string(target.data(), static_cast<std::size_t>(length));

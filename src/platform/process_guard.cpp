@@ -33,11 +33,8 @@ extern "C" void endBySignal(int number) {
 void openMissingStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1) continue;
-        int opened = ::open("/dev/null", O_RDWR);
-        // open gives the lowest free number, which is this one; anything
-        // else means there is nothing sensible to put there.
-        if (opened > 2) ::close(opened);
-        if (opened < 0 || opened > 2) return;
+        // open gives the lowest free number, which is this one.
+        if (::open("/dev/null", O_RDWR) < 0) return;
     }
 }
 

@@ -75,6 +75,10 @@ bool openInPlace(ReplacementFile& replacement) {
     return true;
 }
 
+// Where getrandom fails (an old kernel): letters from the process and the
+// time, which still differ between the nodes of a board.
+std::uint64_t fallbackState = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
+
 // A short random name in the target's directory, no longer than the target's
 // own name, so the temporary name never outgrows the bulletin's.
 std::string temporaryName(const ReplacementFile& replacement) {
@@ -82,10 +86,9 @@ std::string temporaryName(const ReplacementFile& replacement) {
                                                  kLongestTemporaryName);
     unsigned char random[kLongestTemporaryName] = {};
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
         for (unsigned char& byte : random) {
-            state = state * 6364136223846793005u + 1442695040888963407u;
-            byte = static_cast<unsigned char>(state >> 56);
+            fallbackState = fallbackState * 6364136223846793005u + 1442695040888963407u;
+            byte = static_cast<unsigned char>(fallbackState >> 56);
         }
     }
     std::string name(kTemporaryLead);
@@ -100,8 +103,10 @@ mode_t creationMode(const ReplacementFile& replacement) { return replacement.rep
 
 bool openUnnamed(ReplacementFile& replacement) {
     File file(::openat(replacement.directory.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(replacement)));
+    if (!file.isOpen()) return false;
     // Without /proc there is no way to name it later.
-    if (!file.isOpen() || ::access(procPathOf(file.fd).c_str(), F_OK) != 0) return false;
+    std::string self = procPathOf(file.fd);
+    if (::access(self.c_str(), F_OK) != 0) return false;
     replacement.file = std::move(file);
     replacement.unnamed = true;
     return true;
@@ -236,7 +241,6 @@ bool openReplacement(ReplacementFile& replacement, const Place& place) {
 namespace {
 
 bool commit(ReplacementFile& replacement) {
-    if (!replacement.file.isOpen()) return false;
     bool written = flush(replacement.writer);
     if (replacement.inPlace) return closeFile(replacement.file) && written;
     if (!written || (replacement.replacing && !keepPermissions(replacement)) || !syncData(replacement.file))

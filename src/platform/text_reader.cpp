@@ -14,7 +14,7 @@ constexpr std::size_t kBlockSize = 4096;
 
 // Refills the pending bytes from the file; false at its end or on failure.
 bool refill(TextReader& reader) {
-    if (reader.file == nullptr || reader.ended) return false;
+    if (reader.file == nullptr) return false;
     for (;;) {
         ssize_t got = ::read(reader.file->fd, reader.block.data(), reader.block.size());
         if (got < 0 && errno == EINTR) continue;

@@ -110,8 +110,7 @@ std::optional<IndexRecord> nextIndexRecord(IndexReader& reader) {
 
 void removeIndexFiles(IndexFiles& indexFiles) {
     for (IndexFile& index : indexFiles) closeFile(index.file);
-    for (IndexFile& index : indexFiles)
-        if (index.place.directory.isOpen()) removeAt(index.place.directory, index.place.name);
+    for (IndexFile& index : indexFiles) removeAt(index.place.directory, index.place.name);
 }
 
 }  // namespace brennik

@@ -72,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
     Keywords, ControlLine,
     testing::Values(
         ControlCase{"Empty", "", kNothing},
+        ControlCase{"ASignedColour", "FRAME +9\n", colour(ColourRole::Frame, 9, 9)},
+        ControlCase{"AColourUpToALetter", "FRAME 9x\n", colour(ColourRole::Frame, 9, 9)},
+        ControlCase{"AColourUpToAPunctuationMark", "FRAME 9!\n", colour(ColourRole::Frame, 9, 9)},
+        ControlCase{"AColourOnTheLastLineWithoutItsEnd", "FRAME 9", colour(ColourRole::Frame, 9, 9)},
+        ControlCase{"AKeywordAfterAnotherCharacterIsNone", "~ATH x\n{ATH x\n", kNothing},
+        ControlCase{"SecFlagsChangeNothing", "SECFLAGS whatever\n", kNothing},
         ControlCase{"CommentsAndBlankLines", "; a comment\r\n\r\n   \r\n\t; PATH X\r\n", kNothing},
         ControlCase{"PathWithSeparators", "PATH C:\\BBS\\TOPTEN\r\n", baseName("C:/BBS/TOPTEN")},
         ControlCase{"LowerCaseKeywordKeepsTheValuesCase", "path c:/bbs/top\n", baseName("c:/bbs/top")},
@@ -167,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     title("a???b????c???d????e")},
         ControlCase{"FourByteCharactersAndTheLastOnes", "CHARSET UTF-8\nTITLE \xF0\x9F\x98\x80 \xEF\xBF\xBD \xC2\xA0\n",
                     title("? ? \xFF")},
+        ControlCase{"Utf8CutShortAtTheEndOfTheFile", "CHARSET UTF-8\nTITLE a\xC3", title("a?")},
         ControlCase{"AsciiStays", "CHARSET UTF-8\nTITLE Plain 100% board\n", title("Plain 100% board")},
         ControlCase{"PathIsNeverConverted", "CHARSET UTF-8\nPATH caf\xC3\xA9/top\n", baseName("caf\xC3\xA9/top")}),
     [](const auto& row) { return std::string(row.param.name); });

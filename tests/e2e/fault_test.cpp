@@ -400,7 +400,8 @@ TEST(Signals, AHangupIgnoredWhenTheRunStartsStaysIgnored) {
     // As nohup leaves it; the hangup comes as the first bulletin is named.
     ProgramResult result = runProgram(
         "/bin/sh",
-        {"-c", "trap '' HUP; exec /usr/bin/strace -o /dev/null -e inject=linkat:signal=SIGHUP:when=1 \"$0\"",
+        {"-c", "trap '' HUP; exec /usr/bin/strace -o /dev/null -e inject=linkat:signal=SIGHUP:when=1 "
+         "-E ASAN_OPTIONS=detect_leaks=0 \"$0\"",
          BRENNIK_BINARY_FOR_TESTS},
         board.dir.path);
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;

@@ -60,8 +60,10 @@ ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
     return shell;
 }
 
-ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options) {
+ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
+                             const std::vector<std::string>& arguments) {
     options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_BINARY_FOR_TESTS});
+    options.insert(options.end(), arguments.begin(), arguments.end());
     return runProgram("/usr/bin/strace", options, directory);
 }
 

@@ -37,10 +37,11 @@ inline constexpr int kNoPrivateMounts = -2;
 ProgramResult inPrivateMounts(const Board& board, const std::string& script);
 
 // Runs brennik under strace with the given strace options (tracing, fault
-// injection). The leak checker of a sanitized build cannot work under a
+// injection), then brennik's own arguments. The leak checker of a sanitized build cannot work under a
 // tracer and is turned off for the run. straceRefused tells a run that the
 // host would not let strace trace.
-ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options);
+ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
+                             const std::vector<std::string>& arguments = {});
 bool straceRefused(const ProgramResult& result);
 
 // One system call of a traced run, as strace's injection names it: the call

@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ALinkIsNeverFollowedForAFreshFile", {"real/", "CALLS.QDX>real/x"}, "CALLS.QDX", "CALLS.QDX",
                    LastPart::CreateFresh},
         LookupCase{"LinksInACircleGiveNothing", {"a>b", "b>a"}, "A/TOP.ASC", ""},
+        LookupCase{"ADirectoryAsTheLastPartGivesNothing", {"a/"}, "A/..", ""},
+        LookupCase{"ALinkToTheRootGivesNothing", {"USER.DAT>/"}, "USER.DAT", ""},
         // Someone else's links.
         LookupCase{"AnotherAccountsLinkToADirectoryGivesNothing",
                    {"real/", "bullets>real"}, "bullets/TOP.ASC", "", LastPart::Replace, {"bullets"}},

@@ -177,6 +177,7 @@ struct LeftoverCase {
     std::time_t age;       // seconds since it was last written
     bool othersFile;       // another account's (needs root)
     bool removed;
+    bool directory = false;  // a directory of that name
 };
 
 class Leftovers : public testing::TestWithParam<LeftoverCase> {};
@@ -185,7 +186,11 @@ TEST_P(Leftovers, OnlyTheProgramsOwnOldTemporaryNamesAreRemoved) {
     const LeftoverCase& c = GetParam();
     if (c.othersFile && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account";
     test::TempDir dir;
-    test::writeFile(dir.file(c.entry), "a whole bulletin");
+    if (c.directory) {
+        ASSERT_EQ(::mkdir(dir.file(c.entry).c_str(), 0755), 0);
+    } else {
+        test::writeFile(dir.file(c.entry), "a whole bulletin");
+    }
     timespec times[2] = {{std::time(nullptr) - c.age, 0}, {std::time(nullptr) - c.age, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(c.entry).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     if (c.othersFile) {
@@ -206,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LeftoverCase{"AnotherAccounts", ".~k3x9q", 60 * 60, true, false},
                     LeftoverCase{"NotTheProgramsPattern", ".~lock.TOP.ASC#", 60 * 60, false, false},
                     LeftoverCase{"UpperCaseIsNotOurs", ".~K3X9Q", 60 * 60, false, false},
-                    LeftoverCase{"LongerThanOursCanBe", ".~abcdefghijk", 60 * 60, false, false}),
+                    LeftoverCase{"LongerThanOursCanBe", ".~abcdefghijk", 60 * 60, false, false},
+                    LeftoverCase{"ADirectoryOfThatNameStays", ".~k3x9q", 60 * 60, false, false, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReplacementFile, ACloseThatFailsOnADeviceIsReported) {

@@ -144,6 +144,8 @@ TEST(Cp437, GivesBackTheByteOfEachCharacterOfTheUpperHalf) {
         EXPECT_EQ(cp437::byteOf(character), byte) << glyph;
     }
     EXPECT_EQ(cp437::byteOf(U'A'), 'A');
+    EXPECT_EQ(cp437::byteOf(U'\t'), std::nullopt);  // a control character has no printable byte
+    EXPECT_EQ(cp437::byteOf(U'\x7F'), std::nullopt);
     EXPECT_EQ(cp437::byteOf(U'\u20AC'), std::nullopt);  // the euro sign came after the PC
     EXPECT_EQ(cp437::byteOf(U'\u263A'), std::nullopt);  // ☺ is byte 1, a control byte in a name
 }
