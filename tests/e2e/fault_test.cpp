@@ -331,6 +331,109 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=1..100", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// ---- Calls that a run takes in its stride ------------------------------------
+
+struct ToleratedCase {
+    friend void PrintTo(const ToleratedCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> injections;  // strace's -e options
+};
+
+class ToleratedFaults : public testing::TestWithParam<ToleratedCase> {};
+
+// What a file system or a full stream may answer without anything being
+// wrong: every bulletin replaced as ever, its mode kept, nothing left over.
+TEST_P(ToleratedFaults, LeaveEveryBulletinAsARunWithoutThem) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    Board reference;
+    ASSERT_EQ(reference.run().status, 0);
+    Board board;
+    writeFile(board.file("BULLET01.ASC"), "old");
+    ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), 0640), 0);
+    std::vector<std::string> options{"-o", "/dev/null"};
+    for (const std::string& injection : GetParam().injections) options.insert(options.end(), {"-e", injection});
+    ProgramResult result = runUnderStrace(board.dir.path, options);
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"})
+        EXPECT_EQ(readFile(board.file(name)), readFile(reference.file(name))) << name;
+    struct stat info {};
+    ASSERT_EQ(::stat(board.file("BULLET01.ASC").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(board.files(), kWithBulletins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ToleratedFaults,
+    testing::Values(
+        // As some network and FUSE file systems answer.
+        ToleratedCase{"DataSyncNotOffered", {"inject=fdatasync:error=EINVAL"}},
+        ToleratedCase{"NoAclsOnTheFileSystem", {"inject=getxattr:error=EOPNOTSUPP", "inject=fremovexattr:error=EOPNOTSUPP"}},
+        // A console on a stream that is full for a moment, and a signal in the wait.
+        ToleratedCase{"StreamFullForAMoment", {"inject=write:error=EAGAIN:when=1..6", "inject=poll:error=EINTR:when=1"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Which write of a run, as strace counts them, is the first into the plain
+// bulletin's new file (the first file made without a name).
+int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
+    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+    });
+    if (made == calls.end()) return 0;
+    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
+    auto write = std::find_if(made, calls.end(),
+                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
+    return write == calls.end() ? 0 : write->nth;
+}
+
+// A write that takes no byte, or a stream that stays full past the idle
+// time, ends the bulletin as a Write Error; the old one stays.
+TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    TempDir traces;
+    Board traced;
+    ProgramResult run = runUnderStrace(traced.dir.path, {"-o", traces.file("trace")});
+    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    int nth = firstWriteOfThePlainBulletin(systemCallsOf(readFile(traces.file("trace"))));
+    ASSERT_GT(nth, 0);
+    std::string when = ":when=" + std::to_string(nth);
+    for (const std::vector<std::string>& injections :
+         {std::vector<std::string>{"inject=write:retval=0" + when},
+          std::vector<std::string>{"inject=write:error=EAGAIN" + when, "inject=poll:retval=0:when=1"}}) {
+        Board board;
+        writeFile(board.file("BULLET01.ASC"), "old");
+        std::vector<std::string> options{"-o", "/dev/null"};
+        for (const std::string& injection : injections) options.insert(options.end(), {"-e", injection});
+        ProgramResult result = runUnderStrace(board.dir.path, options);
+        EXPECT_EQ(result.status, 1) << injections.front();
+        EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n") << injections.front();
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
+        EXPECT_EQ(readFile(board.file("BULLET01.ANS")), readFile(traced.file("BULLET01.ANS")));
+        EXPECT_EQ(board.files(), kWithBulletins);
+    }
+}
+
+// An access ACL that cannot be read could not be kept: the old bulletin
+// stays as it is rather than be replaced by one open to more.
+TEST(Faults, AnAclThatCannotBeReadKeepsTheOldBulletin) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
+    // Refused at once, or grown between the call for its size and the one for it.
+    for (const char* injection : {"inject=getxattr:error=EACCES:when=1", "inject=getxattr:error=ERANGE:when=2"}) {
+        Board board;
+        writeFile(board.file("BULLET01.ASC"), "old");
+        ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
+        if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", injection});
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 1) << injection;
+        EXPECT_EQ(result.standardOutput, "Open error on BULLET01.ASC.\n") << injection;
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old") << injection;
+        EXPECT_EQ(board.files(), kWithBulletins) << injection;
+    }
+}
+
 TEST(Faults, AFailingOpenOfTheDirectoryForItsSyncTakesNothingBack) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
     Board board;
