@@ -333,6 +333,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Calls that a run takes in its stride ------------------------------------
 
+// Which write of a run, as strace counts them, is the first into the plain
+// bulletin's new file (the first file made without a name).
+int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
+    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+    });
+    if (made == calls.end()) return 0;
+    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
+    auto write = std::find_if(made, calls.end(),
+                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
+    return write == calls.end() ? 0 : write->nth;
+}
+
+// strace's ":when=" for the first write into the plain bulletin of a run on
+// the ordinary board, from a trace of one; empty where strace cannot trace.
+std::string whenThePlainBulletinIsWritten() {
+    TempDir traces;
+    Board traced;
+    if (straceRefused(runUnderStrace(traced.dir.path, {"-o", traces.file("trace")}))) return "";
+    return ":when=" + std::to_string(firstWriteOfThePlainBulletin(systemCallsOf(readFile(traces.file("trace")))));
+}
+
+
 struct ToleratedCase {
     friend void PrintTo(const ToleratedCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
@@ -340,6 +363,9 @@ struct ToleratedCase {
 };
 
 class ToleratedFaults : public testing::TestWithParam<ToleratedCase> {};
+
+// Stands for the ":when=" of the plain bulletin's first write.
+constexpr std::string_view kAtThePlainBulletinsWrite = "@plain";
 
 // What a file system or a full stream may answer without anything being
 // wrong: every bulletin replaced as ever, its mode kept, nothing left over.
@@ -351,7 +377,12 @@ TEST_P(ToleratedFaults, LeaveEveryBulletinAsARunWithoutThem) {
     writeFile(board.file("BULLET01.ASC"), "old");
     ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), 0640), 0);
     std::vector<std::string> options{"-o", "/dev/null"};
-    for (const std::string& injection : GetParam().injections) options.insert(options.end(), {"-e", injection});
+    for (std::string injection : GetParam().injections) {
+        if (injection.ends_with(kAtThePlainBulletinsWrite))
+            injection.replace(injection.size() - kAtThePlainBulletinsWrite.size(), std::string::npos,
+                              whenThePlainBulletinIsWritten());
+        options.insert(options.end(), {"-e", injection});
+    }
     ProgramResult result = runUnderStrace(board.dir.path, options);
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
     EXPECT_EQ(result.status, 0);
@@ -370,34 +401,19 @@ INSTANTIATE_TEST_SUITE_P(
         // As some network and FUSE file systems answer.
         ToleratedCase{"DataSyncNotOffered", {"inject=fdatasync:error=EINVAL"}},
         ToleratedCase{"NoAclsOnTheFileSystem", {"inject=getxattr:error=EOPNOTSUPP", "inject=fremovexattr:error=EOPNOTSUPP"}},
-        // A console on a stream that is full for a moment, and a signal in the wait.
-        ToleratedCase{"StreamFullForAMoment", {"inject=write:error=EAGAIN:when=1..6", "inject=poll:error=EINTR:when=1"}}),
+        // A stream full for a moment, and a signal in the wait for it.
+        ToleratedCase{"StreamFullForAMoment", {"inject=write:error=EAGAIN@plain", "inject=poll:error=EINTR:when=1"}}),
     [](const auto& row) { return std::string(row.param.name); });
-
-// Which write of a run, as strace counts them, is the first into the plain
-// bulletin's new file (the first file made without a name).
-int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
-    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
-        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
-    });
-    if (made == calls.end()) return 0;
-    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
-    auto write = std::find_if(made, calls.end(),
-                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
-    return write == calls.end() ? 0 : write->nth;
-}
 
 // A write that takes no byte, or a stream that stays full past the idle
 // time, ends the bulletin as a Write Error; the old one stays.
 TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
-    TempDir traces;
-    Board traced;
-    ProgramResult run = runUnderStrace(traced.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
-    int nth = firstWriteOfThePlainBulletin(systemCallsOf(readFile(traces.file("trace"))));
-    ASSERT_GT(nth, 0);
-    std::string when = ":when=" + std::to_string(nth);
+    Board reference;
+    ASSERT_EQ(reference.run().status, 0);
+    std::string when = whenThePlainBulletinIsWritten();
+    if (when.empty()) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_NE(when, ":when=0");
     for (const std::vector<std::string>& injections :
          {std::vector<std::string>{"inject=write:retval=0" + when},
           std::vector<std::string>{"inject=write:error=EAGAIN" + when, "inject=poll:retval=0:when=1"}}) {
@@ -409,7 +425,7 @@ TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
         EXPECT_EQ(result.status, 1) << injections.front();
         EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n") << injections.front();
         EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
-        EXPECT_EQ(readFile(board.file("BULLET01.ANS")), readFile(traced.file("BULLET01.ANS")));
+        EXPECT_EQ(readFile(board.file("BULLET01.ANS")), readFile(reference.file("BULLET01.ANS")));
         EXPECT_EQ(board.files(), kWithBulletins);
     }
 }
