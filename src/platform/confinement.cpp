@@ -117,8 +117,6 @@ bool restrictSelf(const File& ruleset) {
     return true;
 }
 
-bool isSpecial(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
-
 }  // namespace
 
 void installSystemCallFilter() {
@@ -160,7 +158,7 @@ void confineFileAccess(const File& board, std::span<const Place* const> destinat
     for (const Place* place : destinations) {
         struct stat entry {};
         bool exists = ::fstatat(place->directory.fd, place->name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-        if (exists && isSpecial(entry.st_mode)) {
+        if (exists && isSpecialFile(entry.st_mode)) {
             File file(::openat(place->directory.fd, place->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             granted = granted && file.isOpen() && allow(ruleset, file.fd, kWrite & known);
         } else {

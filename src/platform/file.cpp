@@ -98,6 +98,8 @@ std::optional<std::uint64_t> fileSize(const File& file) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+bool isSpecialFile(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
+
 bool closeFile(File& file) {
     if (file.fd < 0) return true;
     int result = ::close(file.fd);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace brennik {
 
 // An open file descriptor, closed when it goes out of scope.
@@ -52,6 +54,10 @@ bool writeAll(const File& file, std::span<const std::uint8_t> bytes);
 bool writeAll(int fd, std::span<const std::uint8_t> bytes);
 
 std::optional<std::uint64_t> fileSize(const File& file);
+
+// A device, FIFO or socket: what a bulletin is written into where it stands,
+// never replaced.
+bool isSpecialFile(mode_t mode);
 
 // Closes the descriptor and reports whether the close succeeded.
 bool closeFile(File& file);

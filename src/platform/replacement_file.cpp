@@ -32,8 +32,6 @@ constexpr std::size_t kLongestTemporaryName = 12;
 // A temporary bulletin left this long is one that a killed run left behind.
 constexpr std::time_t kLeftoverAge = 10 * 60;
 
-bool isSpecial(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
-
 // An unnamed file is given its name through its entry in /proc.
 std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -69,7 +67,7 @@ bool openInPlace(ReplacementFile& replacement) {
     File file(::openat(replacement.directory.fd, replacement.targetName.c_str(),
                        O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (!file.isOpen() || ::fstat(file.fd, &info) != 0 || !isSpecial(info.st_mode)) return false;
+    if (!file.isOpen() || ::fstat(file.fd, &info) != 0 || !isSpecialFile(info.st_mode)) return false;
     replacement.file = std::move(file);
     replacement.inPlace = true;
     return true;
@@ -218,7 +216,7 @@ bool openReplacement(ReplacementFile& replacement, const Place& place) {
     struct stat old {};
     bool exists = ::fstatat(replacement.directory.fd, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(old.st_mode)) return false;
-    if (exists && isSpecial(old.st_mode)) {
+    if (exists && isSpecialFile(old.st_mode)) {
         if (!openInPlace(replacement)) return false;
         replacement.writer = makeBufferedWriter(replacement.file);
         return true;

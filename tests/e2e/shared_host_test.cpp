@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +52,21 @@ std::vector<tools::UserSpec> randomBoard(unsigned users, unsigned seed) {
 bool isFifo(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool isSocket(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A local socket's name in the file system, with nobody listening on it any more.
+void leaveSocket(const std::string& path) {
+    File socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
 }
 
 bool isCharacterDevice(const char* path) {
@@ -440,6 +457,14 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_TRUE(isFifo(b.file("BULLET01.ASC")));
                         },
                         {"BULLET01.ASC"}},
+        // Written into like a FIFO, were anyone listening; never replaced.
+        DestinationCase{"SocketNobodyListensOn", false,
+                        [](const Board& b, const std::string&) { leaveSocket(b.file("BULLET01.ANS")); },
+                        1, "Open error on BULLET01.ANS.\n",
+                        [](const Board& b, const std::string&, const Bulletins&) {
+                            EXPECT_TRUE(isSocket(b.file("BULLET01.ANS")));
+                        },
+                        {"BULLET01.ANS"}},
         DestinationCase{"ReadOnlyFile", false,
                         [](const Board& b, const std::string&) {
                             writeFile(b.file("BULLET01.ANS"), "old");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -143,6 +144,29 @@ TEST(SharedDirectory, AnEntryOfAThirdAccountDoesNotShadowTheBoardsOwnFiles) {
     ProgramResult result = board.run();
     EXPECT_EQ(result.status, 0) << result.standardOutput;
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
+}
+
+TEST(SharedDirectory, AnOrdinaryAccountTrustsItsOwnEntriesAndLinks) {
+    Unprivileged user;
+    if (!user.possible || !isRoot()) GTEST_SKIP() << (isRoot() ? user.why : "only root can give files to others");
+    // A sticky directory of root, as /tmp is, where the BBS's account keeps
+    // its board among the names a third account planted.
+    Board board(smallBoard(), "");
+    ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
+    ASSERT_EQ(::rename(board.file("BRENNIK.CTL").c_str(), board.file("brennik.ctl").c_str()), 0);
+    writeFile(board.file("brennik.ctl"), "TITLE The real board\n");
+    writeFile(board.file("BRENNIK.CTL"), "TITLE Planted\n");
+    writeFile(board.file("USER.DAT"), tools::buildUserFile({{"SYSOP", 1}, {"MALLORY", 9999, 0x50, 0, 0, 9999, 9999}}));
+    ASSERT_EQ(::symlink("mine.ASC", board.file("BULLET01.ASC").c_str()), 0);
+    openToEveryone(board);
+    for (const char* name : {"user.dat", "brennik.ctl", "BULLET01.ASC"}) giveTo(board.file(name), kBbs);
+    for (const char* name : {"USER.DAT", "BRENNIK.CTL"}) giveTo(board.file(name), kOther);
+    ASSERT_EQ(::chmod(board.dir.path.c_str(), 01777), 0);
+
+    ProgramResult result = user.run(board, {});
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_TRUE(std::filesystem::is_symlink(board.file("BULLET01.ASC")));
+    EXPECT_EQ(readFile(board.file("mine.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
 }
 
 // ---- The index files --------------------------------------------------------
