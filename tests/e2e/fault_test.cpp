@@ -472,13 +472,33 @@ TEST(Faults, AFailingOpenOfTheDirectoryForItsSyncTakesNothingBack) {
 
 TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
-    Board board(smallBoard(), "TITLE Read\n");
-    ProgramResult result =
-        runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "BRENNIK.CTL", "-e", "inject=read:error=EIO"});
+    // The first read fails; or the second, in the middle of a line, of a
+    // file longer than one read takes.
+    std::string longer;
+    for (int i = 0; i < 400; ++i) longer += "TITLE Read\n";
+    for (const auto& [control, injection] : {std::pair<std::string, std::string>{"TITLE Read\n", "inject=read:error=EIO"},
+                                             std::pair<std::string, std::string>{longer, "inject=read:error=EIO:when=2"}}) {
+        Board board(smallBoard(), control);
+        ProgramResult result =
+            runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "BRENNIK.CTL", "-e", injection});
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 1) << injection;
+        EXPECT_EQ(result.standardOutput, "Error Opening Control File - BRENNIK.CTL.\n") << injection;
+        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"})) << injection;
+    }
+}
+
+// An index longer than the writer's buffer, whose first write fails: the
+// run ends there, the index file stays, no bulletin is begun.
+TEST(Faults, AnIndexWriteFailingPartWayEndsTheRun) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a write fail";
+    Board board(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
+    ProgramResult result = runUnderStrace(
+        board.dir.path, {"-o", "/dev/null", "-P", board.file("CALLS.QDX"), "-e", "inject=write:error=EIO:when=1"});
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Error Opening Control File - BRENNIK.CTL.\n");
-    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+    EXPECT_EQ(result.standardOutput, "Write Error on CALLS.QDX.\n");
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT"}));
 }
 
 // The name of an index file is freed before a new one is made; where that
