@@ -88,9 +88,8 @@ std::string_view firstToken(std::string_view value) {
 // An optional sign and digits up to the first other character, kept to their
 // low 16 bits.
 std::uint16_t colourNumber(std::string_view token) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    bool negative = token.starts_with('-');
+    std::size_t i = negative || token.starts_with('+') ? 1 : 0;
     std::uint32_t value = 0;
     for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
         value = (value * 10 + static_cast<std::uint32_t>(token[i] - '0')) & 0xFFFF;

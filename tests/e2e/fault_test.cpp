@@ -406,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 // A write that takes no byte, or a stream that stays full past the idle
-// time, ends the bulletin as a Write Error; the old one stays.
+// time or cannot be waited for, ends the bulletin as a Write Error; the old
+// one stays.
 TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
     Board reference;
@@ -416,7 +417,8 @@ TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
     ASSERT_NE(when, ":when=0");
     for (const std::vector<std::string>& injections :
          {std::vector<std::string>{"inject=write:retval=0" + when},
-          std::vector<std::string>{"inject=write:error=EAGAIN" + when, "inject=poll:retval=0:when=1"}}) {
+          std::vector<std::string>{"inject=write:error=EAGAIN" + when, "inject=poll:retval=0:when=1"},
+          std::vector<std::string>{"inject=write:error=EAGAIN" + when, "inject=poll:error=ENOMEM:when=1"}}) {
         Board board;
         writeFile(board.file("BULLET01.ASC"), "old");
         std::vector<std::string> options{"-o", "/dev/null"};
@@ -428,6 +430,23 @@ TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
         EXPECT_EQ(readFile(board.file("BULLET01.ANS")), readFile(reference.file("BULLET01.ANS")));
         EXPECT_EQ(board.files(), kWithBulletins);
     }
+}
+
+// An access ACL that cannot be given to the new bulletin: a Write Error, and
+// the old bulletin with its ACL stays.
+TEST(Faults, AnAclThatCannotBeSetKeepsTheOldBulletin) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
+    Board board;
+    writeFile(board.file("BULLET01.ASC"), "old");
+    ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
+    if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fsetxattr:error=EIO:when=1"});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
+    EXPECT_EQ(board.files(), kWithBulletins);
 }
 
 // An access ACL that cannot be read could not be kept: the old bulletin
@@ -712,18 +731,30 @@ TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
     }
 }
 
-// An ordinary account replacing a bulletin it may write through one of its
-// groups: the new bulletin is the account's, and keeps that group and the mode.
-TEST(Faults, AnOrdinaryAccountKeepsTheBulletinsGroup) {
+// An ordinary account replacing a bulletin that root owns: the new bulletin
+// is the account's and keeps the mode, and the group where the account may
+// give it that group (one of its own), else the account's own group.
+struct GroupCase {
+    friend void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    gid_t oldGroup;
+    mode_t mode;
+    gid_t newGroup;
+};
+
+class OrdinaryAccount : public testing::TestWithParam<GroupCase> {};
+
+TEST_P(OrdinaryAccount, KeepsTheBulletinsGroupWhereItMay) {
+    const GroupCase& c = GetParam();
     Unprivileged user;
     if (!user.possible) GTEST_SKIP() << user.why;
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner can be made only by root here";
     Board board;
     writeFile(board.file("BULLET01.ASC"), "old");
     openToEveryone(board);
-    // Group 100 is one of the account's groups here, not its own.
-    ASSERT_EQ(::chown(board.file("BULLET01.ASC").c_str(), 0, 100), 0);
-    ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), 0664), 0);
+    ASSERT_EQ(::chown(board.file("BULLET01.ASC").c_str(), 0, c.oldGroup), 0);
+    ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), c.mode), 0);
+    // The account's own group is 65534; group 100 is one of its others.
     ProgramResult result = runProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--groups=100",
                                                            BRENNIK_BINARY_FOR_TESTS},
                                       board.dir.path);
@@ -731,10 +762,16 @@ TEST(Faults, AnOrdinaryAccountKeepsTheBulletinsGroup) {
     struct stat after {};
     ASSERT_EQ(::stat(board.file("BULLET01.ASC").c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, 65534u);
-    EXPECT_EQ(after.st_gid, 100u);
-    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(after.st_gid, c.newGroup);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, OrdinaryAccount,
+                         testing::Values(GroupCase{"OneOfItsGroups", 100, 0664, 100},
+                                         GroupCase{"ItsOwnGroup", 65534, 0664, 65534},
+                                         GroupCase{"AGroupNotItsOwn", 101, 0666, 65534}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace brennik::test

@@ -169,6 +169,22 @@ TEST(SharedDirectory, AnOrdinaryAccountTrustsItsOwnEntriesAndLinks) {
     EXPECT_EQ(readFile(board.file("mine.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
 }
 
+// A drop box: the account may add names to the bulletins' directory but not
+// list it. The names are not looked for among others, and the bulletins are
+// made all the same.
+TEST(SharedDirectory, AWriteOnlyBulletinDirectoryStillTakesTheBulletins) {
+    Unprivileged user;
+    if (!user.possible) GTEST_SKIP() << user.why;
+    Board board(smallBoard(), "PATH drop/top\n");
+    ASSERT_EQ(::mkdir(board.file("drop").c_str(), 0700), 0);
+    openToEveryone(board);
+    ASSERT_EQ(::chmod(board.file("drop").c_str(), 0733), 0);
+    ProgramResult result = user.run(board, {});
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(listDirectory(board.file("drop")), (std::vector<std::string>{"top.ANS", "top.ASC", "top.BBS"}));
+    EXPECT_EQ(readFile(board.file("drop/top.ASC")), ordinaryPlain(smallBoard()));
+}
+
 // ---- The index files --------------------------------------------------------
 
 TEST(IndexFiles, ArePrivateWhateverTheUmaskAndTheDirectorySay) {
