@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two set-up commands: `make demo` and `make test`. Works from anywhere
 # (make -f /path/to/Makefile ...); BUILD=DIR puts the build outside the tree,
 # for a read-only checkout. CMAKE_ARGS are passed to every configure.

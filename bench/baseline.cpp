@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of a run: only the I/O that ranking a board must do. Three
 // sequential reads of USER.DAT in large blocks, the three counts decoded, one
 // 1,024-byte positioned read per candidate, the 40-byte index records written

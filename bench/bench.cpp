@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make bench: times brennik against the I/O floor and three plain reads of
 // the user file, alternating the three in every round on a warm page cache,
 // and reports medians, peak memory and how the cost grows with the board.

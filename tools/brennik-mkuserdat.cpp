@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brennik-mkuserdat DESCRIPTION OUTPUT: writes a USER.DAT from a readable description
 // of its users (see user_record_builder.hpp for the format), or, with
 // "--random N OUTPUT [SEED]", a board of N made-up users for benchmarks.

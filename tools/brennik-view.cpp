@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brennik-view [-k] FILE, brennik-view --html FILE: shows a bulletin in a
 // UTF-8 terminal as a caller would see it (.ASC as text, .ANS with its
 // colours, .BBS with its AVATAR colours), or writes it as a web page. -k

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes a fresh demo board from examples/demo, runs brennik there and shows
 # what it wrote. Usage: tools/demo.sh BUILD_DIRECTORY
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzzers with clang's libFuzzer and runs each for a bounded time
 # (FUZZ_SECONDS, default 60). An input that breaks a check is kept as hex text
 # in tests/fuzz/regression/TARGET/, where the normal tests replay it, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI bulletin: the plain bulletin's characters with SGR codes between
 // them, opened by a screen clear and closed by an attribute reset. Each role's
 // code is written wherever its part of a line begins, so every line stands on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVATAR bulletin: opened by a form feed, the attribute command 0x16 0x01
 // attr wherever a role's part begins, and runs of one character (rules, blanks
 // around headings, full stops of an exhausted cell) as repeat codes 0x19 ch n.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the three bulletin writers share about their files: the case-insensitive
 // lookup of the destination, atomic replacement, the encoding of the grid's
 // pieces, and the two messages that skip a bulletin without ending the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid that all three renderings share: 79 columns, frame bars at columns
 // 0, 24, 51 and 78, and one body row per place, drawn from the three index
 // files side by side so that each column runs out on its own. Each line is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain-text bulletin: the grid's lines as they are, each ended by CR LF
 // as a DOS text-mode write stores its line ends.
 

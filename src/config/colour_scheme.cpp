@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From PC colour numbers to the codes the bulletins carry: an SGR sequence of
 // intensity, foreground and background for ANSI, and the attribute command
 // 0x16 0x01 attr for AVATAR. PC numbers count blue as bit 0 and ANSI numbers

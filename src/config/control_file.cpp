@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control file: keyword lines in a DOS text file. Lines are taken as a
 // C program reading it in text mode with an 80-byte buffer would take them:
 // carriage returns dropped, Ctrl-Z ends the file, at most 79 characters a line,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on standard error. On a terminal the PC colours become SGR
 // foreground codes (the background is left as the terminal has it); on
 // anything else the texts go out alone, so a log of the run holds no codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the PC's character set that bulletins are written in, and
 // the Unicode characters it shows as, both ways; and UTF-8 read strictly, as
 // control files written in today's editors and the record builder's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A write buffer in front of a file descriptor: bulletins and index files are
 // built from many short pieces, which would otherwise cost a system call each.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's confinement: a seccomp filter through libseccomp from the first
 // moment, and Landlock, the kernel's own file-system sandbox that binds root
 // too, once the run knows every file it needs, narrowed again once every file

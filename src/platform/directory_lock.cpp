@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board directory's lock: flock on the directory's own descriptor, so no
 // lock file is made and none is left behind by a run that is killed; the
 // kernel lets go of the lock when the process ends, however it ends. Anyone

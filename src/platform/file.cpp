@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File descriptors over POSIX: open, positioned reads, whole writes and close.
 // Every read is a real read of the file as it is at that moment: the user file
 // belongs to a BBS that may be writing it while we run, so nothing is mapped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The heap figure behind the memory report: glibc's own account of the bytes it
 // has handed out, in chunks of the main heap and in mapped blocks.
 

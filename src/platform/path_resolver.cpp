@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one resolver of names for every file the run opens or makes. A board
 // directory is often shared with the BBS's account and other nodes, so a
 // name there is outside input: a link someone planted could lead a root run

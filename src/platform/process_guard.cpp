@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the process needs from its host before the run begins: standard
 // streams that exist, and signals that end the run without leaving a
 // temporary bulletin behind. The signal handler sees one name at a time,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Atomic, durable replacement of a bulletin. Callers may open a bulletin at
 // any moment while the board is up, and a failed or killed run must leave
 // neither half a bulletin nor a stray temporary file, so the content is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard streams: error messages on standard output and the console on
 // standard error, unbuffered, so a batch job can redirect them and they keep
 // their order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-mode line reading for the control file: the translation a DOS C
 // library makes on reading, over a small block buffer of the file.
 

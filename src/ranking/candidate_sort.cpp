@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The candidate sort: a radix sort in place on the 32-bit count, a byte at a
 // time from the highest, then each run of equal counts by record position.
 // Counts are bounded, so this is linear where a comparison sort is n log n,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who is ranked: the SysOp only on request, no one of the highest privileges
 // or below the minimum, no one whose flags bar listing, and in each category
 // only users with something to show. A K total counts with its whole value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index files and their 40-byte records, written by the ranking passes
 // and read back by the bulletin grid: the one place that knows the format.
 // Others may write the board directory, so a name read back is filtered as

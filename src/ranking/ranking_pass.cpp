@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One ranking pass per category, shown on one console line that each phase
 // overwrites from column 25: reading, sorting, writing the index, and the count.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The category table's lookup and the user name of a record.
 
 #include "ranking/records.hpp"

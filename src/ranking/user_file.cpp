@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every access to USER.DAT. The BBS owns the file and may be writing it while
 // we read, so no lock is taken and every read sees the file as it is at that
 // moment: a record that is not whole yet ends a pass like the end of the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: "-?", "-S", "-U n" and "-F name", each matched as a whole
 // argument, at most five arguments in all.
 

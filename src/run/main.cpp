@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Brennik: ranks the users of an Opus CBCS board by calls, downloads and
 // uploads and publishes the rankings as one top-users bulletin in plain text,
 // ANSI and AVATAR. The run is one fixed sequence of stages; a fault in any of

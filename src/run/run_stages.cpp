@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The locking, ranking and publishing stages of a run, each one call from main.
 
 #include "run/run_stages.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console texts of the run as a whole. Their line ends, "\r\n" and "\n\r"
 // alike, are part of the texts and stay as they are.
 

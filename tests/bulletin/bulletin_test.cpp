@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three renderings, written from index files made by hand, compared byte
 // for byte with renderings spelled out from the layout tables.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI and AVATAR codes built from the colour numbers.
 
 #include "config/colour_scheme.hpp"

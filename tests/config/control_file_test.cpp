@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control file's lines, each row a file's content and what it changes
 // from the settings a run starts with.
 

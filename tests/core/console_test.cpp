@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's colours on a terminal: the PC colour numbers as SGR codes,
 // the dim half with normal intensity, and the reset at the end only where a
 // colour was set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the bulletins land: a destination that cannot take them, existing
 // bulletins of another case, and what stays behind.
 

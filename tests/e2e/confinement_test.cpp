@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run confines itself: what a run taken over could still do is refused
 // (shown by a probe that runs the program's own stages under the program's
 // own confinement), the bulletins are what they would be without it, and

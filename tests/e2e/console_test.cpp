@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on a terminal: the screen is cleared, the banner is yellow, the
 // run light cyan, the usage screen light green, and the terminal's own colours
 // come back at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs with a control file: where the bulletins go, their title and colours,
 // who is ranked, and the control file named by -F.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nightly event as the package installs it, run on boards made by the
 // record builder: quiet on success, one line on standard error on failure,
 // names taken from where it was started, its log kept safe from other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults a nightly event meets: a full disk, directories and files it may not
 // touch, and a BBS writing USER.DAT while brennik reads it. Tests that need a
 // privilege this machine does not give say so and are skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another user, a private mount namespace and background runs for the
 // end-to-end tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real brennik in a fresh board directory: exit status, standard output,
 // the console texts on standard error, and the files a run leaves.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Brennik on a shared BBS host: every node running the event at once, a
 // board directory that other accounts may write, links, FIFOs and devices
 // where files should be, closed and broken streams, signals and limits. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What another account on the host can do to a run of root: links at every
 // step of a name, entries that shadow the board's own files, the index files
 // between passes, permissions and ACLs of the bulletins, readers that never

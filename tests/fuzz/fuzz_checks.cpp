@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The invariants behind the fuzzers. A control file may hold any bytes and a
 // user file any records: limits, code shapes and the agreement of the three
 // renderings must hold all the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What must hold whatever the input: the checks that the fuzzers run on every

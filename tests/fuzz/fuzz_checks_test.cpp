@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzzers' checks must refuse what they are there to catch: a good
 // outcome of a real run passes, and each row breaks it in one way.
 

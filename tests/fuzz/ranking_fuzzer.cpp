@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: any bytes as USER.DAT, ranked and published.
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every input the fuzzers once broke, and the seeds they start from, run
 // through the same checks in the normal tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file layer reports what goes wrong: a close that fails, a file created
 // afresh whatever stood under its name.
 

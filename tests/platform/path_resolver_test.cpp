@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names resolved as DOS finds them, without regard to case, one part at a
 // time: which entry a name means, and which links lead on.
 

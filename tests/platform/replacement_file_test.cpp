@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bulletin is replaced only when it is complete, keeps who may read the one
 // it replaces, and is written through a symbolic link to its target. Where
 // the file system has no unnamed files, a short temporary name takes their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The candidate sort against the order it promises: count descending, file
 // order among equal counts.
 

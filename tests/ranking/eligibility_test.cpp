@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who takes part in which ranking, and with which count.
 
 #include "ranking/eligibility.hpp"

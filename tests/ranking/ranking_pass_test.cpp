@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ranking passes run in a board directory: the index files they leave,
 // their console lines, the candidate table's limits and the clean-up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Index records as the index file stores and gives them back, made from user
 // records read through their typed view.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER.DAT as the BBS may leave it while we read: shortened after the count
 // was taken, a positioned read that comes up short.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's own stages, confined as brennik confines itself, with a probe of
 // what a run taken over could still do at each layer: read a file outside,
 // make one elsewhere, start a program, open sockets, trace a process, open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expected bulletins, built from the layout tables by hand.
 
 #include "support/expected_bulletin.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and directories for the tests and the fuzzers: what a run leaves
 // behind, and running code in a board's directory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary directories, file helpers and a runner for the real binaries.
 
 #include "support/test_support.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brennik-view's renderings: code page 437 to UTF-8, the colours and cursor
 // controls of ANSI passed through and everything else a terminal would obey
 // dropped, AVATAR turned into ANSI, codes cut short shown as they stand; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The web page of the demo's ANSI bulletin as a browser draws it.
 
 Renders `brennik-view --html` of the demo board's .ANS in headless Chromium

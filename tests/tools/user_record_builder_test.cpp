@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board description that the demo and the tests make user files from.
 
 #include "userdat/user_record_builder.hpp"

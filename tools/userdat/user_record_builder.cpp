@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes USER.DAT records for the demo board, the tests and the benchmarks:
 // each field written at its byte offset, little-endian.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering of the three bulletin formats. Each format is read as a stream of
 // tokens (characters, line ends, screen clears, colours, cursor controls), so
 // that the terminal and the web page obey exactly the same things and nothing

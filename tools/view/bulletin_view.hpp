@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Turns a bulletin into what a caller's terminal shows, for a modern UTF-8
