@@ -22,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 
+from demo_page import chromium_command, publish_demo
+
 PROBE = """
 <script>
 window.addEventListener("load", async () => {
@@ -42,16 +44,6 @@ window.addEventListener("load", async () => {
 });
 </script>
 """
-
-
-def chromium_command(chromium, work, size, extra):
-    command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--hide-scrollbars", "--user-data-dir=" + os.path.join(work, "profile"),
-               "--window-size=%d,%d" % size] + extra
-    if os.geteuid() == 0:
-        command.insert(1, "--no-sandbox")  # Chromium will not start as root without it
-    return command
 
 
 def cells_of_asc(asc):
@@ -77,11 +69,7 @@ def main():
         print("axe-core is not installed (npm install --prefix BUILD axe-core): " + axe)
         return 77
     with tempfile.TemporaryDirectory() as work:
-        board = os.path.join(work, "board")
-        os.makedirs(os.path.join(board, "bullets"))
-        subprocess.run([mkuserdat, os.path.join(demo, "users.txt"), os.path.join(board, "USER.DAT")], check=True)
-        shutil.copy(os.path.join(demo, "BRENNIK.CTL"), board)
-        subprocess.run([brennik], cwd=board, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        board = publish_demo(work, brennik, mkuserdat, demo)
         page = subprocess.run([view, "--html", os.path.join(board, "bullets", "topusers.ANS")], check=True,
                               stdout=subprocess.PIPE).stdout.decode("utf-8")
         if "<script" in page:

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import zlib
 
+from demo_page import chromium_command, publish_demo
+
 
 def pixels(png):
     """The RGB pixels of an 8-bit RGB or RGBA PNG, row by row."""
@@ -62,21 +64,12 @@ def main():
         print("Chromium is not installed: the page is not rendered")
         return 77
     with tempfile.TemporaryDirectory() as work:
-        board = os.path.join(work, "board")
-        os.makedirs(os.path.join(board, "bullets"))
-        subprocess.run([mkuserdat, os.path.join(demo, "users.txt"), os.path.join(board, "USER.DAT")], check=True)
-        shutil.copy(os.path.join(demo, "BRENNIK.CTL"), board)
-        subprocess.run([brennik], cwd=board, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        board = publish_demo(work, brennik, mkuserdat, demo)
         page = os.path.join(work, "topusers.html")
         with open(page, "wb") as out:
             subprocess.run([view, "--html", os.path.join(board, "bullets", "topusers.ANS")], stdout=out, check=True)
         shot = sys.argv[5] if len(sys.argv) > 5 else os.path.join(work, "shot.png")
-        command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--hide-scrollbars", "--user-data-dir=" + os.path.join(work, "profile"),
-                   "--window-size=800,600", "--screenshot=" + shot, "file://" + page]
-        if os.geteuid() == 0:
-            command.insert(1, "--no-sandbox")  # Chromium will not start as root without it
+        command = chromium_command(chromium, work, (800, 600), ["--screenshot=" + shot, "file://" + page])
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         with open(shot, "rb") as f:
             rows = pixels(f.read())
