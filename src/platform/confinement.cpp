@@ -55,9 +55,7 @@ struct State {
     int layers = 0;
 };
 
-State kept;
-
-State& state() { return kept; }
+State applied;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -72,7 +70,7 @@ constexpr bool kSanitized = false;
 #endif
 
 int landlockAbi() {
-    State& s = state();
+    State& s = applied;
     if (s.landlockAbi >= 0) return s.landlockAbi;
     long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     s.landlockError = abi < 1 ? errno : 0;
@@ -114,14 +112,14 @@ bool allow(const File& ruleset, int object, std::uint64_t rights) {
 
 bool restrictSelf(const File& ruleset) {
     if (::syscall(SYS_landlock_restrict_self, ruleset.fd, 0) != 0) return false;
-    ++state().layers;
+    ++applied.layers;
     return true;
 }
 
 }  // namespace
 
 void installSystemCallFilter() {
-    State& s = state();
+    State& s = applied;
     // Landlock needs it too, and a run of root has nothing to gain by exec.
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
@@ -183,7 +181,7 @@ void confineFileAccess(const File& board, std::span<const Place* const> destinat
 
 void forbidNewWrites() {
     int abi = landlockAbi();
-    if (abi < 1 || state().layers == 0) return;
+    if (abi < 1 || applied.layers == 0) return;
     RulesetAttribute attribute;
     attribute.handledFs = kWrite | (abi >= 3 ? kTruncate : 0);
     File ruleset = createRuleset(attribute, abi);
@@ -196,7 +194,7 @@ void forbidNewWrites() {
 }
 
 std::string confinementReport() {
-    const State& s = state();
+    const State& s = applied;
     int abi = landlockAbi();
     std::string report = abi >= 1 || s.seccomp ? "confined: " : "unconfined: ";
     if (abi >= 1) {
