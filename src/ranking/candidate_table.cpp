@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The candidate table: a count and a record position per user, 6 bytes a slot
+// The candidate table: a count and a record position per user, 8 bytes a slot
 // in one block, so the rankings never hold names or records in memory.
 
 #include "ranking/candidate_table.hpp"
