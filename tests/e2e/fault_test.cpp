@@ -741,6 +741,7 @@ struct GroupCase {
     gid_t oldGroup;
     mode_t mode;
     gid_t newGroup;
+    bool setgidDirectory;  // new files there take the directory's group, 100
 };
 
 class OrdinaryAccount : public testing::TestWithParam<GroupCase> {};
@@ -755,6 +756,10 @@ TEST_P(OrdinaryAccount, KeepsTheBulletinsGroupWhereItMay) {
     openToEveryone(board);
     ASSERT_EQ(::chown(board.file("BULLET01.ASC").c_str(), 0, c.oldGroup), 0);
     ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), c.mode), 0);
+    if (c.setgidDirectory) {
+        ASSERT_EQ(::chown(board.dir.path.c_str(), 0, 100), 0);
+        ASSERT_EQ(::chmod(board.dir.path.c_str(), 02777), 0);
+    }
     // The account's own group is 65534; group 100 is one of its others.
     ProgramResult result = runProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--groups=100",
                                                            BRENNIK_BINARY_FOR_TESTS},
@@ -769,9 +774,10 @@ TEST_P(OrdinaryAccount, KeepsTheBulletinsGroupWhereItMay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OrdinaryAccount,
-                         testing::Values(GroupCase{"OneOfItsGroups", 100, 0664, 100},
-                                         GroupCase{"ItsOwnGroup", 65534, 0664, 65534},
-                                         GroupCase{"AGroupNotItsOwn", 101, 0666, 65534}),
+                         testing::Values(GroupCase{"OneOfItsGroups", 100, 0664, 100, false},
+                                         GroupCase{"ItsOwnGroup", 65534, 0664, 65534, false},
+                                         GroupCase{"ItsOwnGroupInASetgidDirectory", 65534, 0664, 65534, true},
+                                         GroupCase{"AGroupNotItsOwn", 101, 0666, 65534, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
