@@ -110,6 +110,12 @@ bool allow(const File& ruleset, int object, std::uint64_t rights) {
     return ::syscall(SYS_landlock_add_rule, ruleset.fd, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
 }
 
+// The same for a directory named by its path.
+bool allowDirectory(const File& ruleset, const char* path, std::uint64_t rights) {
+    File directory(::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return directory.isOpen() && allow(ruleset, directory.fd, rights);
+}
+
 bool restrictSelf(const File& ruleset) {
     if (::syscall(SYS_landlock_restrict_self, ruleset.fd, 0) != 0) return false;
     ++applied.layers;
@@ -166,13 +172,11 @@ void confineFileAccess(const File& board, std::span<const Place* const> destinat
     }
     if (kSanitized) {
         // The sanitizers read the process's maps at the end of a run.
-        File proc(::open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        granted = granted && proc.isOpen() && allow(ruleset, proc.fd, (kRead | kList) & known);
+        granted = granted && allowDirectory(ruleset, "/proc", (kRead | kList) & known);
     }
 #ifdef BRENNIK_COVERAGE_DIRECTORY
     // A coverage build writes its counters there when the run ends.
-    File counters(::open(BRENNIK_COVERAGE_DIRECTORY, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    granted = granted && counters.isOpen() && allow(ruleset, counters.fd, (kRead | kWrite | kMake | kList) & known);
+    granted = granted && allowDirectory(ruleset, BRENNIK_COVERAGE_DIRECTORY, (kRead | kWrite | kMake | kList) & known);
 #endif
     // A rule that could not be made would leave the run without a right it
     // needs: then it goes on unconfined rather than fail.
@@ -187,8 +191,7 @@ void forbidNewWrites() {
     File ruleset = createRuleset(attribute, abi);
     if (!ruleset.isOpen()) return;
 #ifdef BRENNIK_COVERAGE_DIRECTORY
-    File counters(::open(BRENNIK_COVERAGE_DIRECTORY, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!counters.isOpen() || !allow(ruleset, counters.fd, attribute.handledFs)) return;
+    if (!allowDirectory(ruleset, BRENNIK_COVERAGE_DIRECTORY, attribute.handledFs)) return;
 #endif
     restrictSelf(ruleset);
 }

@@ -99,6 +99,8 @@ std::optional<std::uint64_t> fileSize(const File& file) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+File duplicate(const File& file) { return File(::fcntl(file.fd, F_DUPFD_CLOEXEC, 0)); }
+
 bool isSpecialFile(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
 bool closeFile(File& file) {

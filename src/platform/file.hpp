@@ -60,6 +60,9 @@ std::optional<std::uint64_t> fileSize(const File& file);
 // never replaced.
 bool isSpecialFile(mode_t mode);
 
+// A second descriptor of the same open file, closed on exec like every other.
+File duplicate(const File& file);
+
 // Closes the descriptor and reports whether the close succeeded.
 bool closeFile(File& file);
 

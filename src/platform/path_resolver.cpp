@@ -30,7 +30,7 @@ File openDirectoryAt(int directory, const char* name) {
     return File(::openat(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-File duplicate(const File& file) { return File(::fcntl(file.fd, F_DUPFD_CLOEXEC, 0)); }
+File openRoot() { return File(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
 void pushParts(std::deque<std::string>& parts, std::string_view path) {
     std::vector<std::string> split;
@@ -94,7 +94,7 @@ std::optional<std::string> linkTarget(const File& directory, const Entry& link) 
 File openStartDirectory() { return File(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
 std::optional<Place> resolvePlace(const File& start, std::string_view path, LastPart last) {
-    File directory = path.substr(0, 1) == "/" ? File(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)) : duplicate(start);
+    File directory = path.substr(0, 1) == "/" ? openRoot() : duplicate(start);
     std::deque<std::string> parts;
     pushParts(parts, path);
     int links = 0;
@@ -120,7 +120,7 @@ std::optional<Place> resolvePlace(const File& start, std::string_view path, Last
             }
             std::optional<std::string> target = linkTarget(directory, *entry);
             if (!target || ++links > kMostLinks) return std::nullopt;
-            if (target->front() == '/') directory = File(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (target->front() == '/') directory = openRoot();
             pushParts(parts, *target);
             if (parts.empty()) return std::nullopt;  // a link to "/"
             continue;

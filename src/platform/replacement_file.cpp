@@ -200,8 +200,6 @@ void syncDirectory(const File& directory) {
     if (dir.isOpen()) ::fsync(dir.fd);
 }
 
-File duplicate(const File& file) { return File(::fcntl(file.fd, F_DUPFD_CLOEXEC, 0)); }
-
 }  // namespace
 
 ReplacementFile::~ReplacementFile() {
