@@ -11,8 +11,7 @@
 namespace brennik {
 
 bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                       const IndexFiles& indexFiles,
-                       Bulletin& out) {
+                       const IndexFiles& indexFiles, Bulletin& out) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) codes[roleIndex(role)] = colours.ansiCode[roleIndex(role)];
 

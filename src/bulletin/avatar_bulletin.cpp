@@ -12,8 +12,7 @@
 namespace brennik {
 
 bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                         const IndexFiles& indexFiles,
-                         Bulletin& out) {
+                         const IndexFiles& indexFiles, Bulletin& out) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) {
         const auto& code = colours.avatarCode[roleIndex(role)];

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace brennik {
 

@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kCountAt = 0;  // u32
 constexpr std::size_t kNameAt = 4;   // 36 bytes: 35 characters and a NUL
 constexpr std::size_t kBlockRecords = 256;
+// Records the writer gathers before a write: about 64 KiB.
+constexpr std::size_t kWriteRecords = 1638;
 
 using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
 
@@ -39,9 +41,7 @@ IndexRecordBytes encode(std::uint32_t count, const UserRecord& user) {
 // Decodes a record in the reader's block, filtering its name there.
 IndexRecord decode(std::span<std::uint8_t, IndexRecord::kSize> bytes) {
     IndexRecord record;
-    record.count = static_cast<std::uint32_t>(bytes[kCountAt]) | (static_cast<std::uint32_t>(bytes[kCountAt + 1]) << 8) |
-                   (static_cast<std::uint32_t>(bytes[kCountAt + 2]) << 16) |
-                   (static_cast<std::uint32_t>(bytes[kCountAt + 3]) << 24);
+    record.count = u32At(bytes, kCountAt);
     auto field = bytes.subspan(kNameAt, IndexRecord::kNameWidth);
     // A NUL before the 35th character (not one we write) ends the name early.
     auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
@@ -67,7 +67,7 @@ IndexFile createIndexFile(Category category, const File& board) {
 }
 
 IndexWriter startIndex(IndexFile& index) {
-    return IndexWriter{&index, makeBufferedWriter(index.file, IndexRecord::kSize * 1638)};
+    return IndexWriter{&index, makeBufferedWriter(index.file, IndexRecord::kSize * kWriteRecords)};
 }
 
 bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, const UserRecord& user) {

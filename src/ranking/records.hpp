@@ -42,6 +42,13 @@ struct UserRecordLayout {
 
 using UserRecordSpan = std::span<const std::uint8_t, UserRecordLayout::kSize>;
 
+// The unsigned 32-bit little-endian number at a byte offset: the one decoding of
+// the user file's K totals and the index files' counts.
+inline std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
 // One record of USER.DAT, read in place: a view of exactly 1,024 bytes, so a
 // buffer of another length cannot be taken for one. Inline: the passes decode
 // three fields of every record three times over.
@@ -61,13 +68,7 @@ private:
     std::uint16_t u16(std::size_t at) const {
         return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
     }
-    std::int32_t s32(std::size_t at) const {
-        std::uint32_t value = static_cast<std::uint32_t>(bytes[at]) |
-                              (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-                              (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-                              (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-        return static_cast<std::int32_t>(value);
-    }
+    std::int32_t s32(std::size_t at) const { return static_cast<std::int32_t>(u32At(bytes, at)); }
 };
 
 // A candidate of one ranking: its count and where its record lies in USER.DAT.

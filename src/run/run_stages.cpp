@@ -3,11 +3,11 @@
 
 #include "run/run_stages.hpp"
 
+#include <vector>
+
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
-#include <vector>
-
 #include "core/failure.hpp"
 #include "platform/confinement.hpp"
 #include "ranking/candidate_table.hpp"
