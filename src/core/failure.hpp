@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/control_bytes.hpp"
+
 namespace brennik {
 
 // A fault that ends the run: thrown where it is found, caught only by main,
@@ -22,11 +24,12 @@ enum class FileLead { OpenFailure, OpenError, ReadError, WriteError, ControlFile
 inline constexpr std::array<std::string_view, 5> kFileLeads = {
     "Open failure on", "Open error on", "Read Error on", "Write Error on", "Error Opening Control File -"};
 
-// "lead name.\n": the one form of every message about a file.
+// "lead name.\n": the one form of every message about a file. A name from
+// outside (a control file's PATH) reaches the SysOp's terminal filtered.
 inline std::string fileMessage(FileLead lead, std::string_view name) {
     std::string message(kFileLeads[static_cast<std::size_t>(lead)]);
     message += ' ';
-    message += name;
+    message += withoutControl(name);
     message += ".\n";
     return message;
 }

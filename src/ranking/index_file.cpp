@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/control_bytes.hpp"
 #include "core/failure.hpp"
 #include "platform/path_resolver.hpp"
 
@@ -23,10 +24,6 @@ constexpr std::size_t kWriteRecords = 1638;
 
 using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
 
-// Callers pick their names, and others may write the index files; a terminal
-// code in a name would be obeyed by every caller who reads the bulletin.
-std::uint8_t shown(std::uint8_t c) { return c < 0x20 || c == 0x7F ? '?' : c; }
-
 IndexRecordBytes encode(std::uint32_t count, const UserRecord& user) {
     IndexRecordBytes record;
     record.fill(' ');
@@ -34,7 +31,7 @@ IndexRecordBytes encode(std::uint32_t count, const UserRecord& user) {
     record[IndexRecord::kSize - 1] = 0;
     auto whole = user.name();
     auto name = whole.first(std::min(whole.size(), IndexRecord::kNameWidth));
-    for (std::size_t i = 0; i < name.size(); ++i) record[kNameAt + i] = shown(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) record[kNameAt + i] = withoutControl(name[i]);
     return record;
 }
 
@@ -45,7 +42,8 @@ IndexRecord decode(std::span<std::uint8_t, IndexRecord::kSize> bytes) {
     auto field = bytes.subspan(kNameAt, IndexRecord::kNameWidth);
     // A NUL before the 35th character (not one we write) ends the name early.
     auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    std::transform(field.begin(), end, field.begin(), shown);
+    // Others may write the index files too.
+    std::transform(field.begin(), end, field.begin(), [](std::uint8_t c) { return withoutControl(c); });
     record.name = std::string_view(reinterpret_cast<const char*>(field.data()),
                                    static_cast<std::size_t>(end - field.begin()));
     return record;
