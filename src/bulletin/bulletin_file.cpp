@@ -5,11 +5,12 @@
 
 #include "bulletin/bulletin_file.hpp"
 
+#include <cerrno>
 #include <optional>
 
 #include "config/colour_scheme.hpp"
 #include "core/failure.hpp"
-#include "platform/standard_output.hpp"
+#include "platform/error_text.hpp"
 
 namespace brennik {
 
@@ -31,26 +32,29 @@ std::string bulletinName(std::string_view baseName, Rendering rendering) {
 
 BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board) {
     BulletinPlaces places;
-    for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar})
-        places.of[static_cast<std::size_t>(rendering)] =
-            resolvePlace(board, bulletinName(baseName, rendering), LastPart::Replace);
+    for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
+        std::size_t at = static_cast<std::size_t>(rendering);
+        places.of[at] = resolvePlace(board, bulletinName(baseName, rendering), LastPart::Replace);
+        if (!places.of[at]) places.error[at] = errno;
+    }
     return places;
 }
 
-void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, std::string name) {
+void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, int placeError, std::string name) {
     bulletin.name = std::move(name);
     bulletin.opened = place && openReplacement(bulletin.file, *place);
+    if (!bulletin.opened) bulletin.openError = place ? bulletin.file.error : placeError;
 }
 
-bool startBulletin(const Bulletin& bulletin) {
+bool startBulletin(Bulletin& bulletin) {
     if (bulletin.opened) return true;
-    writeStandardOutput(fileMessage(FileLead::OpenError, bulletin.name));
+    bulletin.failure = fileFailure(FileLead::OpenError, bulletin.name, errorText(bulletin.openError));
     return false;
 }
 
 bool finishBulletin(Bulletin& bulletin) {
     if (commitReplacement(bulletin.file)) return true;
-    writeStandardOutput(fileMessage(FileLead::WriteError, bulletin.name));
+    bulletin.failure = fileFailure(FileLead::WriteError, bulletin.name, errorText(bulletin.file.error));
     return false;
 }
 

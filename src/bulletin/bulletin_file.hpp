@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bulletin/bulletin_grid.hpp"
+#include "core/failure.hpp"
 #include "platform/replacement_file.hpp"
 
 namespace brennik {
@@ -24,6 +25,7 @@ std::string bulletinName(std::string_view baseName, Rendering rendering);
 // it will write.
 struct BulletinPlaces {
     std::array<std::optional<Place>, 3> of;
+    std::array<int, 3> error{};  // why a place could not be found (errno)
 };
 BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board);
 
@@ -34,18 +36,20 @@ struct Bulletin {
     std::string name;
     ReplacementFile file;
     bool opened = false;
+    int openError = 0;
+    std::optional<Failure> failure;  // what is to be told of it, once its writer has run
 };
 
-// Opens the new file of a bulletin at its place; a failure is told when the
-// bulletin's turn comes (startBulletin).
-void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, std::string name);
+// Opens the new file of a bulletin at its place (nothing: the place could not
+// be found, for that cause); a failure is told when the bulletin's turn comes.
+void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, int placeError, std::string name);
 
-// The bulletin's turn: false, after "Open error on %s.", when it could not be
-// opened; that bulletin is skipped and the run goes on.
-bool startBulletin(const Bulletin& bulletin);
+// The bulletin's turn: false, with "Open error on %s." as its failure, when
+// it could not be opened; that bulletin is skipped and the run goes on.
+bool startBulletin(Bulletin& bulletin);
 
-// Puts the finished bulletin in place of the old one, or reports "Write Error
-// on %s.", leaves the old one as it was and gives false.
+// Puts the finished bulletin in place of the old one, or leaves the old one as
+// it was, gives false and has "Write Error on %s." as its failure.
 bool finishBulletin(Bulletin& bulletin);
 
 // Bytes as they stand.

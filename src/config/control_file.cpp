@@ -17,6 +17,7 @@
 #include "core/cp437.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/file.hpp"
+#include "platform/error_text.hpp"
 #include "platform/path_resolver.hpp"
 #include "platform/text_reader.hpp"
 #include "core/failure.hpp"
@@ -190,13 +191,10 @@ void applyControlText(std::span<const std::uint8_t> content, RunSettings& settin
 void readControlFile(RunSettings& settings, ColourScheme& colours, const File& board) {
     auto place = resolvePlace(board, settings.controlFileName, LastPart::Read);
     auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
-    TextReader reader;
-    if (file) {
-        reader = textReaderOf(*file);
-        applyControlLines(reader, settings, colours);
-    }
-    if (!file || reader.failed)
-        throw Failure{fileMessage(FileLead::ControlFile, settings.controlFileName)};
+    if (!file) throw fileFailure(FileLead::ControlFile, settings.controlFileName, lastErrorText());
+    TextReader reader = textReaderOf(*file);
+    applyControlLines(reader, settings, colours);
+    if (reader.failed) throw fileFailure(FileLead::ControlFile, settings.controlFileName, errorText(reader.error));
     buildColourCodes(colours);
 }
 

@@ -38,7 +38,11 @@ void setTextColour(Console& console, int pcColour) {
     console.coloured = true;
 }
 
-void writeText(Console& console, std::string_view text) { writeText(console.stream, text); }
+void writeText(Console& console, std::string_view text) {
+    if (text.empty()) return;
+    writeText(console.stream, text);
+    console.atLineStart = text.back() == '\r' || text.back() == '\n';
+}
 
 void writeFormatted(Console& console, const char* format, ...) {
     std::array<char, 256> text{};
@@ -48,7 +52,7 @@ void writeFormatted(Console& console, const char* format, ...) {
     // length would write nothing.
     auto length = static_cast<std::size_t>(std::max(std::vsnprintf(text.data(), text.size(), format, values), 0));
     va_end(values);
-    writeText(console.stream, std::string_view(text.data(), std::min(length, text.size() - 1)));
+    writeText(console, std::string_view(text.data(), std::min(length, text.size() - 1)));
 }
 
 }  // namespace brennik

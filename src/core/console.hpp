@@ -15,6 +15,7 @@ struct Console {
     TextStream stream;
     bool terminal = false;
     bool coloured = false;  // a colour has been set and wants resetting at the end
+    bool atLineStart = true;  // nothing written since the last "\r" or "\n"
     Console() = default;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;

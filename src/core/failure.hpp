@@ -5,15 +5,24 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/control_bytes.hpp"
 
 namespace brennik {
 
 // A fault that ends the run: thrown where it is found, caught only by main,
-// which prints the message on standard output and exits with status 1.
+// which prints the message on standard output and exits with status 1. Where
+// the fault has a known cause (the system's error, or a rule of the program),
+// the console also says why, naming the file the message names.
 struct Failure {
     std::string message;
+    std::string name;   // the file the cause is about
+    std::string cause;  // why, in words; empty where no cause is known
+
+    Failure(std::string text) : message(std::move(text)) {}
+    Failure(std::string text, std::string file, std::string why)
+        : message(std::move(text)), name(std::move(file)), cause(std::move(why)) {}
 };
 
 // What a message about a file says before the file's name. The case and the
@@ -32,6 +41,11 @@ inline std::string fileMessage(FileLead lead, std::string_view name) {
     message += withoutControl(name);
     message += ".\n";
     return message;
+}
+
+// A fault about a file, with its cause in words (empty: none known).
+inline Failure fileFailure(FileLead lead, std::string_view name, std::string cause) {
+    return Failure{fileMessage(lead, name), std::string(name), std::move(cause)};
 }
 
 }  // namespace brennik

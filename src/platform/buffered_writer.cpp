@@ -4,7 +4,21 @@
 
 #include "platform/buffered_writer.hpp"
 
+#include <cerrno>
+
 namespace brennik {
+
+namespace {
+
+// Hands bytes to the file; a failure is kept, with its cause.
+bool writeOut(BufferedWriter& writer, std::span<const std::uint8_t> bytes) {
+    if (writeAll(*writer.file, bytes)) return true;
+    writer.failed = true;
+    writer.error = errno;
+    return false;
+}
+
+}  // namespace
 
 BufferedWriter makeBufferedWriter(const File& file, std::size_t capacity) {
     BufferedWriter writer;
@@ -18,8 +32,7 @@ bool append(BufferedWriter& writer, std::span<const std::uint8_t> bytes) {
     if (writer.buffer.size() + bytes.size() > writer.buffer.capacity()) {
         if (!flush(writer)) return false;
         if (bytes.size() >= writer.buffer.capacity()) {
-            writer.failed = !writeAll(*writer.file, bytes);
-            return !writer.failed;
+            return writeOut(writer, bytes);
         }
     }
     writer.buffer.insert(writer.buffer.end(), bytes.begin(), bytes.end());
@@ -33,7 +46,7 @@ bool append(BufferedWriter& writer, std::string_view text) {
 bool flush(BufferedWriter& writer) {
     if (writer.failed) return false;
     if (!writer.buffer.empty()) {
-        writer.failed = !writeAll(*writer.file, writer.buffer);
+        writeOut(writer, writer.buffer);
         writer.buffer.clear();
     }
     return !writer.failed;

@@ -16,6 +16,7 @@ struct BufferedWriter {
     const File* file = nullptr;
     std::vector<std::uint8_t> buffer;
     bool failed = false;
+    int error = 0;  // the cause of the write that failed (errno)
 };
 
 BufferedWriter makeBufferedWriter(const File& file, std::size_t capacity = 65536);

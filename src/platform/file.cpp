@@ -14,6 +14,8 @@
 
 #include <utility>
 
+#include "platform/error_text.hpp"
+
 namespace brennik {
 
 namespace {
@@ -40,18 +42,28 @@ File::~File() { closeFile(*this); }
 std::optional<File> openRegularAt(const File& directory, const std::string& name) {
     File file(::openat(directory.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (!file.isOpen() || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (!file.isOpen() || ::fstat(file.fd, &info) != 0) return std::nullopt;
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : kNotARegularFile;
+        return std::nullopt;
+    }
     return file;
 }
 
 std::optional<File> createFreshAt(const File& directory, const std::string& name) {
     // In a directory that others may write, the name may be a link planted to
     // make us truncate some other file; so the name is freed, not opened.
-    ::unlinkat(directory.fd, name.c_str(), 0);
+    int freed = ::unlinkat(directory.fd, name.c_str(), 0) == 0 ? 0 : errno;
+    // Private whatever the umask: a group member who could write it could put
+    // terminal codes into the bulletins. A directory's default ACL cannot
+    // widen it either: the mode asked for bounds the ACL's mask, so named
+    // users and groups get nothing from a file made 0600.
     File file(::openat(directory.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-    // Private whatever the umask or a default ACL would give: a group member
-    // who could write it could put terminal codes into the bulletins.
-    if (!file.isOpen() || ::fchmod(file.fd, 0600) != 0) return std::nullopt;
+    if (!file.isOpen()) {
+        // What still stands under the name is the cause, not the name itself.
+        if (errno == EEXIST && freed != 0) errno = freed;
+        return std::nullopt;
+    }
     return file;
 }
 
@@ -85,10 +97,14 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
                 pollfd ready = {fd, POLLOUT, 0};
                 int got = ::poll(&ready, 1, kIdleMilliseconds);
                 if (got > 0 || (got < 0 && errno == EINTR)) continue;
+                if (got == 0) errno = kStalledReader;
             }
             return false;
         }
-        if (put == 0) return false;
+        if (put == 0) {
+            errno = kStalledReader;  // a device that takes nothing
+            return false;
+        }
         done += static_cast<std::size_t>(put);
     }
     return true;

@@ -30,13 +30,13 @@ struct File {
 // The regular file of that name in a directory, read only and without a
 // lock: another program may read and write it meanwhile. The open never
 // waits (a FIFO without a writer, a device) and follows no link; anything but
-// a regular file gives nothing.
+// a regular file gives nothing, with the cause in errno (kNotARegularFile).
 std::optional<File> openRegularAt(const File& directory, const std::string& name);
 
 // A new, empty regular file for reading and writing under that name, open to
 // its owner only. Whatever stood under the name before (a file, a link, a
 // FIFO) is removed first, never followed; nothing when the name cannot be
-// freed or the file not created.
+// freed or the file not created, with the cause in errno.
 std::optional<File> createFreshAt(const File& directory, const std::string& name);
 
 // Deletes a directory's entry; a failure is not reported.

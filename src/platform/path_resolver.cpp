@@ -10,6 +10,7 @@
 #include "platform/path_resolver.hpp"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,12 +20,15 @@
 #include <vector>
 
 #include "platform/ascii_case.hpp"
+#include "platform/error_text.hpp"
 
 namespace brennik {
 
 namespace {
 
 constexpr int kMostLinks = 40;
+// Longer than any target the kernel stores (PATH_MAX).
+constexpr std::size_t kLongestLinkTarget = 65536;
 
 File openDirectoryAt(int directory, const char* name) {
     return File(::openat(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -81,12 +85,31 @@ std::optional<Entry> findEntry(const File& directory, const std::string& name) {
     return best;
 }
 
+// The link's target, read whole however long it is: /proc and some network
+// file systems give a link's size as 0, so the size it claims is no guide.
 std::optional<std::string> linkTarget(const File& directory, const Entry& link) {
-    // One byte more than the link says it holds tells that it grew meanwhile.
-    std::vector<char> target(static_cast<std::size_t>(link.info.st_size) + 1);
-    ssize_t length = ::readlinkat(directory.fd, link.name.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-    return std::string(target.data(), static_cast<std::size_t>(length));
+    std::vector<char> target(256);
+    for (;;) {
+        ssize_t length = ::readlinkat(directory.fd, link.name.c_str(), target.data(), target.size());
+        if (length < 0) return std::nullopt;
+        if (length == 0) {
+            errno = ENOENT;  // an empty target names nothing
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(length) < target.size())
+            return std::string(target.data(), static_cast<std::size_t>(length));
+        if (target.size() >= kLongestLinkTarget) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// Nothing, with the cause in errno for the caller's message.
+std::nullopt_t failed(int error) {
+    errno = error;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -103,32 +126,34 @@ std::optional<Place> resolvePlace(const File& start, std::string_view path, Last
         parts.pop_front();
         bool isLast = parts.empty();
         if (part == "." || part == "..") {
-            if (isLast) return std::nullopt;  // a directory, never a file's name
+            if (isLast) return failed(EISDIR);  // a directory, never a file's name
             if (part == "..") directory = openDirectoryAt(directory.fd, "..");
             continue;
         }
         std::optional<Entry> entry = findEntry(directory, part);
         if (!entry) {
-            if (!isLast) return std::nullopt;
+            if (!isLast) return failed(ENOENT);
             return Place{std::move(directory), std::move(part), false};
         }
         if (S_ISLNK(entry->info.st_mode)) {
             if (isLast && last == LastPart::CreateFresh) return Place{std::move(directory), std::move(entry->name), true};
             if (!trustedLink(entry->info)) {
                 if (isLast && last == LastPart::Replace) return Place{std::move(directory), std::move(entry->name), true};
-                return std::nullopt;
+                return failed(kLinkOfAnotherAccount);
             }
+            if (++links > kMostLinks) return failed(ELOOP);
             std::optional<std::string> target = linkTarget(directory, *entry);
-            if (!target || ++links > kMostLinks) return std::nullopt;
+            if (!target) return std::nullopt;
             if (target->front() == '/') directory = openRoot();
             pushParts(parts, *target);
-            if (parts.empty()) return std::nullopt;  // a link to "/"
+            if (parts.empty()) return failed(EISDIR);  // a link to "/"
             continue;
         }
         if (isLast) return Place{std::move(directory), std::move(entry->name), true};
-        if (!S_ISDIR(entry->info.st_mode)) return std::nullopt;
+        if (!S_ISDIR(entry->info.st_mode)) return failed(ENOTDIR);
         directory = openDirectoryAt(directory.fd, entry->name.c_str());
     }
+    // A directory that could not be opened: its errno stands.
     return std::nullopt;
 }
 

@@ -37,8 +37,9 @@ File openStartDirectory();
 // symbolic link is followed only when the running user or root owns it; a
 // link of anyone else as a directory part, a missing or non-directory part,
 // or more than 40 links give nothing, and so does an untrusted link as the
-// last part of a file to read. A missing last part gives its place, for a
-// file that is still to be made.
+// last part of a file to read; errno then holds the cause (a link of another
+// account as kLinkOfAnotherAccount). A missing last part gives its place, for
+// a file that is still to be made.
 std::optional<Place> resolvePlace(const File& start, std::string_view path, LastPart last);
 
 }  // namespace brennik

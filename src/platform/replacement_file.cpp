@@ -96,9 +96,9 @@ std::string temporaryName(const ReplacementFile& replacement) {
 }
 
 // The mode a new file is made with: what any program's new file gets there,
-// through the umask or the directory's default ACL. A replacement starts
-// private and gets the old file's permissions before it is named.
-mode_t creationMode(const ReplacementFile& replacement) { return replacement.replacing ? 0600 : 0666; }
+// through the umask or the directory's default ACL. A replacement that keeps
+// the old file's permissions starts private and gets them before it is named.
+mode_t creationMode(const ReplacementFile& replacement) { return replacement.keeping ? 0600 : 0666; }
 
 bool openUnnamed(ReplacementFile& replacement) {
     File file(::openat(replacement.directory.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(replacement)));
@@ -152,8 +152,10 @@ void dropTemporaryName(ReplacementFile& replacement) {
     replacement.temporaryName.clear();
 }
 
-// The old file's access ACL, read when the replacement begins. False when it
-// cannot be read; empty when it has none or the file system has no ACLs.
+// The old file's access ACL, read when the replacement begins, through its
+// entry in /proc: the run may write the bulletin's directory without being
+// allowed to open its files for reading. False when it cannot be read; empty
+// when it has none or the file system has no ACLs.
 bool readAcl(ReplacementFile& replacement) {
     File old(::openat(replacement.directory.fd, replacement.targetName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!old.isOpen()) return false;
@@ -169,27 +171,58 @@ bool readAcl(ReplacementFile& replacement) {
 
 bool inGroup(gid_t group) {
     if (group == ::getegid()) return true;
-    gid_t groups[256];
-    int count = ::getgroups(256, groups);
-    return std::find(groups, groups + std::max(count, 0), group) != groups + std::max(count, 0);
+    int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    count = groups.empty() ? 0 : ::getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// The access ACL of the new file as it was made (the directory's default ACL
+// may have given it one): false when it cannot be read; empty when it has
+// none or the file system has no ACLs.
+bool aclOf(int fd, std::vector<char>& acl) {
+    acl.clear();
+    ssize_t size = ::fgetxattr(fd, kAccessAcl, nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP;
+    acl.resize(static_cast<std::size_t>(size));
+    size = ::fgetxattr(fd, kAccessAcl, acl.data(), acl.size());
+    if (size < 0) return false;
+    acl.resize(static_cast<std::size_t>(size));
+    return true;
 }
 
 // The old file's owner (where the running user may set it: root any, anyone
-// else a group of their own), access ACL and mode, on the new file.
+// else a group of their own), access ACL and mode, on the new file. Only what
+// differs is set: a run without the right to change owners (a service with
+// no capabilities, a system-call filter without chown) still replaces its own
+// bulletins night after night.
 bool keepPermissions(const ReplacementFile& replacement) {
     const struct stat& old = replacement.old;
     int fd = replacement.file.fd;
-    if (::geteuid() == 0) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
-    } else if (inGroup(old.st_gid)) {
-        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
-    }
-    if (!replacement.oldAcl.empty()) {
-        if (::fsetxattr(fd, kAccessAcl, replacement.oldAcl.data(), replacement.oldAcl.size(), 0) != 0) return false;
-    } else if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
-        // What the directory's default ACL gave the new file, the old one did not have.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
+    if (old.st_uid != now.st_uid && ::geteuid() == 0) owner = old.st_uid;
+    if (old.st_gid != now.st_gid && (::geteuid() == 0 || inGroup(old.st_gid))) group = old.st_gid;
+    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(fd, owner, group) != 0)
         return false;
+    std::vector<char> acl;
+    if (!aclOf(fd, acl)) return false;
+    if (acl != replacement.oldAcl) {
+        if (!replacement.oldAcl.empty()) {
+            if (::fsetxattr(fd, kAccessAcl, replacement.oldAcl.data(), replacement.oldAcl.size(), 0) != 0)
+                return false;
+        } else if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA) {
+            // What the directory's default ACL gave the new file, the old one did not have.
+            return false;
+        }
     }
+    // A chown may have cleared set-ID bits and an ACL sets the group class:
+    // the mode is looked at last, as it stands then.
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_mode & 07777) == (old.st_mode & 0777)) return true;
     return ::fchmod(fd, old.st_mode & 0777) == 0;
 }
 
@@ -207,14 +240,29 @@ ReplacementFile::~ReplacementFile() {
     dropTemporaryName(*this);
 }
 
-bool openReplacement(ReplacementFile& replacement, const Place& place) {
+namespace {
+
+// An owner whose bulletin may keep its permissions: root, the running user or
+// the directory's owner. Anyone else may have planted the name in a directory
+// others may write (a sticky one), to own the bulletin that follows.
+bool trustedOwner(const ReplacementFile& replacement) {
+    struct stat directory {};
+    uid_t owner = replacement.old.st_uid;
+    return owner == 0 || owner == ::geteuid() ||
+           (::fstat(replacement.directory.fd, &directory) == 0 && owner == directory.st_uid);
+}
+
+bool start(ReplacementFile& replacement, const Place& place) {
     replacement.directory = duplicate(place.directory);
     replacement.targetName = place.name;
     if (!replacement.directory.isOpen()) return false;
 
     struct stat old {};
     bool exists = ::fstatat(replacement.directory.fd, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return false;
+    if (exists && S_ISDIR(old.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     if (exists && isSpecialFile(old.st_mode)) {
         if (!openInPlace(replacement)) return false;
         replacement.writer = makeBufferedWriter(replacement.file);
@@ -223,11 +271,15 @@ bool openReplacement(ReplacementFile& replacement, const Place& place) {
     replacement.replacing = exists && S_ISREG(old.st_mode);
     if (replacement.replacing) {
         // A DOS read-only bulletin stays as it is, for root too.
-        if ((old.st_mode & 0222) == 0 ||
-            ::faccessat(replacement.directory.fd, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        if ((old.st_mode & 0222) == 0) {
+            errno = EACCES;
+            return false;
+        }
+        if (::faccessat(replacement.directory.fd, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         replacement.old = old;
-        if (!readAcl(replacement)) return false;
+        replacement.keeping = trustedOwner(replacement);
+        if (replacement.keeping && !readAcl(replacement)) return false;
     }
     removeLeftovers(replacement.directory);
     if (!openUnnamed(replacement) && !openNamed(replacement)) return false;
@@ -235,12 +287,24 @@ bool openReplacement(ReplacementFile& replacement, const Place& place) {
     return true;
 }
 
+}  // namespace
+
+bool openReplacement(ReplacementFile& replacement, const Place& place) {
+    if (start(replacement, place)) return true;
+    replacement.error = errno;
+    return false;
+}
+
 namespace {
 
 bool commit(ReplacementFile& replacement) {
     bool written = flush(replacement.writer);
-    if (replacement.inPlace) return closeFile(replacement.file) && written;
-    if (!written || (replacement.replacing && !keepPermissions(replacement)) || !syncData(replacement.file))
+    if (!written) errno = replacement.writer.error;
+    if (replacement.inPlace) {
+        if (!written) return false;
+        return closeFile(replacement.file);
+    }
+    if (!written || (replacement.keeping && !keepPermissions(replacement)) || !syncData(replacement.file))
         return false;
     if (replacement.unnamed && !nameUnnamed(replacement)) return false;
     if (!closeFile(replacement.file)) return false;
@@ -259,6 +323,7 @@ bool commit(ReplacementFile& replacement) {
 
 bool commitReplacement(ReplacementFile& replacement) {
     if (commit(replacement)) return true;
+    replacement.error = errno;
     // Given up at once: what it holds of a full disk is free for the next.
     closeFile(replacement.file);
     dropTemporaryName(replacement);

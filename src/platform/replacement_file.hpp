@@ -26,8 +26,10 @@ struct ReplacementFile {
     bool unnamed = false;       // written as an unnamed file
     bool inPlace = false;       // a device, FIFO or socket written into directly
     bool replacing = false;     // a regular file stands under the name
+    bool keeping = false;       // and the new one gets its permissions
     struct stat old {};         // that file, when replacing
     std::vector<char> oldAcl;   // its access ACL, when it has one
+    int error = 0;              // why the replacement failed (errno)
     File file;
     BufferedWriter writer;
 
@@ -41,16 +43,19 @@ struct ReplacementFile {
 // nothing created, when the entry is a directory, a regular file the running
 // user may not write or that no one may write (mode without write bits), a
 // device or FIFO that cannot be opened without waiting, or when no file can be
-// created. Temporary bulletins that a killed run left in the directory (the
-// program's own names, the running user's, untouched for ten minutes) are
-// removed first.
+// created; error then holds the cause. Temporary bulletins that a killed run
+// left in the directory (the program's own names, the running user's,
+// untouched for ten minutes) are removed first.
 bool openReplacement(ReplacementFile& replacement, const Place& place);
 
-// Writes out the buffer, gives the new file what the old one had (mode, group,
-// owner where the running user may set it, access ACL; a new file keeps what
-// the umask or the directory's default ACL gave it), syncs the data and
-// renames the file over its target. False when any of that failed; then
-// nothing temporary is left and the old file stays. The directory's sync after
+// Writes out the buffer, gives the new file what the old one had where it
+// differs (mode, group, owner where the running user may set it, access ACL)
+// when the old one's owner is root, the running user or the directory's
+// owner (anyone else's is replaced by a file as a new one is made: the
+// running user's, with what the umask or the directory's default ACL gives),
+// syncs the data and renames the file over its target. False when any of
+// that failed, with the cause in error; then nothing temporary is left and
+// the old file stays. The directory's sync after
 // the rename is best effort: the new file is in place by then.
 bool commitReplacement(ReplacementFile& replacement);
 

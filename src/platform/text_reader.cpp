@@ -19,7 +19,10 @@ bool refill(TextReader& reader) {
     for (;;) {
         ssize_t got = ::read(reader.file->fd, reader.block.data(), reader.block.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) reader.failed = true;
+        if (got < 0) {
+            reader.failed = true;
+            reader.error = errno;
+        }
         if (got <= 0) {
             reader.ended = true;
             return false;

@@ -21,6 +21,7 @@ struct TextReader {
     std::span<const std::uint8_t> pending;  // what is read and not yet handed out
     bool ended = false;
     bool failed = false;                    // a read of the file failed
+    int error = 0;                          // and why (errno)
 };
 
 TextReader textReaderOf(const File& file);

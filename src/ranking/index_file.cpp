@@ -10,6 +10,7 @@
 
 #include "core/control_bytes.hpp"
 #include "core/failure.hpp"
+#include "platform/error_text.hpp"
 #include "platform/path_resolver.hpp"
 
 namespace brennik {
@@ -58,7 +59,7 @@ IndexFile createIndexFile(Category category, const File& board) {
     index.category = category;
     auto place = resolvePlace(board, factsOf(category).indexFileName, LastPart::CreateFresh);
     auto file = place ? createFreshAt(place->directory, place->name) : std::nullopt;
-    if (!file) throw Failure{fileMessage(FileLead::OpenFailure, nameOf(index))};
+    if (!file) throw fileFailure(FileLead::OpenFailure, nameOf(index), lastErrorText());
     index.place = std::move(*place);
     index.file = std::move(*file);
     return index;
@@ -73,7 +74,8 @@ bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, const UserRecor
 }
 
 void finishIndex(IndexWriter& writer) {
-    if (!flush(writer.writer)) throw Failure{fileMessage(FileLead::WriteError, nameOf(*writer.index))};
+    if (!flush(writer.writer))
+        throw fileFailure(FileLead::WriteError, nameOf(*writer.index), errorText(writer.writer.error));
 }
 
 IndexReader openIndexReader(const IndexFile& index) {
@@ -83,7 +85,7 @@ IndexReader openIndexReader(const IndexFile& index) {
     // A length that cannot be told would show the column empty in a bulletin
     // published as if all were well: it is a read error like any other.
     auto length = fileSize(index.file);
-    if (!length) throw Failure{fileMessage(FileLead::ReadError, nameOf(index))};
+    if (!length) throw fileFailure(FileLead::ReadError, nameOf(index), lastErrorText());
     reader.length = *length;
     return reader;
 }
@@ -93,7 +95,7 @@ std::optional<IndexRecord> nextIndexRecord(IndexReader& reader) {
     if (reader.blockStart + IndexRecord::kSize > reader.blockEnd) {
         std::uint64_t wanted = std::min<std::uint64_t>(reader.length - reader.offset, reader.block.size());
         auto got = readAt(reader.index->file, reader.offset, std::span(reader.block).first(wanted));
-        if (!got) throw Failure{fileMessage(FileLead::ReadError, nameOf(*reader.index))};
+        if (!got) throw fileFailure(FileLead::ReadError, nameOf(*reader.index), lastErrorText());
         reader.blockStart = 0;
         reader.blockEnd = *got;
         if (reader.blockEnd < IndexRecord::kSize) {

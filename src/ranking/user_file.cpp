@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/error_text.hpp"
 #include "platform/path_resolver.hpp"
 #include "core/failure.hpp"
 
@@ -17,14 +18,15 @@ namespace {
 constexpr const char* kUserFileName = "USER.DAT";
 constexpr std::size_t kBlockRecords = 64;
 
-[[noreturn]] void readError() { throw Failure{fileMessage(FileLead::ReadError, kUserFileName)}; }
+// Thrown with the cause of the call that just failed.
+[[noreturn]] void readError() { throw fileFailure(FileLead::ReadError, kUserFileName, lastErrorText()); }
 
 }  // namespace
 
 void openUserFile(UserFile& users, const File& board) {
     auto place = resolvePlace(board, kUserFileName, LastPart::Read);
     auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
-    if (!file) throw Failure{fileMessage(FileLead::OpenFailure, kUserFileName)};
+    if (!file) throw fileFailure(FileLead::OpenFailure, kUserFileName, lastErrorText());
     users.file = std::move(*file);
     users.block.resize(kBlockRecords * UserRecordLayout::kSize);
 }

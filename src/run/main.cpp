@@ -56,12 +56,12 @@ int main(int argc, char* argv[]) {
         closeUserFile(users);
 
         showBuildingBulletins(console);
-        bool published = publishBulletins(settings, colours, indexFiles, places);
+        bool published = publishBulletins(settings, colours, indexFiles, places, console);
         removeIndexFiles(indexFiles);
         showDone(console);
         return published ? 0 : 1;
     } catch (const Failure& failure) {
-        writeStandardOutput(failure.message);
+        reportFailure(console, failure);
         return 1;
     } catch (const std::bad_alloc&) {
         writeStandardOutput("Not enough memory for buffers available.\n");

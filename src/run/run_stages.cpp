@@ -49,19 +49,30 @@ IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& cons
             runRankingPass(Category::Uploaders, table, users, settings, console, board)};
 }
 
+namespace {
+
+// A bulletin's outcome, told as soon as its writer has run.
+bool told(bool written, const Bulletin& bulletin, Console& console) {
+    if (bulletin.failure) reportFailure(console, *bulletin.failure);
+    return written;
+}
+
+}  // namespace
+
 bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                      const BulletinPlaces& places) {
+                      const BulletinPlaces& places, Console& console) {
     BulletinLayout layout = computeBulletinLayout(settings.title);
     std::array<Bulletin, 3> bulletins;
     for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
         std::size_t at = static_cast<std::size_t>(rendering);
-        openBulletin(bulletins[at], places.of[at], bulletinName(settings.baseName, rendering));
+        openBulletin(bulletins[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
     }
     forbidNewWrites();
     // Every bulletin is tried, whatever became of the one before.
-    bool plain = writePlainBulletin(settings, layout, indexFiles, bulletins[0]);
-    bool ansi = writeAnsiBulletin(settings, layout, colours, indexFiles, bulletins[1]);
-    bool avatar = writeAvatarBulletin(settings, layout, colours, indexFiles, bulletins[2]);
+    bool plain = told(writePlainBulletin(settings, layout, indexFiles, bulletins[0]), bulletins[0], console);
+    bool ansi = told(writeAnsiBulletin(settings, layout, colours, indexFiles, bulletins[1]), bulletins[1], console);
+    bool avatar =
+        told(writeAvatarBulletin(settings, layout, colours, indexFiles, bulletins[2]), bulletins[2], console);
     return plain && ansi && avatar;
 }
 

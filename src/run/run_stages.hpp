@@ -33,8 +33,8 @@ IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& cons
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
 // order, each at its place. Their new files are opened first, and then no
 // file can be opened for writing any more. A bulletin that cannot be made is
-// reported and skipped; false then.
+// reported at its turn and skipped; false then.
 bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                      const BulletinPlaces& places);
+                      const BulletinPlaces& places, Console& console);
 
 }  // namespace brennik

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/control_bytes.hpp"
 #include "core/version.hpp"
 #include "platform/confinement.hpp"
 #include "platform/standard_output.hpp"
@@ -50,6 +51,13 @@ int showInformation(InformationRequest request) {
         if (c != '\r') usage += c;
     writeStandardOutput(usage);
     return 0;
+}
+
+void reportFailure(Console& console, const Failure& failure) {
+    writeStandardOutput(failure.message);
+    if (failure.cause.empty()) return;
+    if (!console.atLineStart) writeText(console, "\r\n");
+    writeText(console, "brennik: " + withoutControl(failure.name) + ": " + failure.cause + "\r\n");
 }
 
 void showReadingControlFile(Console& console, std::string_view controlFileName) {

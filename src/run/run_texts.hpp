@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/console.hpp"
+#include "core/failure.hpp"
 #include "run/command_line.hpp"
 
 namespace brennik {
@@ -18,6 +19,11 @@ void showUsage(Console& console);
 // program and its version, and what confines it) on standard output; gives
 // the exit status, 0.
 int showInformation(InformationRequest request);
+
+// A failure's message on standard output and, where its cause is known, one
+// line on the console right after it: "brennik: NAME: CAUSE", on a line of
+// its own.
+void reportFailure(Console& console, const Failure& failure);
 
 void showReadingControlFile(Console& console, std::string_view controlFileName);
 

@@ -57,7 +57,9 @@ Written writeAll(const ExpectedInput& in, const std::array<std::string, 3>& inde
     settings.baseName = out.file("TOP");
     ColourScheme colours = schemeFor(in);
     BulletinPlaces places = findBulletinPlaces(settings.baseName, test::openDirectory(out.path));
-    publishBulletins(settings, colours, indexes.files, places);
+    Console console;
+    openConsole(console, TextStream{-1});
+    publishBulletins(settings, colours, indexes.files, places, console);
     return {test::readFile(out.file("TOP.ASC")), test::readFile(out.file("TOP.ANS")),
             test::readFile(out.file("TOP.BBS"))};
 }
@@ -202,7 +204,7 @@ TEST(Bulletins, AnUnreadableIndexEndsTheRunAndKeepsThePreviousBulletin) {
     settings.baseName = out.file("TOP");
     try {
         Bulletin bulletin;
-        openBulletin(bulletin, test::placeOf(out.file("TOP.ASC")), "TOP.ASC");
+        openBulletin(bulletin, test::placeOf(out.file("TOP.ASC")), 0, "TOP.ASC");
         writePlainBulletin(settings, computeBulletinLayout(""), indexes.files, bulletin);
         FAIL() << "no failure";
     } catch (const Failure& failure) {

@@ -20,7 +20,13 @@ TEST(BulletinFiles, AMissingDirectoryIsReportedForEachBulletinAndTheRunEndsInFai
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput,
               "Open error on nodir/TOP.ASC.\nOpen error on nodir/TOP.ANS.\nOpen error on nodir/TOP.BBS.\n");
-    const std::string end = "Building Bulletin Files...Done.\r\n";
+    // Each message's cause on the console, on a line of its own.
+    const std::string end =
+        "Building Bulletin Files...\r\n"
+        "brennik: nodir/TOP.ASC: No such file or directory\r\n"
+        "brennik: nodir/TOP.ANS: No such file or directory\r\n"
+        "brennik: nodir/TOP.BBS: No such file or directory\r\n"
+        "Done.\r\n";
     EXPECT_EQ(result.standardError.substr(result.standardError.size() - end.size()), end);
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
 }

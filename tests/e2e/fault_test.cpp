@@ -163,7 +163,7 @@ TEST(Faults, AnUnreadableUserFileIsAnOpenFailure) {
     ProgramResult result = user.run(board, {});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Open failure on USER.DAT.\n");
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, "brennik: USER.DAT: Permission denied\r\n");
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
 }
 
@@ -291,49 +291,6 @@ std::string referencePlain() {
 
 // ---- Failing system calls of the replacement ---------------------------------
 
-struct InjectedCase {
-    friend void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
-    std::string inject;  // strace's injection
-    bool needsRoot;
-};
-
-class InjectedFaults : public testing::TestWithParam<InjectedCase> {};
-
-// Each step that gives the new plain bulletin what the old one had, or puts
-// it in place, fails once: a Write Error, the old bulletin kept, nothing
-// temporary left, the other two bulletins made.
-TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
-    const InjectedCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
-    if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "only root sets an owner here";
-    Board board;
-    ASSERT_EQ(board.run().status, 0);
-    writeFile(board.file("BULLET01.ASC"), "old");
-    std::string ans = readFile(board.file("BULLET01.ANS"));
-    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", c.inject});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
-    EXPECT_EQ(readFile(board.file("BULLET01.ANS")), ans);
-    EXPECT_EQ(board.files(), kWithBulletins);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replacement, InjectedFaults,
-    testing::Values(InjectedCase{"RenameFails", "inject=renameat:error=EIO:when=1", false},
-                    InjectedCase{"OwnerCannotBeSet", "inject=fchown:error=EPERM:when=1", true},
-                    // The first three give the index files their mode.
-                    InjectedCase{"ModeCannotBeSet", "inject=fchmod:error=EIO:when=4", false},
-                    InjectedCase{"AclCannotBeCopied", "inject=fremovexattr:error=EIO:when=1", false},
-                    InjectedCase{"DataCannotBeSynced", "inject=fdatasync:error=EIO:when=1", false},
-                    // All the hundred names tried for the first bulletin are taken.
-                    InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=1..100", false}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// ---- Calls that a run takes in its stride ------------------------------------
-
 // Which write of a run, as strace counts them, is the first into the plain
 // bulletin's new file (the first file made without a name).
 int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
@@ -356,6 +313,78 @@ std::string whenThePlainBulletinIsWritten() {
     return ":when=" + std::to_string(firstWriteOfThePlainBulletin(systemCallsOf(readFile(traces.file("trace")))));
 }
 
+// Stands for the ":when=" of the plain bulletin's first write.
+constexpr std::string_view kAtThePlainBulletinsWrite = "@plain";
+
+// An injection with the plain bulletin's first write put in for "@plain".
+std::string atItsCall(std::string injection) {
+    if (injection.ends_with(kAtThePlainBulletinsWrite))
+        injection.replace(injection.size() - kAtThePlainBulletinsWrite.size(), std::string::npos,
+                          whenThePlainBulletinIsWritten());
+    return injection;
+}
+
+struct InjectedCase {
+    friend void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string inject;  // strace's injection
+    const char* cause;   // what the console says of it
+    // What makes the step needed: the old bulletin's group, or a default ACL
+    // of the directory that the old bulletin does not have.
+    enum { Nothing, OtherGroup, DefaultAcl } needs = Nothing;
+};
+
+class InjectedFaults : public testing::TestWithParam<InjectedCase> {};
+
+// Each step that gives the new plain bulletin what the old one had, or puts
+// it in place, fails once: a Write Error with its cause, the old bulletin
+// kept, nothing temporary left, the other two bulletins made.
+TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
+    const InjectedCase& c = GetParam();
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    if (c.needs == InjectedCase::OtherGroup && ::geteuid() != 0) GTEST_SKIP() << "only root sets any group here";
+    Board board;
+    ASSERT_EQ(board.run().status, 0);
+    writeFile(board.file("BULLET01.ASC"), "old");
+    if (c.needs == InjectedCase::OtherGroup) {
+        ASSERT_EQ(::chown(board.file("BULLET01.ASC").c_str(), 0, 65534), 0);
+    }
+    if (c.needs == InjectedCase::DefaultAcl) {
+        if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
+        ProgramResult set = runProgram("/usr/bin/setfacl", {"-d", "-m", "u:65534:r", board.dir.path}, "/");
+        if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+    }
+    std::string ans = readFile(board.file("BULLET01.ANS"));
+    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", atItsCall(c.inject)});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
+    EXPECT_NE(result.standardError.find("Building Bulletin Files...\r\nbrennik: BULLET01.ASC: " + std::string(c.cause) +
+                                        "\r\nDone.\r\n"),
+              std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
+    EXPECT_EQ(readFile(board.file("BULLET01.ANS")), ans);
+    EXPECT_EQ(board.files(), kWithBulletins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacement, InjectedFaults,
+    testing::Values(InjectedCase{"RenameFails", "inject=renameat:error=EIO:when=1", "Input/output error"},
+                    InjectedCase{"GroupCannotBeSet", "inject=fchown:error=EPERM:when=1", "Operation not permitted",
+                                 InjectedCase::OtherGroup},
+                    // Made private, the new file takes the old one's mode.
+                    InjectedCase{"ModeCannotBeSet", "inject=fchmod:error=EIO:when=1", "Input/output error"},
+                    InjectedCase{"AclCannotBeRemoved", "inject=fremovexattr:error=EIO:when=1", "Input/output error",
+                                 InjectedCase::DefaultAcl},
+                    InjectedCase{"DataCannotBeSynced", "inject=fdatasync:error=EIO:when=1", "Input/output error"},
+                    InjectedCase{"DiskFull", "inject=write:error=ENOSPC@plain", "No space left on device"},
+                    InjectedCase{"FileTooLarge", "inject=write:error=EFBIG@plain", "File too large"},
+                    // All the hundred names tried for the first bulletin are taken.
+                    InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=1..100", "File exists"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Calls that a run takes in its stride ------------------------------------
 
 struct ToleratedCase {
     friend void PrintTo(const ToleratedCase& c, std::ostream* os) { *os << c.name; }
@@ -364,9 +393,6 @@ struct ToleratedCase {
 };
 
 class ToleratedFaults : public testing::TestWithParam<ToleratedCase> {};
-
-// Stands for the ":when=" of the plain bulletin's first write.
-constexpr std::string_view kAtThePlainBulletinsWrite = "@plain";
 
 // What a file system or a full stream may answer without anything being
 // wrong: every bulletin replaced as ever, its mode kept, nothing left over.
@@ -378,12 +404,7 @@ TEST_P(ToleratedFaults, LeaveEveryBulletinAsARunWithoutThem) {
     writeFile(board.file("BULLET01.ASC"), "old");
     ASSERT_EQ(::chmod(board.file("BULLET01.ASC").c_str(), 0640), 0);
     std::vector<std::string> options{"-o", "/dev/null"};
-    for (std::string injection : GetParam().injections) {
-        if (injection.ends_with(kAtThePlainBulletinsWrite))
-            injection.replace(injection.size() - kAtThePlainBulletinsWrite.size(), std::string::npos,
-                              whenThePlainBulletinIsWritten());
-        options.insert(options.end(), {"-e", injection});
-    }
+    for (const std::string& injection : GetParam().injections) options.insert(options.end(), {"-e", atItsCall(injection)});
     ProgramResult result = runUnderStrace(board.dir.path, options);
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
     EXPECT_EQ(result.status, 0);

@@ -93,8 +93,15 @@ std::vector<SystemCall> systemCallsOf(const std::string& trace) {
 }
 
 bool straceRefused(const ProgramResult& result) {
-    return result.status == 127 || result.standardError.find("PTRACE") != std::string::npos ||
-           result.standardError.find("Operation not permitted") != std::string::npos;
+    if (result.status == 127) return true;
+    // strace's own words, not the run's: the run's console may say
+    // "Operation not permitted" of a call that strace made fail.
+    std::istringstream lines(result.standardError);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("strace: ", 0) == 0 &&
+            (line.find("PTRACE") != std::string::npos || line.find("Operation not permitted") != std::string::npos))
+            return true;
+    return false;
 }
 
 namespace {

@@ -152,7 +152,8 @@ TEST_P(MissingUserFile, EndsTheRunBeforeTheBanner) {
     ProgramResult result = runBrennik(GetParam().arguments, dir.path);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Open failure on USER.DAT.\n");
-    EXPECT_EQ(result.standardError, "");
+    // The screen cleared, no banner: only the cause.
+    EXPECT_EQ(result.standardError, "brennik: USER.DAT: No such file or directory\r\n");
     EXPECT_EQ(listDirectory(dir.path), std::vector<std::string>{"BRENNIK.CTL"});
 }
 
@@ -194,7 +195,10 @@ TEST(Run, AnIndexFileThatCannotBeCreatedEndsTheRunAndLeavesTheEarlierOnes) {
     ProgramResult result = board.run();
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Open failure on DNLDS.QDX.\n");
-    const std::string end = "Processing Downloaders  (Reading)\rProcessing Downloaders  (Sorting)";
+    // The cause on a line of its own, below the progress line.
+    const std::string end =
+        "Processing Downloaders  (Reading)\rProcessing Downloaders  (Sorting)\r\n"
+        "brennik: DNLDS.QDX: Is a directory\r\n";
     EXPECT_EQ(result.standardError.substr(result.standardError.size() - end.size()), end);
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "DNLDS.QDX", "USER.DAT"}));
     EXPECT_EQ(readFile(board.file("CALLS.QDX")).size(), 4u * 40);
@@ -208,7 +212,8 @@ TEST(Run, AMissingControlFileEndsTheRunBeforeAnyRanking) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Error Opening Control File - ABSENT.CTL.\n");
     EXPECT_EQ(result.standardError,
-              kBanner + "\r\nSwitching Control File to ABSENT.CTL.\r\nReading Control File ABSENT.CTL.\r\n\r\n");
+              kBanner + "\r\nSwitching Control File to ABSENT.CTL.\r\nReading Control File ABSENT.CTL.\r\n\r\n"
+                        "brennik: ABSENT.CTL: No such file or directory\r\n");
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BULLET01.ASC", "USER.DAT"}));
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "the old one");
 }

@@ -568,6 +568,7 @@ struct UserFileKindCase {
     friend void PrintTo(const UserFileKindCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::function<void(const std::string& path)> make;
+    const char* cause;
     const char* device = nullptr;  // the device the case needs
 };
 
@@ -581,16 +582,17 @@ TEST_P(UserFileKinds, AnythingButARegularFileIsAnOpenFailureAtOnce) {
     TimedRun run = runBrennikWithin(dir.path, {}, 10);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.standardOutput, "Open failure on USER.DAT.\n");
-    EXPECT_EQ(run.standardError, "");  // before the banner
+    // Before the banner: only the cause.
+    EXPECT_EQ(run.standardError, std::string("brennik: USER.DAT: ") + GetParam().cause + "\r\n");
     EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Host, UserFileKinds,
-    testing::Values(UserFileKindCase{"Directory", [](const std::string& p) { ::mkdir(p.c_str(), 0777); }},
-                    UserFileKindCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }},
+    testing::Values(UserFileKindCase{"Directory", [](const std::string& p) { ::mkdir(p.c_str(), 0777); }, "Is a directory"},
+                    UserFileKindCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, "not a regular file"},
                     UserFileKindCase{"LinkToADevice", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); },
-                                     "/dev/zero"}),
+                                     "not a regular file", "/dev/zero"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ControlFile, AHugeControlFileIsReadInConstantMemory) {

@@ -251,6 +251,64 @@ TEST(Permissions, ANewBulletinGetsWhatTheDirectorysDefaultAclGives) {
         EXPECT_EQ(aclOf(board.file(std::string("bullets/") + name)), expected) << name;
 }
 
+// A name planted by a third account in a sticky directory everyone may write,
+// before the first run: the bulletin that replaces it is the running user's,
+// made as a new file is, so the planter cannot rewrite what callers see.
+TEST(Permissions, ABulletinPlantedByAnotherAccountIsNotKeptAsTheirs) {
+    if (!isRoot()) GTEST_SKIP() << "only root can plant a file of another account here";
+    Board board(smallBoard(), "PATH drop/BULLET01\n");
+    ASSERT_EQ(::mkdir(board.file("drop").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(board.file("drop").c_str(), 01777), 0);
+    for (const char* name : {"drop/BULLET01.ASC", "drop/BULLET01.ANS", "drop/BULLET01.BBS"}) {
+        writeFile(board.file(name), "planted");
+        ASSERT_EQ(::chmod(board.file(name).c_str(), 0666), 0);
+        giveTo(board.file(name), kOther);
+    }
+    ProgramResult run = runProgram("/bin/sh", {"-c", "umask 022; exec \"$0\"", BRENNIK_BINARY_FOR_TESTS}, board.dir.path);
+    ASSERT_EQ(run.status, 0) << run.standardOutput;
+    EXPECT_EQ(readFile(board.file("drop/BULLET01.ASC")), ordinaryPlain(smallBoard()));
+    for (const char* name : {"drop/BULLET01.ASC", "drop/BULLET01.ANS", "drop/BULLET01.BBS"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(board.file(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u) << name;
+        EXPECT_EQ(info.st_gid, 0u) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
+    }
+}
+
+// The board directory's owner, root and the running user keep their bulletins
+// as they were, night after night, where a third account's plant is not kept.
+TEST(Permissions, TheDirectoryOwnersBulletinKeepsItsOwnerAndMode) {
+    if (!isRoot()) GTEST_SKIP() << "only root can give a file another owner here";
+    Board board(smallBoard(), "PATH drop/BULLET01\n");
+    ASSERT_EQ(::mkdir(board.file("drop").c_str(), 0755), 0);
+    giveTo(board.file("drop"), kBbs);
+    writeFile(board.file("drop/BULLET01.ASC"), "old");
+    ASSERT_EQ(::chmod(board.file("drop/BULLET01.ASC").c_str(), 0640), 0);
+    giveTo(board.file("drop/BULLET01.ASC"), kBbs);
+    ASSERT_EQ(board.run().status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(board.file("drop/BULLET01.ASC").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kBbs);
+    EXPECT_EQ(info.st_gid, kBbs);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A run that may not change owners (a service without capabilities, a
+// system-call filter without chown) still replaces its own bulletins on every
+// night after the first: nothing that is the same already is set again.
+TEST(Permissions, ARunThatMayNotChangeOwnersStillReplacesItsOwnBulletins) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to take a call away";
+    Board board;
+    ASSERT_EQ(board.run().status, 0);  // the first night
+    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) writeFile(board.file(name), "yesterday");
+    ProgramResult second = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fchown,fchownat:error=EPERM"});
+    if (straceRefused(second)) GTEST_SKIP() << "strace cannot trace here: " << second.standardError;
+    EXPECT_EQ(second.status, 0) << second.standardOutput;
+    EXPECT_EQ(second.standardOutput, "");
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));
+}
+
 // ---- Waits that end ---------------------------------------------------------
 
 TEST(Waits, AFifoWhoseReaderTakesNothingIsAWriteErrorAndTheRunGoesOn) {

@@ -103,7 +103,7 @@ RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::str
         BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
         indexFiles = rankBoard(users, settings, console, board);
         closeUserFile(users);
-        if (!publishBulletins(settings, colours, indexFiles, places))
+        if (!publishBulletins(settings, colours, indexFiles, places, console))
             return RankingOutcome{0, "a bulletin was not made", {}, {}, {}, {}, {}};
     } catch (const Failure& failure) {
         RankingOutcome failed;

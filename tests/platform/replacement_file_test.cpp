@@ -86,6 +86,8 @@ TEST(ReplacementFile, KeepsTheModeAndOwnerOfTheReplacedFile) {
     ASSERT_EQ(::chmod(dir.file("TOP.ASC").c_str(), 0640), 0);
     bool root = ::geteuid() == 0;
     if (root) {
+        // The directory's owner's bulletin, as the BBS's account has it.
+        ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
         ASSERT_EQ(::chown(dir.file("TOP.ASC").c_str(), 65534, 65534), 0);
     }
     ReplacementFile file;

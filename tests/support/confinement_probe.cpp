@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
 
         IndexFiles indexFiles = rankBoard(users, settings, console, board);
         closeUserFile(users);
-        bool published = publishBulletins(settings, colours, indexFiles, places);
+        bool published = publishBulletins(settings, colours, indexFiles, places, console);
         removeIndexFiles(indexFiles);
         tryOpen("open USER.DAT for writing, second layer", "USER.DAT", O_WRONLY);
         std::printf("published: %s\n", published ? "all three" : "not all");

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace brennik {
+
+// Why a file could not be used, as the platform reports it: the system's
+// error numbers (all positive), and the program's own reasons beside them.
+inline constexpr int kNotARegularFile = -1;
+inline constexpr int kLinkOfAnotherAccount = -2;
+inline constexpr int kStalledReader = -3;  // a FIFO or device that takes nothing
+
+// The cause of an error number in words: the system's own text as the C
+// locale has it ("No space left on device"), whatever locale the run is in,
+// or the program's own reason. Empty for 0, where nothing was reported.
+std::string errorText(int error);
+
+// The cause of the call that failed last in this thread (errno).
+std::string lastErrorText();
+
+}  // namespace brennik
