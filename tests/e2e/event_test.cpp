@@ -6,11 +6,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <ctime>
 #include <ostream>
 
@@ -77,27 +80,45 @@ TEST(NightlyEvent, IsQuietOnSuccessAndLogsTheRunUnderItsDate) {
     for (const char* line : {"Processing Callers          4 Users Processed.", "Building Bulletin Files...Done."})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")).size(), (6 + 12) * 81 + 52u);
-    // Made with the umask and no group or world write.
+    // Private: no one else may read it, nor lock it.
     struct stat info {};
     ASSERT_EQ(::stat(logs.file(name).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 022, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
+
+bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 struct FailureCase {
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string control;
     std::vector<std::string> options;
-    std::string lastMessage;
+    // How brennik is started: the shell line before its name and arguments
+    // ("exec" unless given), and whether the board has run once.
+    std::string wrapper;
+    bool ranBefore;
+    std::string lastMessage;  // the failure line's end, with the cause
 };
 
 class NightlyEventFailures : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(NightlyEventFailures, SayOnStandardErrorWhatTheRunLastSaid) {
+// The failure line carries the run's last message and its cause, wherever
+// the message stood among the console's progress.
+TEST_P(NightlyEventFailures, SayOnStandardErrorWhatTheRunLastSaidAndWhy) {
     const FailureCase& c = GetParam();
+    if (c.wrapper.find("strace") != std::string::npos && !haveStrace()) GTEST_SKIP() << "no strace here";
     Board board(smallBoard(), c.control);
-    TempDir logs;
-    std::vector<std::string> arguments = {"-l", logs.path, board.dir.path};
+    if (c.ranBefore) {
+        ASSERT_EQ(board.run().status, 0);
+    }
+    if (c.name == std::string("NoUserFile")) {
+        ASSERT_EQ(::unlink(board.file("USER.DAT").c_str()), 0);
+    }
+    TempDir logs, tools;
+    writeFile(tools.file("brennik"),
+              "#!/bin/sh\n" + (c.wrapper.empty() ? "exec" : c.wrapper) + " \"" BRENNIK_BINARY_FOR_TESTS "\" \"$@\"\n");
+    ASSERT_EQ(::chmod(tools.file("brennik").c_str(), 0755), 0);
+    std::vector<std::string> arguments = {"-b", tools.file("brennik"), "-l", logs.path, board.dir.path};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     ProgramResult result = runEvent("/", arguments);
     EXPECT_EQ(result.status, 1);
@@ -107,11 +128,28 @@ TEST_P(NightlyEventFailures, SayOnStandardErrorWhatTheRunLastSaid) {
     EXPECT_EQ(log.back(), "== exit status 1");
 }
 
+const std::string kStraceQuietly = "exec strace -o /dev/null --quiet=path-resolution";
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, NightlyEventFailures,
-    testing::Values(FailureCase{"BulletinsThatCannotBeMade", "PATH nodir/TOP\n", {}, "Open error on nodir/TOP.BBS."},
-                    FailureCase{"AMissingControlFile", "", {"-F", "BAD.CTL"}, "Error Opening Control File - BAD.CTL."},
-                    FailureCase{"AWrongArgument", "", {"-U", "5"}, "Error:  Users Argument is Invalid!"}),
+    testing::Values(
+        FailureCase{"NoUserFile", "", {}, "", false, "Open failure on USER.DAT. (No such file or directory)"},
+        FailureCase{"UserFileRefused", "", {}, kStraceQuietly + " -P USER.DAT -e inject=openat:error=EACCES", false,
+                    "Open failure on USER.DAT. (Permission denied)"},
+        FailureCase{"MissingControlFile", "", {"-F", "BAD.CTL"}, "", false,
+                    "Error Opening Control File - BAD.CTL. (No such file or directory)"},
+        FailureCase{"ReadOnlyBoard", "", {}, kStraceQuietly + " -P CALLS.QDX -e inject=openat:error=EROFS", false,
+                    "Open failure on CALLS.QDX. (Read-only file system)"},
+        // After the pass's progress text, on the console's same line.
+        FailureCase{"FullDiskUnderTheIndex", "", {}, kStraceQuietly + " -P \"$PWD/CALLS.QDX\" -e inject=write:error=ENOSPC", false,
+                    "Write Error on CALLS.QDX. (No space left on device)"},
+        FailureCase{"BulletinsPastTheFileSizeLimit", "", {"-U", "64000"}, "ulimit -f 1; exec", false,
+                    "Write Error on BULLET01.BBS. (File too large)"},
+        FailureCase{"ModesThatMayNotBeSet", "", {}, kStraceQuietly + " -e inject=fchmod:error=EPERM", true,
+                    "Write Error on BULLET01.BBS. (Operation not permitted)"},
+        FailureCase{"BulletinsThatCannotBeMade", "PATH nodir/TOP\n", {}, "", false,
+                    "Open error on nodir/TOP.BBS. (No such file or directory)"},
+        FailureCase{"AWrongArgument", "", {"-U", "5"}, "", false, "Error:  Users Argument is Invalid!"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NightlyEvent, TakesARelativeBoardAndLogFromWhereItWasStarted) {
@@ -136,7 +174,8 @@ TEST(NightlyEvent, WritesTheBlockOnStandardOutputForTheJournal) {
     ASSERT_GE(block.size(), 3u);
     EXPECT_EQ(block.front().substr(0, 3), "== ");
     EXPECT_EQ(block.back(), "== exit status 1");
-    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path + ": exit status 1: Open error on nodir/TOP.BBS.\n");
+    EXPECT_EQ(result.standardError,
+              "brennik-event: " + board.dir.path + ": exit status 1: Open error on nodir/TOP.BBS. (No such file or directory)\n");
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
 }
 
@@ -148,44 +187,299 @@ TEST(NightlyEvent, SaysSoWhenThereIsNoBoard) {
     EXPECT_EQ(listDirectory(logs.path), std::vector<std::string>{});
 }
 
+// ---- The block ----------------------------------------------------------------
+
+// Each message stands in the block where it was given, before the console's
+// line of its cause, however the two streams reached the event.
+TEST(NightlyEvent, PutsEachMessageBeforeItsCauseInTheBlock) {
+    Board board(smallBoard(), "PATH nodir/TOP\n");
+    ProgramResult result = runEvent("/", {"-l", "-", board.dir.path});
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> block = linesOf(result.standardOutput);
+    std::vector<std::string> expected = {"Building Bulletin Files...",
+                                         "Open error on nodir/TOP.ASC.",
+                                         "brennik: nodir/TOP.ASC: No such file or directory",
+                                         "Open error on nodir/TOP.ANS.",
+                                         "brennik: nodir/TOP.ANS: No such file or directory",
+                                         "Open error on nodir/TOP.BBS.",
+                                         "brennik: nodir/TOP.BBS: No such file or directory",
+                                         "Done.",
+                                         "== exit status 1"};
+    ASSERT_GE(block.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(block.end() - static_cast<std::ptrdiff_t>(expected.size()), block.end()),
+              expected);
+}
+
+// Names with blanks and quotes reach brennik as they were given, and the
+// block's first line shows them.
+TEST(NightlyEvent, PassesNamesWithBlanksThrough) {
+    TempDir top;
+    const std::string dir = top.file("my board's dir");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    writeFile(dir + "/USER.DAT", tools::buildUserFile(smallBoard()));
+    writeFile(dir + "/A B.CTL", "TITLE With a blank\n");
+    ProgramResult result = runEvent("/", {"-l", "-", dir, "-F", "a b.ctl"});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    std::vector<std::string> block = linesOf(result.standardOutput);
+    ASSERT_FALSE(block.empty());
+    EXPECT_NE(block.front().find(" brennik -F a b.ctl in " + dir), std::string::npos) << block.front();
+    EXPECT_NE(readFile(dir + "/BULLET01.ASC").find("With a blank"), std::string::npos);
+}
+
+TEST(NightlyEvent, RunsTheBrennikBesideItWithAPathOfItsOwn) {
+    Board board;
+    TempDir fake;
+    // Every program the event uses, and a brennik, planted first on PATH.
+    for (const char* tool : {"brennik", "date", "find", "stat", "rm", "awk", "sed", "tr", "flock", "mkdir", "id",
+                             "expr", "chmod", "dirname"}) {
+        writeFile(fake.file(tool), "#!/bin/sh\ntouch \"" + fake.file("used") + "\"\nexit 3\n");
+        ASSERT_EQ(::chmod(fake.file(tool).c_str(), 0755), 0);
+    }
+    std::string script = "PATH=\"" + fake.path + ":$PATH\" exec \"$0\" \"$@\"";
+    TempDir logs;
+    ProgramResult result = runProgram("/bin/sh", {"-c", script, kEvent, "-l", logs.path, board.dir.path}, "/");
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_FALSE(fileExists(fake.file("used")));
+    EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
+}
+
+struct UsageCase {
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class NightlyEventUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(NightlyEventUsage, IsStatusTwoWithTheSynopsis) {
+    ProgramResult result = runEvent("/", GetParam().arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardError,
+              "usage: brennik-event [-b BRENNIK] [-l LOGDIR | -l -] [-k DAYS] BOARD_DIRECTORY [BRENNIK OPTIONS...]\n"
+              "See brennik-event(1).\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, NightlyEventUsage,
+                         testing::Values(UsageCase{"NoBoard", {}}, UsageCase{"DaysThatAreNoNumber", {"-k", "ten", "/"}},
+                                         UsageCase{"NoDays", {"-k"}}, UsageCase{"NoLogDirectory", {"-l"}},
+                                         UsageCase{"AnUnknownOption", {"-x", "/"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // ---- A log that other accounts could reach -----------------------------------
 
-TEST(NightlyEvent, RefusesALogThatIsALink) {
+// The event's date set from outside, so that a test knows the log's name
+// whatever the hour it runs: faketime, where it is installed.
+bool haveFaketime() { return ::access("/usr/bin/faketime", X_OK) == 0; }
+const std::string kDay = "2026-06-15";
+const std::string kLogOfTheDay = "brennik-" + kDay + ".log";
+
+ProgramResult runEventOnTheDay(const std::string& from, std::vector<std::string> arguments) {
+    std::string script = "PATH=\"" BRENNIK_INSTALLED_PREFIX "/bin:$PATH\" exec /usr/bin/faketime -f \"@" + kDay +
+                         " 12:00:00\" \"$0\" \"$@\"";
+    std::vector<std::string> shell = {"-c", script, kEvent};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/sh", shell, from);
+}
+
+struct LogCase {
+    friend void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    // Makes the log directory or the log what the case is about; elsewhere
+    // stands for a file or directory the log must never reach.
+    std::function<void(const TempDir& logs, const TempDir& elsewhere)> make;
+    bool directory;  // the directory is refused, not the log
+};
+
+class RefusedLogs : public testing::TestWithParam<LogCase> {};
+
+TEST_P(RefusedLogs, AreNotWrittenAndTheRunDoesNotStart) {
+    if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
+    const LogCase& c = GetParam();
     Board board;
     TempDir logs, elsewhere;
     writeFile(elsewhere.file("bashrc"), "precious");
-    const std::string name = "brennik-" + today() + ".log";
-    ASSERT_EQ(::symlink(elsewhere.file("bashrc").c_str(), logs.file(name).c_str()), 0);
-    ProgramResult result = runEvent("/", {"-l", logs.path, board.dir.path});
+    c.make(logs, elsewhere);
+    std::string logDirectory = c.directory && fileExists(logs.file("logs")) ? logs.file("logs") : logs.path;
+    ProgramResult result = runEventOnTheDay("/", {"-l", logDirectory, board.dir.path});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardError, "brennik-event: the log " + logs.file(name) + " is not a file of this account\n");
+    EXPECT_EQ(result.standardError,
+              c.directory ? "brennik-event: the log directory " + logDirectory + " is not this account's own alone\n"
+                          : "brennik-event: the log " + logs.file(kLogOfTheDay) + " is not a file of this account\n");
     EXPECT_EQ(readFile(elsewhere.file("bashrc")), "precious");
+    EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{"bashrc"});
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
 }
 
-TEST(NightlyEvent, RefusesALogDirectoryOthersMayWrite) {
+INSTANTIATE_TEST_SUITE_P(
+    Event, RefusedLogs,
+    testing::Values(
+        LogCase{"ALinkToAFile",
+                [](const TempDir& logs, const TempDir& elsewhere) {
+                    ASSERT_EQ(::symlink(elsewhere.file("bashrc").c_str(), logs.file(kLogOfTheDay).c_str()), 0);
+                },
+                false},
+        LogCase{"ADanglingLink",
+                [](const TempDir& logs, const TempDir& elsewhere) {
+                    ASSERT_EQ(::symlink(elsewhere.file("made").c_str(), logs.file(kLogOfTheDay).c_str()), 0);
+                },
+                false},
+        LogCase{"AnotherAccountsLog",
+                [](const TempDir& logs, const TempDir&) {
+                    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the log to another account here";
+                    writeFile(logs.file(kLogOfTheDay), "someone else's\n");
+                    ASSERT_EQ(::chown(logs.file(kLogOfTheDay).c_str(), 65534, 65534), 0);
+                },
+                false},
+        LogCase{"ADirectoryAnyoneMayWrite",
+                [](const TempDir& logs, const TempDir&) { ASSERT_EQ(::chmod(logs.path.c_str(), 0777), 0); }, true},
+        LogCase{"ADirectoryItsGroupMayWrite",
+                [](const TempDir& logs, const TempDir&) { ASSERT_EQ(::chmod(logs.path.c_str(), 0775), 0); }, true},
+        LogCase{"ADirectoryOfAnotherAccount",
+                [](const TempDir& logs, const TempDir&) {
+                    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the directory to another account here";
+                    ASSERT_EQ(::chown(logs.path.c_str(), 65534, 65534), 0);
+                },
+                true},
+        LogCase{"ALinkToADirectoryOfItsOwn",
+                [](const TempDir& logs, const TempDir& elsewhere) {
+                    ASSERT_EQ(::symlink(elsewhere.path.c_str(), logs.file("logs").c_str()), 0);
+                },
+                true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The BBS's account owns the board, so it may swap the log directory for a
+// link while the run goes on: the log checked before the run is the one
+// written, and nothing reaches where the link points.
+TEST(NightlyEvent, WritesTheLogItCheckedWhenItsDirectoryIsSwappedDuringTheRun) {
+    if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
     Board board;
-    TempDir logs;
-    ASSERT_EQ(::chmod(logs.path.c_str(), 0777), 0);
-    ProgramResult result = runEvent("/", {"-l", logs.path, board.dir.path});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardError,
-              "brennik-event: the log directory " + logs.path + " is not this account's own alone\n");
-    EXPECT_EQ(listDirectory(logs.path), std::vector<std::string>{});
+    TempDir elsewhere, tools;
+    writeFile(tools.file("brennik"), "#!/bin/sh\nmv logs logs.taken && ln -s \"" + elsewhere.path +
+                                         "\" logs && exec \"" BRENNIK_BINARY_FOR_TESTS "\" \"$@\"\n");
+    ASSERT_EQ(::chmod(tools.file("brennik").c_str(), 0755), 0);
+    ProgramResult result = runEventOnTheDay("/", {"-b", tools.file("brennik"), board.dir.path});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{});
+    std::vector<std::string> log = linesOf(readFile(board.file("logs.taken/" + kLogOfTheDay)));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "== exit status 0");
 }
 
-TEST(NightlyEvent, RefusesALogOfAnotherAccount) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the log to another account here";
+// Whether another process holds a lock on the file of that inode and a
+// process is waiting for it, as /proc/locks shows blocked waiters ("->").
+bool someoneWaitsFor(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    std::string suffix = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(suffix) != std::string::npos) return true;
+    return false;
+}
+
+// A lock of the log held by someone else is waited for, and the block then
+// appended whole.
+TEST(NightlyEvent, WaitsForALockOfTheLogAndThenAppendsItsBlock) {
+    if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
     Board board;
     TempDir logs;
-    const std::string log = logs.file("brennik-" + today() + ".log");
-    writeFile(log, "someone else's\n");
-    ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
-    ProgramResult result = runEvent("/", {"-l", logs.path, board.dir.path});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardError, "brennik-event: the log " + log + " is not a file of this account\n");
-    EXPECT_EQ(readFile(log), "someone else's\n");
+    ASSERT_EQ(::chmod(logs.path.c_str(), 0700), 0);
+    writeFile(logs.file(kLogOfTheDay), "earlier\n");
+    File held(::open(logs.file(kLogOfTheDay).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.isOpen());
+    ASSERT_EQ(::flock(held.fd, LOCK_EX), 0);
+    struct stat info {};
+    ASSERT_EQ(::fstat(held.fd, &info), 0);
+    pid_t event = ::fork();
+    if (event == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        std::string when = "@" + kDay + " 12:00:00";
+        ::execl("/usr/bin/faketime", "faketime", "-f", when.c_str(), kEvent.c_str(), "-b", BRENNIK_BINARY_FOR_TESTS, "-l",
+                logs.path.c_str(), board.dir.path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the event waits on the lock; only a hang takes a minute.
+    bool waited = false;
+    for (int tries = 0; tries < 60000 && !(waited = someoneWaitsFor(info.st_ino)); ++tries) ::usleep(1000);
+    EXPECT_TRUE(waited);
+    ::flock(held.fd, LOCK_UN);
+    int status = 0;
+    ASSERT_EQ(::waitpid(event, &status, 0), event);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> log = linesOf(readFile(logs.file(kLogOfTheDay)));
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), "earlier");
+    EXPECT_EQ(log.back(), "== exit status 0");
+    // A log made before it was private is made so.
+    ASSERT_EQ(::stat(logs.file(kLogOfTheDay).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
+
+// A lock that is never let go is given up: status 1 and a line that says so,
+// the run's bulletins made all the same.
+TEST(NightlyEvent, GivesUpALockThatIsNotLetGo) {
+    if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to stand for a lock that stays held";
+    Board board;
+    TempDir logs;
+    ASSERT_EQ(::chmod(logs.path.c_str(), 0700), 0);
+    writeFile(logs.file(kLogOfTheDay), "earlier\n");
+    // flock(1)'s wait ends as its time does: the lock not had.
+    std::string script = "exec /usr/bin/strace -f -o /dev/null --quiet=all -P \"$1\" "
+                         "-e inject=flock:error=EAGAIN /usr/bin/faketime -f \"@" + kDay + " 12:00:00\" \"" + kEvent +
+                         "\" -b \"" BRENNIK_BINARY_FOR_TESTS "\" -l \"$2\" \"$3\"";
+    ProgramResult result =
+        runProgram("/bin/sh", {"-c", script, "sh", logs.file(kLogOfTheDay), logs.path, board.dir.path}, "/");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, "brennik-event: the log " + logs.file(kLogOfTheDay) +
+                                        " stayed locked for two minutes: this run is not in it\n");
+    EXPECT_EQ(readFile(logs.file(kLogOfTheDay)), "earlier\n");
+    EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
+}
+
+struct KeptLogsCase {
+    friend void PrintTo(const KeptLogsCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> left;  // of the dated logs below, besides the day's own
+};
+
+class KeptLogs : public testing::TestWithParam<KeptLogsCase> {};
+
+// Dated logs older than the days to keep go, by the date in their names;
+// anything else in the directory stays.
+TEST_P(KeptLogs, AreTheDaysToKeepAndNothingElseGoes) {
+    if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
+    Board board;
+    TempDir logs, elsewhere;
+    ASSERT_EQ(::chmod(logs.path.c_str(), 0700), 0);
+    for (const char* day : {"2025-12-31", "2026-05-15", "2026-05-16", "2026-06-13", "2026-06-14"})
+        writeFile(logs.file(std::string("brennik-") + day + ".log"), "old\n");
+    writeFile(logs.file("notes.txt"), "the SysOp's\n");
+    writeFile(logs.file("brennik-2026-01-01.log.gz"), "kept by hand\n");
+    writeFile(elsewhere.file("target"), "precious");
+    ASSERT_EQ(::symlink(elsewhere.file("target").c_str(), logs.file("brennik-2026-01-02.log").c_str()), 0);
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.insert(arguments.end(), {"-l", logs.path, board.dir.path});
+    ProgramResult result = runEventOnTheDay("/", arguments);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    std::vector<std::string> expected = {"brennik-2026-01-01.log.gz", "brennik-2026-01-02.log", kLogOfTheDay,
+                                         "notes.txt"};
+    for (const std::string& day : GetParam().left) expected.push_back("brennik-" + day + ".log");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listDirectory(logs.path), expected);
+    EXPECT_EQ(readFile(elsewhere.file("target")), "precious");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Event, KeptLogs,
+    testing::Values(KeptLogsCase{"ThirtyDaysUnlessSaid", {}, {"2026-05-16", "2026-06-13", "2026-06-14"}},
+                    KeptLogsCase{"OneDay", {"-k", "1"}, {"2026-06-14"}},
+                    KeptLogsCase{"NoneGoWithZero", {"-k", "0"},
+                                 {"2025-12-31", "2026-05-15", "2026-05-16", "2026-06-13", "2026-06-14"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Events at once ----------------------------------------------------------
 
