@@ -66,16 +66,10 @@ bench:
 	  $(BUILD)-release/bench/brennik-baseline $(BUILD)-release/tools/brennik-mkuserdat \
 	  $(BUILD)-release/bench-boards $(ROUNDS)
 
-# A Debian package of the programs, manual pages, units and examples, in
-# $(BUILD)-package, built with the hardening Debian builds with and made
-# reproducible (tools/package.sh).
-HARDENING := -D_FORTIFY_SOURCE=3 -fstack-protector-strong -fstack-clash-protection -fcf-protection
+# The Debian source package and the .deb of the programs, manual pages,
+# units and examples, in $(BUILD)-package, built by dpkg-buildpackage with
+# debhelper (debian/) and reproducible (tools/package.sh).
 package:
-	$(CMAKE) -S $(SOURCE) -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF \
-	  -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-	  "-DCMAKE_CXX_FLAGS=$(HARDENING) -ffile-prefix-map=$(SOURCE)=. -ffile-prefix-map=$(BUILD)-package=." \
-	  "-DCMAKE_EXE_LINKER_FLAGS=-pie -Wl,-z,relro,-z,now" $(CMAKE_ARGS) >/dev/null
-	$(CMAKE) --build $(BUILD)-package -j $(JOBS)
 	$(SOURCE)/tools/package.sh $(BUILD)-package
 
 clean:
