@@ -10,7 +10,7 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE  ?= cmake
 CMAKE_ARGS ?=
 
-.PHONY: all build programs test demo clean sanitize-test coverage fuzz bench package
+.PHONY: all build programs test demo clean sanitize-test coverage fuzz bench package service-test
 
 all: build
 
@@ -71,6 +71,13 @@ bench:
 # debhelper (debian/) and reproducible (tools/package.sh).
 package:
 	$(SOURCE)/tools/package.sh $(BUILD)-package
+
+# The package under the real service manager: a fresh Debian 12 booted with
+# systemd-nspawn, the units run night after night (root, mmdebstrap,
+# systemd-container and the network; where they are missing it says so).
+service-test:
+	deb="$$($(SOURCE)/tools/package.sh $(BUILD)-package | tail -n 1)" && \
+	  { $(SOURCE)/tests/service/run.sh "$$deb" || [ $$? = 77 ]; }
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-coverage $(BUILD)-fuzz $(BUILD)-release $(BUILD)-package
