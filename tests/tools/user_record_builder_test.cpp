@@ -211,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
     Description, RecordBuilderCommand,
     testing::Values(
         CommandCase{"OneUser", "A | 1 | NORMAL | - | 0 | 0\n", {"users.txt", "USER.DAT"}, 0, 1, ""},
+        CommandCase{"NoUser", "# a comment, and a blank line\n\n", {"users.txt", "USER.DAT"}, 1, 0,
+                    "brennik-mkuserdat: users.txt: no user described (a user file holds 1 to 65535)\n"},
         CommandCase{"OneUserMoreThanAUserFileHolds", manyUsers(65536), {"users.txt", "USER.DAT"}, 1, 0,
                     "brennik-mkuserdat: users.txt: line 65537: more users than a user file holds (65535)\n"},
         CommandCase{"AMistakeLeavesNoFile", "A | 1 | NORMAL | - | 0 | 0\nB | 1 | NORMAL | - | 0\n",
@@ -305,8 +307,8 @@ TEST(RecordBuilderMemory, EndsWithItsOwnMessageAndNoFileWhenMemoryRunsOut) {
     // with a user file or with the builder's own message and none.
     auto loadedWithin = [&](long kib) {
         test::ProgramResult result = runWithin(kib, dir);
-        if (result.status == 127 && result.standardError.find("error while loading shared libraries") != std::string::npos)
-            return false;
+        bool loaded = result.standardError.find("error while loading shared libraries") == std::string::npos;
+        if (result.status == 127 && !loaded) return false;
         if (result.status == 0) {
             ::unlink(dir.file("USER.DAT").c_str());
             return true;

@@ -200,8 +200,8 @@ std::vector<UserSpec> parseUserDescription(std::string_view text) {
         user.name = unescapeName(trim(fields[0]), lineNumber);
         // A longer name would run into times called, and leave no NUL in its field.
         if (user.name.size() > kLongestName)
-            fail(lineNumber, "the name has " + std::to_string(user.name.size()) + " characters; a record holds at most " +
-                                 std::to_string(kLongestName));
+            fail(lineNumber, "the name has " + std::to_string(user.name.size()) +
+                                 " characters; a record holds at most " + std::to_string(kLongestName));
         user.timesCalled = static_cast<std::uint16_t>(within(fields[1], lineNumber, "times called", 0, 0xFFFF));
         user.privilege = privilege(fields[2], lineNumber);
         flagWords(fields[3], lineNumber, user);
@@ -210,6 +210,8 @@ std::vector<UserSpec> parseUserDescription(std::string_view text) {
             static_cast<std::int32_t>(within(fields[5], lineNumber, "K downloaded", INT32_MIN, INT32_MAX));
         users.push_back(std::move(user));
     }
+    if (users.empty())
+        throw DescriptionError("no user described (a user file holds 1 to " + std::to_string(kMostUsers) + ")");
     return users;
 }
 

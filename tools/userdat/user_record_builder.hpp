@@ -50,9 +50,9 @@ struct DescriptionError : std::runtime_error {
 // a name (TWIT ... SYSOP); the flag words are "-" or tokens F1=n and F2=n; "#"
 // starts a comment line. Every number must fit its field (times called and
 // flag words 0-65535, privilege 0-255, K totals a signed 32-bit number), a
-// name at most kLongestName characters, the users at most kMostUsers.
-// Throws DescriptionError naming the line: also for a character that code
-// page 437 does not have. Text quoted from the line shows its control bytes
+// name at most kLongestName characters, the users 1 to kMostUsers.
+// Throws DescriptionError naming the line (but for a description of no
+// user): also for a character that code page 437 does not have. Text quoted from the line shows its control bytes
 // as \xNN.
 std::vector<UserSpec> parseUserDescription(std::string_view text);
 
