@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The two set-up commands: `make demo` and `make test`. Works from anywhere
 # (make -f /path/to/Makefile ...); BUILD=DIR puts the build outside the tree,
-# for a read-only checkout. CMAKE_ARGS are passed to every configure.
+# for a read-only checkout. CMAKE_ARGS are passed to every configure; NPM
+# names the npm that brings the tests' own packages.
 SOURCE := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 BUILD  ?= $(SOURCE)/build
 override BUILD := $(abspath $(BUILD))
@@ -9,13 +10,14 @@ MAKEFLAGS += --no-print-directory
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE  ?= cmake
 CMAKE_ARGS ?=
+NPM    ?= npm
 
 .PHONY: all build programs test demo clean sanitize-test coverage fuzz bench package service-test
 
 all: build
 
 build:
-	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_TESTS=ON $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 # Only brennik, brennik-view and brennik-mkuserdat: no GoogleTest needed.
@@ -23,17 +25,28 @@ programs:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The tests of a build directory: the npm packages only they use brought in
+# where missing, ctest, and at the end the tests skipped with their reasons.
+# The status is ctest's.
+define run_tests
+@NPM="$(NPM)" $(SOURCE)/tools/test-packages.sh $(1)
+@$(SOURCE)/tools/run-tests.sh $(1) --output-on-failure -j $(JOBS)
+endef
 
-demo: build
+test: build
+	$(call run_tests,$(BUILD))
+
+# The three programs, not the tests.
+demo:
+	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target brennik brennik-view brennik-mkuserdat
 	$(SOURCE)/tools/demo.sh $(BUILD)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIK_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD)-sanitize -j $(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+	$(call run_tests,$(BUILD)-sanitize)
 
 # The suite with gcc's coverage counters: the share of the lines and branches
 # of src/ that it runs (throw and unreachable branches left out), printed and

@@ -2,31 +2,102 @@
 // brennik-mkuserdat DESCRIPTION OUTPUT: writes a USER.DAT from a readable description
 // of its users (see user_record_builder.hpp for the format), or, with
 // "--random N OUTPUT [SEED]", a board of N made-up users for benchmarks.
+// The whole description is read and checked before the output is opened, so
+// a mistake leaves no file; the records are then written a batch at a time,
+// so the memory is the description's, never the user file's. Every failure
+// is one message on standard error and status 1; a wrong command line is
+// status 2.
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
-#include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/control_bytes.hpp"
+#include "core/failure.hpp"
 #include "core/version.hpp"
+#include "platform/file.hpp"
 #include "userdat/user_record_builder.hpp"
 
 using namespace brennik::tools;
+using brennik::Failure;
+using brennik::File;
+using brennik::withoutControl;
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"
+    "       brennik-mkuserdat --random COUNT USER.DAT [SEED]\n"
+    "       brennik-mkuserdat --help | --version\n";
+constexpr const char* kManual = "See brennik-mkuserdat(1).\n";
+
+// No description of a board comes near this (65,535 users of 1 KiB a
+// line): a device or an endless FIFO would.
+constexpr std::size_t kLargestDescription = 64u << 20;
+
+// Records written at once: 64 KiB.
+constexpr std::size_t kBatch = 64;
+
+// A bad_alloc must itself be allocated, and a C++ runtime that found no
+// memory for its emergency pool at start-up aborts a throw that finds none.
+// So a little memory is kept back from the start; the first allocation that
+// fails gives it up and throws, which then has room. Taken with malloc: the
+// library's nothrow new throws and catches inside, which is such a throw.
+constexpr std::size_t kKeptBack = 64 * 1024;
+void* keptBack = nullptr;
+
+void giveUpKeptBack() {
+    std::free(keptBack);
+    keptBack = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
+int outOfMemory() {
+    // Nothing here may need memory.
+    std::fputs("brennik-mkuserdat: out of memory\n", stderr);
+    return 1;
+}
+
+struct Command {
+    bool random = false;
+    std::string description;  // without --random
+    unsigned count = 0;       // with --random
+    unsigned seed = 1;
+    std::string output;
+};
+
+// A decimal number within its range, as written (leading zeros allowed).
+std::optional<unsigned long> decimal(std::string_view text, unsigned long lowest, unsigned long highest) {
+    unsigned long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+[[noreturn]] void cannot(const char* what, const std::string& name, int error) {
+    throw Failure{std::string("brennik-mkuserdat: cannot ") + what + " " + withoutControl(name) + ": " +
+                  std::strerror(error) + "\n"};
+}
 
 std::vector<UserSpec> randomBoard(unsigned count, unsigned seed) {
     std::mt19937 random(seed);
     auto chance = [&](double p) { return std::uniform_real_distribution<>(0, 1)(random) < p; };
     std::vector<UserSpec> users;
+    users.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         UserSpec user;
         char name[32];
@@ -41,103 +112,110 @@ std::vector<UserSpec> randomBoard(unsigned count, unsigned seed) {
     return users;
 }
 
-constexpr const char* kUsage =
-    "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"
-    "       brennik-mkuserdat --random COUNT USER.DAT [SEED]\n";
-
-// A decimal number within its range, as written (leading zeros allowed).
-std::optional<unsigned long> decimal(std::string_view text, unsigned long lowest, unsigned long highest) {
-    unsigned long value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
-        return std::nullopt;
-    return value;
-}
-
-// The whole description, read a block at a time; nothing when it cannot be read.
-std::optional<std::string> readDescription(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    // No description of a board comes near this: a device or FIFO would.
-    constexpr std::size_t kLargest = 64u << 20;
+// The whole description, read a block at a time.
+std::string readDescription(const std::string& path) {
+    File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.isOpen()) cannot("read", path, errno);
     std::string text;
+    if (auto size = brennik::fileSize(file)) text.reserve(std::min<std::uint64_t>(*size, kLargestDescription) + 1);
     char block[65536];
     for (;;) {
         // Never more than one byte past the largest, which tells it is too large.
-        ssize_t got = ::read(fd, block, std::min(sizeof block, kLargest + 1 - text.size()));
+        ssize_t got = ::read(file.fd, block, std::min(sizeof block, kLargestDescription + 1 - text.size()));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ::close(fd);
-            if (got < 0) return std::nullopt;
-            return text;
-        }
+        if (got < 0) cannot("read", path, errno);
+        if (got == 0) return text;
         text.append(block, static_cast<std::size_t>(got));
-        if (text.size() > kLargest) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (text.size() > kLargestDescription) cannot("read", path, EFBIG);
     }
 }
 
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += static_cast<std::size_t>(put);
+std::vector<UserSpec> describedBoard(const std::string& path) {
+    std::string text = readDescription(path);
+    try {
+        return parseUserDescription(text);
+    } catch (const DescriptionError& error) {
+        throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": " + error.what() + "\n"};
     }
-    return ::close(fd) == 0 && done == bytes.size();
+}
+
+void writeUserFile(const std::string& path, const std::vector<UserSpec>& users) {
+    // Taken before the file is opened: no memory leaves no file.
+    std::vector<std::uint8_t> batch;
+    batch.reserve(kBatch * sizeof(UserRecordBytes));
+    File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!file.isOpen()) cannot("write", path, errno);
+    for (std::size_t first = 0; first < users.size(); first += kBatch) {
+        batch.clear();
+        for (std::size_t i = first; i < std::min(users.size(), first + kBatch); ++i) {
+            UserRecordBytes record = encodeUserRecord(users[i]);
+            batch.insert(batch.end(), record.begin(), record.end());
+        }
+        errno = 0;
+        if (!brennik::writeAll(file, batch)) cannot("write", path, errno != 0 ? errno : EIO);
+    }
+    if (!brennik::closeFile(file)) cannot("write", path, errno);
+}
+
+// The command line as the builder's two ways of making a user file; a
+// message and nothing when it is neither.
+std::optional<Command> readCommandLine(const std::vector<std::string_view>& arguments) {
+    Command command;
+    if ((arguments.size() == 3 || arguments.size() == 4) && arguments[0] == "--random") {
+        auto count = decimal(arguments[1], 1, kMostUsers);
+        auto seed = arguments.size() == 4 ? decimal(arguments[3], 0, 0xFFFFFFFF) : std::optional<unsigned long>(1);
+        if (!count || !seed) {
+            std::fprintf(stderr, "brennik-mkuserdat: --random takes a COUNT of 1 to %zu users and a SEED of 0 to "
+                                 "4294967295\n", kMostUsers);
+            return std::nullopt;
+        }
+        command.random = true;
+        command.count = static_cast<unsigned>(*count);
+        command.seed = static_cast<unsigned>(*seed);
+        command.output = arguments[2];
+    } else if (arguments.size() == 2 && arguments[0].rfind("--", 0) != 0) {
+        command.description = arguments[0];
+        command.output = arguments[1];
+    } else {
+        std::fprintf(stderr, "%s%s", kUsage, kManual);
+        return std::nullopt;
+    }
+    return command;
+}
+
+int showHelp() {
+    std::printf("%s"
+                "Makes a USER.DAT from a readable description in UTF-8, one user a line:\n"
+                "  name | times called | privilege | flag words | K uploaded | K downloaded\n"
+                "(1 to %zu users, names of up to %zu characters), or a board of COUNT\n"
+                "(1 to %zu) made-up users, the same for the same SEED.\n%s",
+                kUsage, kMostUsers, kLongestName, kMostUsers, kManual);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    std::vector<UserSpec> users;
-    std::string output;
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::cout << kUsage
-                  << "Makes a USER.DAT from a readable description in UTF-8, one user a line:\n"
-                     "  name | times called | privilege | flag words | K uploaded | K downloaded\n"
-                     "or a board of COUNT (1 to 10922) made-up users, the same for the same SEED.\n";
+    keptBack = std::malloc(kKeptBack);
+    if (keptBack == nullptr) return outOfMemory();
+    std::set_new_handler(giveUpKeptBack);
+    try {
+        std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        if (arguments.size() == 1 && arguments[0] == "--help") return showHelp();
+        if (arguments.size() == 1 && arguments[0] == "--version") {
+            std::printf("brennik-mkuserdat %s\n", brennik::kVersion);
+            return 0;
+        }
+        std::optional<Command> command = readCommandLine(arguments);
+        if (!command) return 2;
+        std::vector<UserSpec> users =
+            command->random ? randomBoard(command->count, command->seed) : describedBoard(command->description);
+        writeUserFile(command->output, users);
         return 0;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::cout << "brennik-mkuserdat " << brennik::kVersion << "\n";
-        return 0;
-    }
-    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--random") {
-        // A board holds at most 10,922 users.
-        auto count = decimal(argv[2], 1, 10922);
-        auto seed = argc == 5 ? decimal(argv[4], 0, 0xFFFFFFFF) : std::optional<unsigned long>(1);
-        if (!count || !seed) {
-            std::cerr << "brennik-mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
-            return 2;
-        }
-        users = randomBoard(static_cast<unsigned>(*count), static_cast<unsigned>(*seed));
-        output = argv[3];
-    } else if (argc == 3) {
-        auto text = readDescription(argv[1]);
-        if (!text) {
-            std::cerr << "brennik-mkuserdat: cannot read " << argv[1] << "\n";
-            return 1;
-        }
-        try {
-            users = parseUserDescription(*text);
-        } catch (const DescriptionError& error) {
-            std::cerr << "brennik-mkuserdat: " << argv[1] << ": " << error.what() << "\n";
-            return 1;
-        }
-        output = argv[2];
-    } else {
-        std::cerr << kUsage;
-        return 2;
-    }
-    if (!writeFile(output, buildUserFile(users))) {
-        std::cerr << "brennik-mkuserdat: cannot write " << output << "\n";
+    } catch (const Failure& failure) {
+        std::fputs(failure.message.c_str(), stderr);
         return 1;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
     }
-    return 0;
 }

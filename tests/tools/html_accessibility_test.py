@@ -8,8 +8,9 @@ Opens `brennik-view --html` of the demo board's .ANS in headless Chromium at
 and checks: no axe violation (colour contrast aside, which follows the
 SysOp's colours: it is reported, not judged), no horizontal scroll, the
 table on the phone and the art on the wide screen, and the table holding
-what the .ASC holds. Skipped (status 77) where Chromium or axe-core is not
-installed. With SHOTS, screenshots at both widths are written there.
+what the .ASC holds. Skipped (status 77) where Chromium is not installed or
+axe-core is not in the build (make test brings it with npm). With SHOTS,
+screenshots at both widths are written there.
 
 Usage: html_accessibility_test.py BRENNIK BRENNIK_VIEW MKUSERDAT DEMO_DIR AXE_JS [SHOTS]
 """
@@ -66,7 +67,10 @@ def main():
         print("Chromium is not installed (Debian's chromium): the page is not tried in a browser")
         return 77
     if not os.path.exists(axe):
-        print("axe-core is not installed (npm install --prefix BUILD axe-core): " + axe)
+        if not shutil.which("npm"):
+            print("npm is not installed (Debian's npm), so make test could not bring axe-core: " + axe)
+        else:
+            print("axe-core is not in the build (make test brings it with npm, see npm-install.log there): " + axe)
         return 77
     with tempfile.TemporaryDirectory() as work:
         board = publish_demo(work, brennik, mkuserdat, demo)

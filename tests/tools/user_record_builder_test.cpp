@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The board description that the demo and the tests make user files from.
+// The board description that the demo and the tests make user files from,
+// and brennik-mkuserdat, which makes them: its limits, its messages, its
+// memory.
 
 #include "userdat/user_record_builder.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 
+#include "core/cp437.hpp"
 #include "support/test_support.hpp"
 
 namespace brennik::tools {
@@ -87,6 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"BackslashEscape", "A\\\\B", "A\\B"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// UTF-8 text with no control character (C0, DEL, C1): what reaches a
+// terminal as characters only.
+bool isPrintableUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto character = cp437::nextUtf8(text, i);
+        if (!character || *character < 0x20 || (*character >= 0x7F && *character < 0xA0)) return false;
+    }
+    return true;
+}
+
 struct MistakeCase {
     friend void PrintTo(const MistakeCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
@@ -104,6 +120,7 @@ TEST_P(DescriptionMistakes, AreRefusedNamingTheLine) {
         std::string message = error.what();
         EXPECT_EQ(message.rfind("line 2: ", 0), 0u) << message;
         EXPECT_NE(message.find(GetParam().said), std::string::npos) << message;
+        EXPECT_TRUE(isPrintableUtf8(message)) << message;
     }
 }
 
@@ -119,46 +136,197 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"NotUtf8", "J\xFCrgen | 1 | NORMAL | - | 0 | 0", "not UTF-8"},
         MistakeCase{"NotANumber", "A | 1x | NORMAL | - | 0 | 0", "bad times called '1x'"},
         MistakeCase{"HexadecimalWithoutDigits", "A | 0x | NORMAL | - | 0 | 0", "bad times called '0x'"},
-        MistakeCase{"FarTooLarge", "A | 1 | NORMAL | - | 0 | 99999999999999999999", "bad K downloaded"}),
+        MistakeCase{"FarTooLarge", "A | 1 | NORMAL | - | 0 | 99999999999999999999", "bad K downloaded"},
+        MistakeCase{"EscapeInANumber", "A | 1\x1b[2J | NORMAL | - | 0 | 0", "bad times called '1\\x1b[2J'"},
+        MistakeCase{"BellAndDeleteInAFlagWord", "A | 1 | NORMAL | F3=\a\x7F | 0 | 0", "bad flag word 'F3=\\x07\\x7f'"},
+        MistakeCase{"ByteThatIsNotUtf8InANumber", "A | 1\x9B | NORMAL | - | 0 | 0", "bad times called '1\\x9b'"},
+        MistakeCase{"C1ControlInTheName", "A\xC2\x9B[2J | 1 | NORMAL | - | 0 | 0",
+                    "'\\xc2\\x9b' in the name has no code page 437 form"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// ---- The program -------------------------------------------------------------
+
+// A description of that many users after a comment line: user n stands on
+// line n + 1.
+std::string manyUsers(std::size_t users) {
+    std::string text = "# name | times called | privilege | flag words | K uploaded | K downloaded\n";
+    for (std::size_t i = 1; i <= users; ++i) text += "User " + std::to_string(i) + " | 1 | NORMAL | - | 0 | 0\n";
+    return text;
+}
+
+std::uintmax_t sizeOf(const std::string& path) { return std::filesystem::file_size(path); }
 
 struct CommandCase {
     friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
+    std::string description;  // written under the name below, when not empty
     std::vector<std::string> arguments;
     int status;
-    std::size_t records;  // in the file made, when the status is 0
+    std::size_t records;  // in USER.DAT, when the status is 0
     std::string standardError;
+    std::string descriptionName = "users.txt";
 };
 
 class RecordBuilderCommand : public testing::TestWithParam<CommandCase> {};
 
-TEST_P(RecordBuilderCommand, TakesOnlyCountsABoardCanHold) {
+TEST_P(RecordBuilderCommand, MakesAUserFileOrNoneAndSaysWhy) {
     const CommandCase& c = GetParam();
     test::TempDir dir;
+    std::vector<std::string> left;
+    if (!c.description.empty()) {
+        test::writeFile(dir.file(c.descriptionName), c.description);
+        left.push_back(c.descriptionName);
+    }
     test::ProgramResult result = test::runProgram(BRENNIK_MKUSERDAT_BINARY, c.arguments, dir.path);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.standardError, c.standardError);
     if (c.status == 0) {
-        EXPECT_EQ(test::readFile(dir.file("USER.DAT")).size(), c.records * 1024);
-    } else {
-        EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{});
+        EXPECT_EQ(sizeOf(dir.file("USER.DAT")), c.records * 1024);
+        left.push_back("USER.DAT");
     }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(test::listDirectory(dir.path), left);
 }
 
-const std::string kCountRefused = "brennik-mkuserdat: --random takes a COUNT of 1 to 10922 users and a SEED of 0 to 4294967295\n";
+const std::string kCountRefused = "brennik-mkuserdat: --random takes a COUNT of 1 to 65535 users and a SEED of 0 to 4294967295\n";
+const std::string kUsageRefused =
+    "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"
+    "       brennik-mkuserdat --random COUNT USER.DAT [SEED]\n"
+    "       brennik-mkuserdat --help | --version\n"
+    "See brennik-mkuserdat(1).\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Random, RecordBuilderCommand,
-    testing::Values(CommandCase{"One", {"--random", "1", "USER.DAT"}, 0, 1, ""},
-                    CommandCase{"LeadingZeros", {"--random", "0010", "USER.DAT"}, 0, 10, ""},
-                    CommandCase{"TheLimit", {"--random", "10922", "USER.DAT", "7"}, 0, 10922, ""},
-                    CommandCase{"Zero", {"--random", "0", "USER.DAT"}, 2, 0, kCountRefused},
-                    CommandCase{"Negative", {"--random", "-1", "USER.DAT"}, 2, 0, kCountRefused},
-                    CommandCase{"AboveTheLimit", {"--random", "10923", "USER.DAT"}, 2, 0, kCountRefused},
-                    CommandCase{"NotANumber", {"--random", "abc", "USER.DAT"}, 2, 0, kCountRefused},
-                    CommandCase{"BadSeed", {"--random", "5", "USER.DAT", "x"}, 2, 0, kCountRefused}),
+    testing::Values(CommandCase{"One", "", {"--random", "1", "USER.DAT"}, 0, 1, ""},
+                    CommandCase{"LeadingZeros", "", {"--random", "0010", "USER.DAT"}, 0, 10, ""},
+                    CommandCase{"TheLimit", "", {"--random", "65535", "USER.DAT", "7"}, 0, 65535, ""},
+                    CommandCase{"Zero", "", {"--random", "0", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"Negative", "", {"--random", "-1", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"AboveTheLimit", "", {"--random", "65536", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"NotANumber", "", {"--random", "abc", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"BadSeed", "", {"--random", "5", "USER.DAT", "x"}, 2, 0, kCountRefused}),
     [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Description, RecordBuilderCommand,
+    testing::Values(
+        CommandCase{"OneUser", "A | 1 | NORMAL | - | 0 | 0\n", {"users.txt", "USER.DAT"}, 0, 1, ""},
+        CommandCase{"NoUser", "# a comment, and a blank line\n\n", {"users.txt", "USER.DAT"}, 1, 0,
+                    "brennik-mkuserdat: users.txt: no user described (a user file holds 1 to 65535)\n"},
+        CommandCase{"OneUserMoreThanAUserFileHolds", manyUsers(65536), {"users.txt", "USER.DAT"}, 1, 0,
+                    "brennik-mkuserdat: users.txt: line 65537: more users than a user file holds (65535)\n"},
+        CommandCase{"AMistakeLeavesNoFile", "A | 1 | NORMAL | - | 0 | 0\nB | 1 | NORMAL | - | 0\n",
+                    {"users.txt", "USER.DAT"}, 1, 0,
+                    "brennik-mkuserdat: users.txt: line 2: expected 6 fields separated by '|'\n"},
+        CommandCase{"NoDescription", "", {"missing.txt", "USER.DAT"}, 1, 0,
+                    "brennik-mkuserdat: cannot read missing.txt: No such file or directory\n"},
+        CommandCase{"ControlBytesInTheDescriptionsName", "A | x | NORMAL | - | 0 | 0\n",
+                    {"bad\x1b]0;x\a.txt", "USER.DAT"}, 1, 0,
+                    "brennik-mkuserdat: bad?]0;x?.txt: line 1: bad times called 'x'\n", "bad\x1b]0;x\a.txt"},
+        CommandCase{"ControlBytesInTheOutputsName", "A | 1 | NORMAL | - | 0 | 0\n",
+                    {"users.txt", "no\x1b[2J/USER.DAT"}, 1, 0,
+                    "brennik-mkuserdat: cannot write no?[2J/USER.DAT: No such file or directory\n"},
+        CommandCase{"NoOutput", "A | 1 | NORMAL | - | 0 | 0\n", {"users.txt"}, 2, 0, kUsageRefused},
+        CommandCase{"AnOptionAsTheDescription", "A | 1 | NORMAL | - | 0 | 0\n", {"--rand", "USER.DAT"}, 2, 0,
+                    kUsageRefused}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A name and its NUL must fit before times called (offset 136); the program
+// shows 35 characters of a longer one.
+struct NameLengthCase {
+    friend void PrintTo(const NameLengthCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string written;  // once in the description, UTF-8
+    char stored;          // in the record, code page 437
+    std::size_t length;   // times written
+    bool accepted;
+};
+
+class DescriptionNameLengths : public testing::TestWithParam<NameLengthCase> {};
+
+TEST_P(DescriptionNameLengths, AreTakenWhileTheNameAndItsNulFitTheirField) {
+    const NameLengthCase& c = GetParam();
+    test::TempDir dir;
+    std::string name;
+    for (std::size_t i = 0; i < c.length; ++i) name += c.written;
+    test::writeFile(dir.file("users.txt"), "Sysop | 1 | SYSOP | - | 0 | 0\n" + name + " | 7 | NORMAL | - | 0 | 0\n");
+    test::ProgramResult result = test::runProgram(BRENNIK_MKUSERDAT_BINARY, {"users.txt", "USER.DAT"}, dir.path);
+    if (!c.accepted) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standardError, "brennik-mkuserdat: users.txt: line 2: the name has " +
+                                            std::to_string(c.length) + " characters; a record holds at most 135\n");
+        EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{"users.txt"});
+        return;
+    }
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardError, "");
+    std::string file = test::readFile(dir.file("USER.DAT"));
+    ASSERT_EQ(file.size(), 2048u);
+    std::string_view record = std::string_view(file).substr(1024);
+    EXPECT_EQ(record.substr(0, c.length), std::string(c.length, c.stored));
+    EXPECT_EQ(record[c.length], '\0');
+    EXPECT_EQ(record.substr(136, 2), std::string("\x07\x00", 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DescriptionNameLengths,
+    testing::Values(NameLengthCase{"ThirtyFive", "a", 'a', 35, true},
+                    NameLengthCase{"TheLongest", "a", 'a', 135, true},
+                    NameLengthCase{"TheLongestInTwoByteCharacters", "ü", '\x81', 135, true},
+                    NameLengthCase{"TheLongestInRawBytes", "\\x41", 'A', 135, true},
+                    NameLengthCase{"OneIntoTimesCalled", "a", 'a', 136, false},
+                    NameLengthCase{"FiveIntoTimesCalled", "a", 'a', 140, false},
+                    NameLengthCase{"OneIntoTimesCalledInRawBytes", "\\x41", 'A', 136, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- No memory ---------------------------------------------------------------
+
+// Through the shell, with the address space limited to that many KiB.
+test::ProgramResult runWithin(long kib, const test::TempDir& dir) {
+    return test::runProgram("/bin/sh",
+                            {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" users.txt USER.DAT",
+                             BRENNIK_MKUSERDAT_BINARY},
+                            dir.path);
+}
+
+TEST(RecordBuilderMemory, MakesTheLargestBoardInHalfTheSizeOfItsUserFile) {
+    if (test::kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+    test::TempDir dir;
+    test::writeFile(dir.file("users.txt"), manyUsers(65535));
+    test::ProgramResult result = runWithin(32 * 1024, dir);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(sizeOf(dir.file("USER.DAT")), 65535u * 1024);
+}
+
+TEST(RecordBuilderMemory, EndsWithItsOwnMessageAndNoFileWhenMemoryRunsOut) {
+    if (test::kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+    test::TempDir dir;
+    test::writeFile(dir.file("users.txt"), manyUsers(65535));
+    int told = 0;
+    // Whether the program could be loaded at all; a run that was must end
+    // with a user file or with the builder's own message and none.
+    auto loadedWithin = [&](long kib) {
+        test::ProgramResult result = runWithin(kib, dir);
+        bool loaded = result.standardError.find("error while loading shared libraries") == std::string::npos;
+        if (result.status == 127 && !loaded) return false;
+        if (result.status == 0) {
+            ::unlink(dir.file("USER.DAT").c_str());
+            return true;
+        }
+        EXPECT_EQ(result.status, 1) << kib;
+        EXPECT_EQ(result.standardError, "brennik-mkuserdat: out of memory\n") << kib;
+        EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{"users.txt"}) << kib;
+        ++told;
+        return true;
+    };
+    // Down from a limit the board does not fit in to one the program cannot
+    // be loaded in; then across that edge in small steps, where the C++
+    // runtime itself found no memory as it started.
+    long kib = 16384;
+    while (kib > 0 && loadedWithin(kib)) kib -= 512;
+    for (long edge = kib; edge <= kib + 1024; edge += 32) loadedWithin(edge);
+    EXPECT_GT(told, 0);
+}
 
 TEST(UserFile, IsRecordsOf1024BytesOneAfterAnother) {
     auto bytes = buildUserFile({{"A", 1}, {"B", 2}});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Makes USER.DAT records for the demo board, the tests and the benchmarks:
-// each field written at its byte offset, little-endian.
+// each field written at its byte offset, little-endian; and reads the board
+// descriptions they are made from, refusing what a record cannot hold.
 
 #include "userdat/user_record_builder.hpp"
 
@@ -12,8 +13,6 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <optional>
-#include <cstdlib>
 
 namespace brennik::tools {
 
@@ -38,6 +37,29 @@ std::string_view trim(std::string_view text) {
     return text.substr(start, end - start + 1);
 }
 
+// Text of the description as a message quotes it. A control byte (C0, DEL,
+// or C1, which UTF-8 writes as two bytes) and a byte that is not UTF-8 are
+// shown as \xNN, so that a message puts nothing on a terminal but characters.
+std::string quoted(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown = "'";
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t at = i;
+        auto character = cp437::nextUtf8(text, i);
+        if (character && *character >= 0x20 && *character != 0x7F && (*character < 0x80 || *character >= 0xA0)) {
+            shown += text.substr(at, i - at);
+            continue;
+        }
+        for (; at < i; ++at) {
+            auto byte = static_cast<unsigned char>(text[at]);
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+    }
+    return shown + "'";
+}
+
 [[noreturn]] void fail(std::size_t line, const std::string& what) {
     throw DescriptionError("line " + std::to_string(line) + ": " + what);
 }
@@ -58,7 +80,7 @@ long long number(std::string_view text, std::size_t line, const char* field) {
     unsigned long long magnitude = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || magnitude > (1ull << 40))
-        fail(line, std::string("bad ") + field + " '" + std::string(value) + "'");
+        fail(line, std::string("bad ") + field + " " + quoted(value));
     return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
 }
 
@@ -94,7 +116,7 @@ void flagWords(std::string_view text, std::size_t line, UserSpec& user) {
         } else if (token.size() > 3 && (token.substr(0, 3) == "F2=" || token.substr(0, 3) == "f2=")) {
             user.flagWord2 |= static_cast<std::uint16_t>(within(token.substr(3), line, "flag word 2", 0, 0xFFFF));
         } else {
-            fail(line, "bad flag word '" + std::string(token) + "' (use -, F1=n or F2=n)");
+            fail(line, "bad flag word " + quoted(token) + " (use -, F1=n or F2=n)");
         }
     }
 }
@@ -109,7 +131,7 @@ std::string unescapeName(std::string_view text, std::size_t line) {
             auto character = cp437::nextUtf8(text, i);
             if (!character) fail(line, "the name is not UTF-8");
             auto byte = cp437::byteOf(*character);
-            if (!byte) fail(line, "'" + std::string(text.substr(at, i - at)) + "' in the name has no code page 437 form");
+            if (!byte) fail(line, quoted(text.substr(at, i - at)) + " in the name has no code page 437 form");
             name += static_cast<char>(*byte);
             continue;
         }
@@ -172,8 +194,14 @@ std::vector<UserSpec> parseUserDescription(std::string_view text) {
         }
         if (fields.size() != 6) fail(lineNumber, "expected 6 fields separated by '|'");
 
+        if (users.size() == kMostUsers)
+            fail(lineNumber, "more users than a user file holds (" + std::to_string(kMostUsers) + ")");
         UserSpec user;
         user.name = unescapeName(trim(fields[0]), lineNumber);
+        // A longer name would run into times called, and leave no NUL in its field.
+        if (user.name.size() > kLongestName)
+            fail(lineNumber, "the name has " + std::to_string(user.name.size()) +
+                                 " characters; a record holds at most " + std::to_string(kLongestName));
         user.timesCalled = static_cast<std::uint16_t>(within(fields[1], lineNumber, "times called", 0, 0xFFFF));
         user.privilege = privilege(fields[2], lineNumber);
         flagWords(fields[3], lineNumber, user);
@@ -182,6 +210,8 @@ std::vector<UserSpec> parseUserDescription(std::string_view text) {
             static_cast<std::int32_t>(within(fields[5], lineNumber, "K downloaded", INT32_MIN, INT32_MAX));
         users.push_back(std::move(user));
     }
+    if (users.empty())
+        throw DescriptionError("no user described (a user file holds 1 to " + std::to_string(kMostUsers) + ")");
     return users;
 }
 

@@ -2,16 +2,27 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ranking/records.hpp"
+
 namespace brennik::tools {
 
-// One user of a USER.DAT to be made. The name is raw bytes; a name of 1,024
-// bytes or more leaves the record without a NUL.
+// The most users a user file holds: its record count is 16 bits wide.
+inline constexpr std::size_t kMostUsers = 65535;
+
+// The longest name a description may give: the name and its NUL fill at
+// most the bytes before times called. The program shows 35 characters of it.
+inline constexpr std::size_t kLongestName = UserRecordLayout::kTimesCalled - 1;
+
+// One user of a USER.DAT to be made. The name is raw bytes; encoded as it
+// is, so the tests may make records no description gives (a name of 1,024
+// bytes or more leaves the record without a NUL).
 struct UserSpec {
     std::string name;
     std::uint16_t timesCalled = 0;
@@ -22,7 +33,7 @@ struct UserSpec {
     std::int32_t kDownloaded = 0;
 };
 
-using UserRecordBytes = std::array<std::uint8_t, 1024>;
+using UserRecordBytes = std::array<std::uint8_t, UserRecordLayout::kSize>;
 
 UserRecordBytes encodeUserRecord(const UserSpec& user);
 std::vector<std::uint8_t> buildUserFile(const std::vector<UserSpec>& users);
@@ -38,9 +49,11 @@ struct DescriptionError : std::runtime_error {
 // a raw byte and \\ for a backslash. The privilege is a number (80, 0x50) or
 // a name (TWIT ... SYSOP); the flag words are "-" or tokens F1=n and F2=n; "#"
 // starts a comment line. Every number must fit its field (times called and
-// flag words 0-65535, privilege 0-255, K totals a signed 32-bit number).
-// Throws DescriptionError naming the line: also for a character that code
-// page 437 does not have.
+// flag words 0-65535, privilege 0-255, K totals a signed 32-bit number), a
+// name at most kLongestName characters, the users 1 to kMostUsers.
+// Throws DescriptionError naming the line (but for a description of no
+// user): also for a character that code page 437 does not have. Text quoted from the line shows its control bytes
+// as \xNN.
 std::vector<UserSpec> parseUserDescription(std::string_view text);
 
 }  // namespace brennik::tools
