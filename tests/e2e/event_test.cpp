@@ -128,7 +128,8 @@ TEST_P(NightlyEventFailures, SayOnStandardErrorWhatTheRunLastSaidAndWhy) {
     EXPECT_EQ(log.back(), "== exit status 1");
 }
 
-const std::string kStraceQuietly = "exec strace -o /dev/null --quiet=path-resolution";
+// A sanitized brennik cannot look for leaks under a tracer.
+const std::string kStraceQuietly = "ASAN_OPTIONS=detect_leaks=0 exec strace -o /dev/null --quiet=path-resolution";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, NightlyEventFailures,
@@ -274,7 +275,22 @@ bool haveFaketime() { return ::access("/usr/bin/faketime", X_OK) == 0; }
 const std::string kDay = "2026-06-15";
 const std::string kLogOfTheDay = "brennik-" + kDay + ".log";
 
+// The brennik the event runs under faketime, started without it: a
+// sanitized brennik cannot have another library preloaded before its own.
+const std::string& brennikWithoutFaketime() {
+    static TempDir tools;
+    static const std::string path = [] {
+        writeFile(tools.file("brennik"),
+                  "#!/bin/sh\nunset LD_PRELOAD FAKETIME\nexec \"" BRENNIK_BINARY_FOR_TESTS "\" \"$@\"\n");
+        ::chmod(tools.file("brennik").c_str(), 0755);
+        return tools.file("brennik");
+    }();
+    return path;
+}
+
 ProgramResult runEventOnTheDay(const std::string& from, std::vector<std::string> arguments) {
+    if (std::find(arguments.begin(), arguments.end(), "-b") == arguments.end())
+        arguments.insert(arguments.begin(), {"-b", brennikWithoutFaketime()});
     std::string script = "PATH=\"" BRENNIK_INSTALLED_PREFIX "/bin:$PATH\" exec /usr/bin/faketime -f \"@" + kDay +
                          " 12:00:00\" \"$0\" \"$@\"";
     std::vector<std::string> shell = {"-c", script, kEvent};
@@ -355,8 +371,8 @@ TEST(NightlyEvent, WritesTheLogItCheckedWhenItsDirectoryIsSwappedDuringTheRun) {
     if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
     Board board;
     TempDir elsewhere, tools;
-    writeFile(tools.file("brennik"), "#!/bin/sh\nmv logs logs.taken && ln -s \"" + elsewhere.path +
-                                         "\" logs && exec \"" BRENNIK_BINARY_FOR_TESTS "\" \"$@\"\n");
+    writeFile(tools.file("brennik"), "#!/bin/sh\nunset LD_PRELOAD FAKETIME\nmv logs logs.taken && ln -s \"" +
+                                         elsewhere.path + "\" logs && exec \"" BRENNIK_BINARY_FOR_TESTS "\" \"$@\"\n");
     ASSERT_EQ(::chmod(tools.file("brennik").c_str(), 0755), 0);
     ProgramResult result = runEventOnTheDay("/", {"-b", tools.file("brennik"), board.dir.path});
     EXPECT_EQ(result.status, 0) << result.standardError;
@@ -389,14 +405,15 @@ TEST(NightlyEvent, WaitsForALockOfTheLogAndThenAppendsItsBlock) {
     ASSERT_EQ(::flock(held.fd, LOCK_EX), 0);
     struct stat info {};
     ASSERT_EQ(::fstat(held.fd, &info), 0);
+    const std::string& brennik = brennikWithoutFaketime();
+    std::string when = "@" + kDay + " 12:00:00";
     pid_t event = ::fork();
     if (event == 0) {
         int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, 0);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        std::string when = "@" + kDay + " 12:00:00";
-        ::execl("/usr/bin/faketime", "faketime", "-f", when.c_str(), kEvent.c_str(), "-b", BRENNIK_BINARY_FOR_TESTS, "-l",
+        ::execl("/usr/bin/faketime", "faketime", "-f", when.c_str(), kEvent.c_str(), "-b", brennik.c_str(), "-l",
                 logs.path.c_str(), board.dir.path.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -427,9 +444,10 @@ TEST(NightlyEvent, GivesUpALockThatIsNotLetGo) {
     ASSERT_EQ(::chmod(logs.path.c_str(), 0700), 0);
     writeFile(logs.file(kLogOfTheDay), "earlier\n");
     // flock(1)'s wait ends as its time does: the lock not had.
-    std::string script = "exec /usr/bin/strace -f -o /dev/null --quiet=all -P \"$1\" "
+    // A sanitized brennik cannot look for leaks under a tracer.
+    std::string script = "ASAN_OPTIONS=detect_leaks=0 exec /usr/bin/strace -f -o /dev/null --quiet=all -P \"$1\" "
                          "-e inject=flock:error=EAGAIN /usr/bin/faketime -f \"@" + kDay + " 12:00:00\" \"" + kEvent +
-                         "\" -b \"" BRENNIK_BINARY_FOR_TESTS "\" -l \"$2\" \"$3\"";
+                         "\" -b \"" + brennikWithoutFaketime() + "\" -l \"$2\" \"$3\"";
     ProgramResult result =
         runProgram("/bin/sh", {"-c", script, "sh", logs.file(kLogOfTheDay), logs.path, board.dir.path}, "/");
     EXPECT_EQ(result.status, 1);
