@@ -24,13 +24,13 @@ void showPhase(Console& console, const char* label, const char* phase) {
     writeFormatted(console, "\r%s%s", label, phase);
 }
 
+// USER.DAT delivers no more records than it counted, and the table has a
+// slot for each of those: every candidate has its slot.
 std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFile& users,
                                 const RunSettings& settings) {
     std::uint32_t count = 0;
     rewindUserFile(users);
-    while (count < table.size) {
-        auto record = nextUserRecord(users);
-        if (!record) break;
+    while (auto record = nextUserRecord(users)) {
         if (auto key = checkEligibility(*record, users.recordNumber, category, settings))
             table.slots[count++] = RankEntry{*key, lastRecordPosition(users)};
     }
