@@ -41,12 +41,13 @@ std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFi
 // record is gone by now is left out. Gives the number written.
 std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uint32_t candidates, UserFile& users) {
     IndexWriter writer = startIndex(index);
+    startNameReadBack(users);
     std::uint32_t written = 0;
     for (std::uint32_t slot = 0; slot < candidates; ++slot) {
         RankEntry entry = table.slots[slot];
-        auto user = readUserRecordAt(users, entry.position);
-        if (!user) continue;
-        if (!appendIndexRecord(writer, entry.key, *user)) break;
+        auto name = readUserNameAt(users, entry.position);
+        if (!name) continue;
+        if (!appendIndexRecord(writer, entry.key, *name)) break;
         ++written;
     }
     finishIndex(writer);
