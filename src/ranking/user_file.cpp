@@ -25,7 +25,8 @@ constexpr std::size_t kBlockRecords = 64;
 
 void openUserFile(UserFile& users, const File& board) {
     auto place = resolvePlace(board, kUserFileName, LastPart::Read);
-    auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
+    // A read-only tool has no business changing the BBS's file, its times included.
+    auto file = place ? openRegularAt(place->directory, place->name, AccessTime::LeftAlone) : std::nullopt;
     if (!file) throw Failure{fileMessage(FileLead::OpenFailure, kUserFileName)};
     users.file = std::move(*file);
     users.block.resize(kBlockRecords * UserRecordLayout::kSize);
