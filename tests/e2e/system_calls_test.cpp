@@ -131,5 +131,76 @@ INSTANTIATE_TEST_SUITE_P(Runs, UserFileAccessTime,
                                          AccessTimeCase{"AnotherAccount", true, 0, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// ---- Reads cut short or interrupted ------------------------------------------
+
+// A board whose index files hold more than a thousand bytes, listed whole:
+// every read path of a run (the passes, the names, the index files) then
+// meets a cut or a signal at least once.
+std::vector<tools::UserSpec> boardOfFifty() {
+    std::vector<tools::UserSpec> users = smallBoard();
+    for (int i = 0; i < 43; ++i)
+        users.push_back({"USER NUMBER " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 30), 'X'),
+                         static_cast<std::uint16_t>(i * 7 % 50 + 1), 0x50, 0, 0, i * 11 % 40 + 1, i * 13 % 60 + 1});
+    return users;
+}
+
+const std::vector<std::string> kAllListed = {"-U", "50"};
+
+ProgramResult runWithReadsOfAtMost(const Board& board, unsigned bytes, const std::vector<std::string>& command) {
+    std::vector<std::string> arguments = {"LD_PRELOAD=" BRENNIK_SHORT_READS,
+                                          "BRENNIK_TEST_READ_LIMIT=" + std::to_string(bytes),
+                                          // A sanitized run's runtime need not come first.
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return runProgram("/usr/bin/env", arguments, board.dir.path);
+}
+
+class ShortReads : public testing::TestWithParam<unsigned> {};
+
+// At most 1,000 bytes a read cuts every record and block; 7 cuts a name too.
+TEST_P(ShortReads, GiveTheBulletinsOfAnUndisturbedRun) {
+    const Bulletins reference = Bulletins::ofARun(boardOfFifty(), kAllListed);
+    Board board(boardOfFifty());
+    // The shim bites: dd gets fewer bytes than it asked for.
+    ProgramResult probe =
+        runWithReadsOfAtMost(board, GetParam(), {"/bin/dd", "if=USER.DAT", "of=/dev/null", "bs=4096", "count=1"});
+    ASSERT_NE(probe.standardError.find(std::to_string(GetParam()) + " bytes"), std::string::npos)
+        << probe.standardError;
+    ProgramResult result = runWithReadsOfAtMost(board, GetParam(), {BRENNIK_BINARY_FOR_TESTS, "-U", "50"});
+    EXPECT_EQ(result.status, 0) << result.standardOutput << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+    EXPECT_EQ(board.files(),
+              (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS", "USER.DAT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ShortReads, testing::Values(1000u, 7u));
+
+// A signal in every second read of USER.DAT and of the index files: each
+// read is tried again, and the bulletins are those of an undisturbed run.
+TEST(InterruptedReads, AreTriedAgainAndGiveTheBulletinsOfAnUndisturbedRun) {
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to interrupt a read";
+    const Bulletins reference = Bulletins::ofARun(boardOfFifty(), kAllListed);
+    Board board(boardOfFifty());
+    TempDir traces;
+    std::vector<std::string> options = {"-y", "-o", traces.file("trace"), "-e", "trace=pread64,read",
+                                        "-e", "inject=pread64,read:error=EINTR:when=1+2"};
+    for (const char* name : {"USER.DAT", "CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"})
+        options.insert(options.end(), {"-P", board.file(name)});
+    ProgramResult result = runUnderStrace(board.dir.path, options, kAllListed);
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+    // Each path met its signals: the passes' blocks, the 35-byte names and
+    // the index files' blocks.
+    std::string trace = readFile(traces.file("trace"));
+    for (const char* interrupted : {"/USER.DAT>, \"THE SYSOP", "/USER.DAT>, \"BOB", "/CALLS.QDX>"}) {
+        std::size_t at = trace.find(interrupted);
+        ASSERT_NE(at, std::string::npos) << interrupted;
+        EXPECT_NE(trace.find("EINTR", at), std::string::npos) << interrupted;
+    }
+}
+
 }  // namespace
 }  // namespace brennik::test
