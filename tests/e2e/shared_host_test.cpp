@@ -234,7 +234,7 @@ TEST(Signals, ARunEndedAtAnySystemCallLeavesNoTemporaryFileAndNoHalfBulletin) {
 struct DurabilityCase {
     friend void PrintTo(const DurabilityCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
-    std::vector<std::pair<std::string, std::string>> links;  // bullets/NAME -> target
+    std::vector<std::pair<std::string, std::string>> links;  // bullets/NAME -> target ("" a directory)
     std::vector<std::string> directories;                    // made beside bullets
     std::string calls;    // D a data sync, R a rename to a bulletin, S a directory sync
     std::vector<std::string> synced;  // the directories synced, in order
@@ -256,8 +256,10 @@ TEST_P(Durability, EachBulletinIsSyncedBeforeItsRenameAndEachDirectoryOnceAfterT
             ASSERT_EQ(::mkdir(board.file("bullets/" + name).c_str(), 0777), 0);
             continue;
         }
-        writeFile(board.file(target), "old");
-        ASSERT_EQ(::symlink(("../" + target).c_str(), board.file("bullets/" + name).c_str()), 0);
+        // A relative target lies beside bullets; an absolute one is a device.
+        if (target[0] != '/') writeFile(board.file(target), "old");
+        std::string linked = target[0] == '/' ? target : "../" + target;
+        ASSERT_EQ(::symlink(linked.c_str(), board.file("bullets/" + name).c_str()), 0);
     }
     TempDir traceDir;
     ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traceDir.file("trace"), "-e",
@@ -291,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"ansi"}, "DRDRDRSS", {"bullets", "ansi"}},
                     DurabilityCase{"ThreeDirectories", {{"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", "avatar/TOP.BBS"}},
                                    {"ansi", "avatar"}, "DRDRDRSSS", {"bullets", "ansi", "avatar"}},
+                    // A device takes its bulletin as it is written: no rename, no sync.
+                    DurabilityCase{"OneIntoADevice", {{"TOP.ANS", "/dev/null"}}, {}, "DRDRS", {"bullets"}},
                     // A directory under the AVATAR bulletin's name: it is not made, the others are.
                     DurabilityCase{"OneNotMade", {{"TOP.BBS", ""}}, {}, "DRDRS", {"bullets"}, 1},
                     DurabilityCase{"OnlyTheLinkedOneMade", {{"TOP.ASC", ""}, {"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", ""}},
