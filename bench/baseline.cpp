@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The floor of a run: only the I/O that ranking a board must do. Three
-// sequential reads of USER.DAT in large blocks, the three counts decoded, one
-// 1,024-byte positioned read per candidate, the 40-byte index records written
-// through a buffer, and the index files removed. It takes the same candidates
-// as brennik with default settings (so both make the same positioned reads),
-// but does no sort and renders no bulletins: it writes three files of the
-// bulletins' sizes in one write each, syncs each before renaming it into
-// place and syncs the directory after, as brennik does. What brennik spends
-// beyond this is its own overhead. With --no-sync it leaves the syncs out,
-// which tells what durability costs.
+// The floor of a run: only the I/O that ranking a board must do, as the
+// design lays it out, in plain C. Three sequential reads of USER.DAT in large
+// blocks, the three counts decoded, one 1,024-byte positioned read of each
+// candidate's record, the 40-byte index records written through a buffer,
+// and the index files removed. It takes the same candidates as brennik with
+// default settings, but does no sort and renders no bulletins: it writes
+// three files of the bulletins' sizes in one write each, each synced before
+// its rename and its directory synced after. What brennik spends beyond this
+// is its own overhead, less what it saves on the I/O.
+//
+// With --names it does brennik's own I/O instead: of each candidate only the
+// 35 bytes of the name that the index keeps, the file's size taken once per
+// pass, and the directory synced once after the three renames. Against that,
+// brennik's time above it is all its own.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,22 +41,26 @@ std::uint32_t field(const std::uint8_t* record, int category) {
 // About the sizes of the three bulletins of 20 rows.
 constexpr std::size_t kBulletinSizes[3] = {2158, 3716, 2359};
 
-bool publish(const char* name, std::size_t size, bool sync) {
-    std::vector<std::uint8_t> bytes(size, ' ');
-    int fd = ::open(".floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), size) != ssize_t(size)) return false;
-    if (sync && ::fdatasync(fd) != 0) return false;
-    ::close(fd);
-    if (::rename(".floor.tmp", name) != 0) return false;
-    if (!sync) return true;
+bool syncHere() {
     int dir = ::open(".", O_RDONLY | O_DIRECTORY);
     bool synced = dir >= 0 && ::fsync(dir) == 0;
     ::close(dir);
     return synced;
 }
 
+bool publish(const char* name, std::size_t size, bool syncDirectory) {
+    std::vector<std::uint8_t> bytes(size, ' ');
+    int fd = ::open(".floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), size) != ssize_t(size)) return false;
+    if (::fdatasync(fd) != 0) return false;
+    ::close(fd);
+    if (::rename(".floor.tmp", name) != 0) return false;
+    return !syncDirectory || syncHere();
+}
+
 int main(int argc, char* argv[]) {
-    bool sync = !(argc > 1 && std::strcmp(argv[1], "--no-sync") == 0);
+    bool names = argc > 1 && std::strcmp(argv[1], "--names") == 0;
+    const std::size_t readBack = names ? 35 : 1024;
     int users = ::open("USER.DAT", O_RDONLY);
     if (users < 0) return 1;
     struct stat info {};
@@ -60,7 +68,7 @@ int main(int argc, char* argv[]) {
     std::size_t records = static_cast<std::size_t>(info.st_size) / 1024;
     std::vector<std::uint8_t> block(64 * 1024), record(1024), out(65536);
     std::vector<Candidate> table(records);
-    const char* names[3] = {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"};
+    const char* indexNames[3] = {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"};
 
     for (int category = 0; category < 3; ++category) {
         std::size_t count = 0;
@@ -77,11 +85,14 @@ int main(int argc, char* argv[]) {
                 if (counts) table[count++] = {value, std::int32_t(first * 1024 + i)};
             }
         }
-        int index = ::open(names[category], O_RDWR | O_CREAT | O_TRUNC, 0666);
+        int index = ::open(indexNames[category], O_RDWR | O_CREAT | O_TRUNC, 0666);
         if (index < 0) return 1;
+        // A record the BBS cut off meanwhile is left out: the size now tells.
+        if (names && ::fstat(users, &info) != 0) return 1;
         std::size_t used = 0;
         for (std::size_t slot = 0; slot < count; ++slot) {
-            if (::pread(users, record.data(), 1024, table[slot].position) != 1024) return 1;
+            if (names && table[slot].position + 1024 > info.st_size) continue;
+            if (::pread(users, record.data(), readBack, table[slot].position) != ssize_t(readBack)) return 1;
             if (used + 40 > out.size()) {
                 if (::write(index, out.data(), used) != ssize_t(used)) return 1;
                 used = 0;
@@ -98,7 +109,8 @@ int main(int argc, char* argv[]) {
     }
     const char* bulletins[3] = {"FLOOR.ASC", "FLOOR.ANS", "FLOOR.BBS"};
     for (int i = 0; i < 3; ++i)
-        if (!publish(bulletins[i], kBulletinSizes[i], sync)) return 1;
-    for (const char* name : names) ::unlink(name);
+        if (!publish(bulletins[i], kBulletinSizes[i], !names)) return 1;
+    if (names && !syncHere()) return 1;
+    for (const char* name : indexNames) ::unlink(name);
     return 0;
 }

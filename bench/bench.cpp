@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
-// make bench: times brennik against the I/O floor and three plain reads of
-// the user file, alternating the three in every round on a warm page cache,
-// and reports medians, peak memory and how the cost grows with the board.
+// make bench: times brennik against the I/O floor (baseline.cpp) at 100,
+// 10,922 and 65,535 users, on a warm page cache and, where the user file can
+// be dropped from it, a cold one. Each round runs brennik, the floor and the
+// floor doing brennik's own I/O, in an order that turns from round to round;
+// the ratios are the medians of each round's own ratio, so a moment of load
+// on the machine weighs on both sides of it. Also reports brennik's peak
+// resident size and the machine's load before and after.
 //
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,30 +73,73 @@ std::string makeBoard(const std::string& work, const std::string& mkuserdat, uns
     return board;
 }
 
+// Pages of the file still in the page cache.
+long residentPages(int fd, std::size_t size) {
+    if (size == 0) return 0;
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return -1;
+    long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page));
+    long count = -1;
+    if (::mincore(map, size, resident.data()) == 0)
+        count = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    ::munmap(map, size);
+    return count;
+}
+
+// Drops the board's USER.DAT from the page cache; false where the kernel
+// keeps it (a file system that ignores the advice).
+bool dropUserFile(const std::string& board) {
+    int fd = ::open((board + "/USER.DAT").c_str(), O_RDONLY);
+    struct stat info {};
+    bool dropped = fd >= 0 && ::fstat(fd, &info) == 0 &&
+                   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 &&
+                   residentPages(fd, static_cast<std::size_t>(info.st_size)) == 0;
+    if (fd >= 0) ::close(fd);
+    return dropped;
+}
+
+enum Program : std::size_t { Brennik, Floor, SameIo, kPrograms };
+
 struct Timings {
-    std::vector<double> brennik, baseline, unsynced, cat;
-    long brennikPeak = 0;
+    std::array<std::vector<double>, kPrograms> ms;
+    std::vector<double> ratio, sameIoRatio, difference;
+    long peakKiB = 0;
 };
 
-Timings measure(const std::string& board, const std::string& brennik, const std::string& baseline,
-                unsigned rounds) {
-    const std::vector<std::string> brennikRun = {brennik}, baselineRun = {baseline},
-                                   unsyncedRun = {baseline, "--no-sync"},
-                                   catRun = {"/bin/cat", "USER.DAT", "USER.DAT", "USER.DAT"};
-    // Warm the page cache and the binaries.
-    runIn(board, brennikRun);
-    runIn(board, baselineRun);
-    runIn(board, catRun);
+Timings measure(const std::string& board, const std::array<std::vector<std::string>, kPrograms>& commands,
+                unsigned rounds, bool cold) {
+    // The binaries, their libraries and (for a warm run) the file in the cache.
+    for (const auto& command : commands) runIn(board, command);
     Timings t;
     for (unsigned round = 0; round < rounds; ++round) {
-        Sample b = runIn(board, brennikRun);
-        t.brennik.push_back(b.milliseconds);
-        t.brennikPeak = std::max(t.brennikPeak, b.peakKiB);
-        t.baseline.push_back(runIn(board, baselineRun).milliseconds);
-        t.unsynced.push_back(runIn(board, unsyncedRun).milliseconds);
-        t.cat.push_back(runIn(board, catRun).milliseconds);
+        std::array<double, kPrograms> ms{};
+        for (std::size_t turn = 0; turn < kPrograms; ++turn) {
+            std::size_t program = (turn + round) % kPrograms;
+            if (cold) dropUserFile(board);
+            Sample sample = runIn(board, commands[program]);
+            ms[program] = sample.milliseconds;
+            if (program == Brennik) t.peakKiB = std::max(t.peakKiB, sample.peakKiB);
+        }
+        for (std::size_t program = 0; program < kPrograms; ++program) t.ms[program].push_back(ms[program]);
+        t.ratio.push_back(ms[Brennik] / ms[Floor]);
+        t.sameIoRatio.push_back(ms[Brennik] / ms[SameIo]);
+        t.difference.push_back(ms[Brennik] - ms[Floor]);
     }
     return t;
+}
+
+std::string load() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::string thousands(unsigned n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
 }
 
 }  // namespace
@@ -102,41 +152,52 @@ int main(int argc, char* argv[]) {
     std::string brennik = argv[1], baseline = argv[2], mkuserdat = argv[3], work = argv[4];
     unsigned rounds = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 21;
     ::mkdir(work.c_str(), 0777);
+    const std::array<std::vector<std::string>, kPrograms> commands = {
+        std::vector<std::string>{brennik}, {baseline}, {baseline, "--names"}};
+    constexpr std::array<unsigned, 3> kSizes = {100, 10922, 65535};
+    std::vector<std::string> boards;
+    for (unsigned users : kSizes) boards.push_back(makeBoard(work, mkuserdat, users));
+    std::string smallest = makeBoard(work, mkuserdat, 10);
+
+    std::string loadBefore = load();
+    std::printf("Brennik benchmark: %u rounds, alternating, medians of each round's ratio; %ld cores\n",
+                rounds, ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("floor: the design's I/O in plain C; same I/O: the floor doing brennik's own reads and syncs\n");
 
     bool met = true;
-    std::printf("Brennik benchmark: %u rounds, alternating, medians, warm page cache\n\n", rounds);
-
-    std::string largest = makeBoard(work, mkuserdat, 10922);
-    Timings at = measure(largest, brennik, baseline, rounds);
-    double b = median(at.brennik), floor = median(at.baseline), cat = median(at.cat);
-    std::printf("10,922 users (%.1f MB):\n", 10922 * 1024 / 1e6);
-    std::printf("  brennik             %8.2f ms\n", b);
-    std::printf("  I/O floor baseline  %8.2f ms\n", floor);
-    std::printf("  cat USER.DAT x3     %8.2f ms\n", cat);
-    std::printf("  brennik / floor     %8.2f   (target at most 1.20) %s\n", b / floor, b / floor <= 1.2 ? "met" : "MISSED");
-    std::printf("  brennik / cat x3    %8.2f   (the price of the positioned reads)\n", b / cat);
-    std::printf("  durability          %8.2f ms (the floor's syncs: with them against without)\n\n",
-                floor - median(at.unsynced));
-    met = met && b / floor <= 1.2;
-
-    std::string smallest = makeBoard(work, mkuserdat, 10);
-    Timings small = measure(smallest, brennik, baseline, rounds);
-    long growth = at.brennikPeak - small.brennikPeak;
-    std::printf("Peak resident size: %ld KiB at 10 users, %ld KiB at 10,922 users, growth %ld KiB "
-                "(target at most 256) %s\n\n",
-                small.brennikPeak, at.brennikPeak, growth, growth <= 256 ? "met" : "MISSED");
-    met = met && growth <= 256;
-
-    // A run's fixed part (start-up, the three bulletin files) is what 10 users
-    // cost; what grows with the board is the rest.
-    double fixed = median(small.brennik);
-    std::printf("Scaling (medians; per user: the time above a 10-user run's %.2f ms):\n", fixed);
-    std::printf("  %6s  %10s  %10s  %14s\n", "users", "brennik", "floor", "per user");
-    for (unsigned users : {1000u, 5000u, 10922u}) {
-        Timings t = users == 10922 ? at : measure(makeBoard(work, mkuserdat, users), brennik, baseline, rounds);
-        double ms = median(t.brennik);
-        std::printf("  %6u  %7.2f ms  %7.2f ms  %8.3f us\n", users, ms, median(t.baseline),
-                    (ms - fixed) * 1000 / users);
+    std::vector<long> peaks;
+    for (bool cold : {false, true}) {
+        if (cold && !dropUserFile(boards[0])) {
+            std::printf("\nCold: not measured (this file system keeps USER.DAT in the page cache)\n");
+            break;
+        }
+        std::printf(cold ? "\nCold (USER.DAT dropped from the page cache before each run):\n"
+                         : "\nWarm page cache:\n");
+        std::printf("  %8s  %10s  %10s  %13s  %15s\n", "users", "brennik", "floor", "brennik/floor",
+                    "brennik/same I/O");
+        for (std::size_t i = 0; i < kSizes.size(); ++i) {
+            Timings t = measure(boards[i], commands, rounds, cold);
+            double ratio = median(t.ratio);
+            std::printf("  %8s  %7.2f ms  %7.2f ms  %13.3f  %15.3f", thousands(kSizes[i]).c_str(),
+                        median(t.ms[Brennik]), median(t.ms[Floor]), ratio, median(t.sameIoRatio));
+            if (kSizes[i] == 100) {
+                std::printf("   fixed cost %+.2f ms\n", median(t.difference));
+            } else if (!cold) {
+                std::printf("   target at most 1.0: %s\n", ratio <= 1.0 ? "met" : "MISSED");
+                met = met && ratio <= 1.0;
+            } else {
+                std::printf("\n");
+            }
+            if (!cold) peaks.push_back(t.peakKiB);
+        }
     }
+
+    long base = measure(smallest, commands, rounds, false).peakKiB;
+    long growth = peaks[1] - base;
+    std::printf("\nPeak resident size of brennik: %ld KiB at 10 users; growth %ld KiB at 100, %ld KiB at 10,922 "
+                "(target at most 256: %s), %ld KiB at 65,535\n",
+                base, peaks[0] - base, growth, growth <= 256 ? "met" : "MISSED", peaks[2] - base);
+    met = met && growth <= 256;
+    std::printf("Load average (1, 5, 15 minutes): %s before, %s after\n", loadBefore.c_str(), load().c_str());
     return met ? 0 : 1;
 }

@@ -39,8 +39,12 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { closeFile(*this); }
 
-std::optional<File> openRegularAt(const File& directory, const std::string& name) {
-    File file(::openat(directory.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+std::optional<File> openRegularAt(const File& directory, const std::string& name, AccessTime accessTime) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    File file(::openat(directory.fd, name.c_str(), kFlags | (accessTime == AccessTime::LeftAlone ? O_NOATIME : 0)));
+    // Refused to anyone but the owner and root: they read it as usual.
+    if (!file.isOpen() && errno == EPERM && accessTime == AccessTime::LeftAlone)
+        file = File(::openat(directory.fd, name.c_str(), kFlags));
     struct stat info {};
     if (!file.isOpen() || ::fstat(file.fd, &info) != 0) return std::nullopt;
     if (!S_ISREG(info.st_mode)) {

@@ -27,11 +27,18 @@ struct File {
     bool isOpen() const { return fd >= 0; }
 };
 
+// Whether reading a file may update its access time.
+enum class AccessTime { Updated, LeftAlone };
+
 // The regular file of that name in a directory, read only and without a
 // lock: another program may read and write it meanwhile. The open never
 // waits (a FIFO without a writer, a device) and follows no link; anything but
 // a regular file gives nothing, with the cause in errno (kNotARegularFile).
-std::optional<File> openRegularAt(const File& directory, const std::string& name);
+// With AccessTime::LeftAlone, reads leave the file's access time as it was
+// where the kernel allows it (for the file's owner and root); for anyone else
+// the file is opened as usual.
+std::optional<File> openRegularAt(const File& directory, const std::string& name,
+                                  AccessTime accessTime = AccessTime::Updated);
 
 // A new, empty regular file for reading and writing under that name, open to
 // its owner only. Whatever stood under the name before (a file, a link, a

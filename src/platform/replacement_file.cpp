@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 #include "platform/process_guard.hpp"
 
@@ -313,9 +314,6 @@ bool commit(ReplacementFile& replacement) {
         return false;
     clearTemporaryName();
     replacement.temporaryName.clear();
-    // Published: a failing sync cannot take the rename back, so it is not a
-    // failure of the bulletin.
-    syncDirectory(replacement.directory);
     return true;
 }
 
@@ -328,6 +326,22 @@ bool commitReplacement(ReplacementFile& replacement) {
     closeFile(replacement.file);
     dropTemporaryName(replacement);
     return false;
+}
+
+void syncDirectories(std::span<const ReplacementFile* const> committed) {
+    std::vector<std::pair<dev_t, ino_t>> synced;
+    for (const ReplacementFile* replacement : committed) {
+        if (replacement->inPlace) continue;
+        struct stat directory {};
+        if (::fstat(replacement->directory.fd, &directory) == 0) {
+            std::pair<dev_t, ino_t> id{directory.st_dev, directory.st_ino};
+            if (std::find(synced.begin(), synced.end(), id) != synced.end()) continue;
+            synced.push_back(id);
+        }
+        // Published: a failing sync cannot take the renames back, so it is
+        // not a failure of the bulletins.
+        syncDirectory(replacement->directory);
+    }
 }
 
 }  // namespace brennik

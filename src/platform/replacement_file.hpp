@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace brennik {
 // A file that replaces another only once it is complete and on disk. It is
 // written as an unnamed file in its target's directory (or, where the file
 // system has no unnamed files, under a short temporary name), given a name
-// only to be renamed over the target, and the directory is synced after.
+// only to be renamed over the target, and the directory is synced after
+// (once for all the files a run replaces there).
 // A replacement dropped uncommitted leaves nothing behind and the old file as
 // it was. A device, FIFO or socket in the target's place is not replaced but
 // written into directly.
@@ -55,8 +57,12 @@ bool openReplacement(ReplacementFile& replacement, const Place& place);
 // running user's, with what the umask or the directory's default ACL gives),
 // syncs the data and renames the file over its target. False when any of
 // that failed, with the cause in error; then nothing temporary is left and
-// the old file stays. The directory's sync after
-// the rename is best effort: the new file is in place by then.
+// the old file stays. The directory is synced by syncDirectories.
 bool commitReplacement(ReplacementFile& replacement);
+
+// Syncs the directories of committed replacements, each directory once however
+// many of them it holds, so that their renames last. Best effort: the new files
+// are in place by then.
+void syncDirectories(std::span<const ReplacementFile* const> committed);
 
 }  // namespace brennik

@@ -22,13 +22,13 @@ struct CandidateTable {
     std::uint32_t size = 0;
 };
 
-// The table's limit: a board holds at most 10,922 users, as many 6-byte
-// slots of the first design as fit in 65,535 bytes.
-inline constexpr std::uint32_t kMaxCandidates = 10922;
+// The table's limit: a board holds at most 65,535 users, as many as the
+// BBS's own 16-bit record count can number.
+inline constexpr std::uint32_t kMaxCandidates = 65535;
 
 // Sizes the table by the record count, allocates it and reports both on the
 // console; throws "Can't allocate enough memory." for 0 records, more than
-// 10,922, or no memory.
+// 65,535, or no memory.
 CandidateTable prepareCandidateTable(UserFile& users, const RunSettings& settings, Console& console);
 
 // The figure of the memory report for a drop in free memory of so many bytes.

@@ -25,13 +25,12 @@ constexpr std::size_t kWriteRecords = 1638;
 
 using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
 
-IndexRecordBytes encode(std::uint32_t count, const UserRecord& user) {
+IndexRecordBytes encode(std::uint32_t count, std::span<const std::uint8_t> userName) {
     IndexRecordBytes record;
     record.fill(' ');
     for (std::size_t i = 0; i < 4; ++i) record[kCountAt + i] = static_cast<std::uint8_t>(count >> (8 * i));
     record[IndexRecord::kSize - 1] = 0;
-    auto whole = user.name();
-    auto name = whole.first(std::min(whole.size(), IndexRecord::kNameWidth));
+    auto name = userName.first(std::min(userName.size(), IndexRecord::kNameWidth));
     for (std::size_t i = 0; i < name.size(); ++i) record[kNameAt + i] = withoutControl(name[i]);
     return record;
 }
@@ -69,8 +68,8 @@ IndexWriter startIndex(IndexFile& index) {
     return IndexWriter{&index, makeBufferedWriter(index.file, IndexRecord::kSize * kWriteRecords)};
 }
 
-bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, const UserRecord& user) {
-    return append(writer.writer, encode(count, user));
+bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, std::span<const std::uint8_t> name) {
+    return append(writer.writer, encode(count, name));
 }
 
 void finishIndex(IndexWriter& writer) {

@@ -38,7 +38,9 @@ struct IndexWriter {
 
 IndexWriter startIndex(IndexFile& index);
 // False once a write has failed, so the caller may stop early.
-bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, const UserRecord& user);
+// The name is a user name's bytes as USER.DAT holds them; the index keeps its
+// first 35.
+bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, std::span<const std::uint8_t> name);
 // Writes out the buffer; throws "Write Error on %s." when any write failed.
 void finishIndex(IndexWriter& writer);
 

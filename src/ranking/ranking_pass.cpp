@@ -24,13 +24,13 @@ void showPhase(Console& console, const char* label, const char* phase) {
     writeFormatted(console, "\r%s%s", label, phase);
 }
 
+// USER.DAT delivers no more records than it counted, and the table has a
+// slot for each of those: every candidate has its slot.
 std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFile& users,
                                 const RunSettings& settings) {
     std::uint32_t count = 0;
     rewindUserFile(users);
-    while (count < table.size) {
-        auto record = nextUserRecord(users);
-        if (!record) break;
+    while (auto record = nextUserRecord(users)) {
         if (auto key = checkEligibility(*record, users.recordNumber, category, settings))
             table.slots[count++] = RankEntry{*key, lastRecordPosition(users)};
     }
@@ -41,12 +41,13 @@ std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFi
 // record is gone by now is left out. Gives the number written.
 std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uint32_t candidates, UserFile& users) {
     IndexWriter writer = startIndex(index);
+    startNameReadBack(users);
     std::uint32_t written = 0;
     for (std::uint32_t slot = 0; slot < candidates; ++slot) {
         RankEntry entry = table.slots[slot];
-        auto user = readUserRecordAt(users, entry.position);
-        if (!user) continue;
-        if (!appendIndexRecord(writer, entry.key, *user)) break;
+        auto name = readUserNameAt(users, entry.position);
+        if (!name) continue;
+        if (!appendIndexRecord(writer, entry.key, *name)) break;
         ++written;
     }
     finishIndex(writer);

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The category table's lookup and the user name of a record.
+// The category table's lookup.
 
 #include "ranking/records.hpp"
-
-#include <algorithm>
 
 namespace brennik {
 
@@ -12,10 +10,5 @@ static_assert(kCategoryFacts[0].category == Category::Callers && kCategoryFacts[
               kCategoryFacts[2].category == Category::Uploaders);
 
 const CategoryFacts& factsOf(Category category) { return kCategoryFacts[static_cast<std::size_t>(category)]; }
-
-std::span<const std::uint8_t> UserRecord::name() const {
-    auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-    return std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(end - bytes.begin()));
-}
 
 }  // namespace brennik

@@ -61,8 +61,6 @@ struct UserRecord {
     std::uint16_t flagWord2() const { return u16(UserRecordLayout::kFlagWord2); }
     std::int32_t kUploaded() const { return s32(UserRecordLayout::kKUploaded); }
     std::int32_t kDownloaded() const { return s32(UserRecordLayout::kKDownloaded); }
-    // The bytes of the user name before its NUL, or the whole record without one.
-    std::span<const std::uint8_t> name() const;
 
 private:
     std::uint16_t u16(std::size_t at) const {

@@ -2,6 +2,8 @@
 // Every access to USER.DAT. The BBS owns the file and may be writing it while
 // we read, so no lock is taken and every read sees the file as it is at that
 // moment: a record that is not whole yet ends a pass like the end of the file.
+// A candidate's name is read back as the few bytes the index keeps, not the
+// whole record: the read-back is most of a run's system calls.
 
 #include "ranking/user_file.hpp"
 
@@ -25,7 +27,8 @@ constexpr std::size_t kBlockRecords = 64;
 
 void openUserFile(UserFile& users, const File& board) {
     auto place = resolvePlace(board, kUserFileName, LastPart::Read);
-    auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
+    // A read-only tool has no business changing the BBS's file, its times included.
+    auto file = place ? openRegularAt(place->directory, place->name, AccessTime::LeftAlone) : std::nullopt;
     if (!file) throw fileFailure(FileLead::OpenFailure, kUserFileName, lastErrorText());
     users.file = std::move(*file);
     users.block.resize(kBlockRecords * UserRecordLayout::kSize);
@@ -69,11 +72,21 @@ std::int32_t lastRecordPosition(const UserFile& users) {
                                      static_cast<std::int64_t>(UserRecordLayout::kSize));
 }
 
-std::optional<UserRecord> readUserRecordAt(UserFile& users, std::int32_t position) {
-    auto got = readAt(users.file, static_cast<std::uint64_t>(position), users.positioned);
+void startNameReadBack(UserFile& users) {
+    auto size = fileSize(users.file);
+    if (!size) readError();
+    users.sizeForNames = *size;
+}
+
+std::optional<std::span<const std::uint8_t>> readUserNameAt(UserFile& users, std::int32_t position) {
+    auto at = static_cast<std::uint64_t>(position);
+    if (at + UserRecordLayout::kSize > users.sizeForNames) return std::nullopt;
+    auto got = readAt(users.file, at + UserRecordLayout::kName, users.name);
     if (!got) readError();
-    if (*got < users.positioned.size()) return std::nullopt;
-    return UserRecord{users.positioned};
+    // Shortened past the name since the size was taken.
+    if (*got < users.name.size()) return std::nullopt;
+    auto name = std::span<const std::uint8_t>(users.name);
+    return name.first(static_cast<std::size_t>(std::find(name.begin(), name.end(), std::uint8_t{0}) - name.begin()));
 }
 
 void closeUserFile(UserFile& users) { closeFile(users.file); }

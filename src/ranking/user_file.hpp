@@ -13,7 +13,7 @@
 namespace brennik {
 
 // USER.DAT, open read only for the ranking passes. Sequential reads go through
-// a block buffer; a positioned read is one read of one record.
+// a block buffer; a name is read back in one read of its bytes.
 struct UserFile {
     File file;
     std::uint32_t recordLimit = UINT32_MAX;  // the record count once it is taken
@@ -21,7 +21,8 @@ struct UserFile {
     std::vector<std::uint8_t> block;
     std::size_t blockLength = 0;
     std::size_t blockPosition = 0;
-    std::array<std::uint8_t, UserRecordLayout::kSize> positioned{};
+    std::uint64_t sizeForNames = 0;  // the file's size as the names' read-back began
+    std::array<std::uint8_t, IndexRecord::kNameWidth> name{};
 };
 
 // Opens USER.DAT in the board directory, which must be a regular file reached
@@ -42,10 +43,16 @@ std::optional<UserRecord> nextUserRecord(UserFile& users);
 
 std::int32_t lastRecordPosition(const UserFile& users);
 
-// The record at a position, or nothing when the file no longer holds it whole
-// (the BBS shortened it meanwhile). The record lies in the file's own buffer:
-// the next positioned read overwrites it.
-std::optional<UserRecord> readUserRecordAt(UserFile& users, std::int32_t position);
+// Takes the file's size now, before a pass reads its candidates' names back:
+// a record that no longer lies whole within it (the BBS shortened the file
+// meanwhile) is left out. Throws "Read Error on USER.DAT.".
+void startNameReadBack(UserFile& users);
+
+// The user name of the record at a position, as much of it as an index record
+// keeps (its bytes before the NUL, 35 at most), read in one read of just those
+// bytes; nothing when the record is no longer whole. Valid until the next name
+// is read.
+std::optional<std::span<const std::uint8_t>> readUserNameAt(UserFile& users, std::int32_t position);
 
 void closeUserFile(UserFile& users);
 

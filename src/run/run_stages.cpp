@@ -3,6 +3,7 @@
 
 #include "run/run_stages.hpp"
 
+#include <array>
 #include <vector>
 
 #include "bulletin/ansi_bulletin.hpp"
@@ -69,11 +70,17 @@ bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, 
     }
     forbidNewWrites();
     // Every bulletin is tried, whatever became of the one before.
-    bool plain = told(writePlainBulletin(settings, layout, indexFiles, bulletins[0]), bulletins[0], console);
-    bool ansi = told(writeAnsiBulletin(settings, layout, colours, indexFiles, bulletins[1]), bulletins[1], console);
-    bool avatar =
-        told(writeAvatarBulletin(settings, layout, colours, indexFiles, bulletins[2]), bulletins[2], console);
-    return plain && ansi && avatar;
+    std::array<bool, 3> made = {
+        told(writePlainBulletin(settings, layout, indexFiles, bulletins[0]), bulletins[0], console),
+        told(writeAnsiBulletin(settings, layout, colours, indexFiles, bulletins[1]), bulletins[1], console),
+        told(writeAvatarBulletin(settings, layout, colours, indexFiles, bulletins[2]), bulletins[2], console)};
+    // Each was synced before its rename; the directories that two or three
+    // of them share are synced once, after the last.
+    std::vector<const ReplacementFile*> published;
+    for (std::size_t at = 0; at < made.size(); ++at)
+        if (made[at]) published.push_back(&bulletins[at].file);
+    syncDirectories(published);
+    return made[0] && made[1] && made[2];
 }
 
 }  // namespace brennik

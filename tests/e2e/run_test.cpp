@@ -2,8 +2,10 @@
 // The real brennik in a fresh board directory: exit status, standard output,
 // the console texts on standard error, and the files a run leaves.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -180,14 +182,53 @@ TEST(Run, AnEmptyUserFileCannotBeAllocated) {
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
 }
 
-TEST(Run, ABoardOf65537RecordsIsRefusedRatherThanRankedAsOne) {
-    Board board;
-    ASSERT_EQ(::truncate(board.file("USER.DAT").c_str(), 65537 * 1024), 0);
+// A board of so many records, sparse but for the SysOp, one user at the
+// front and one in the last record, who outranks the other in every column.
+struct RecordCountCase {
+    friend void PrintTo(const RecordCountCase& c, std::ostream* os) { *os << c.records; }
+    std::uint64_t records;
+    bool ranked;
+};
+
+class RecordCounts : public testing::TestWithParam<RecordCountCase> {};
+
+TEST_P(RecordCounts, AreRankedUpTo65535AndRefusedAbove) {
+    const std::uint64_t records = GetParam().records;
+    Board board({{"THE SYSOP", 900, 0xD0, 0, 0, 900, 900}, {"FIRST", 5, 0x50, 0, 0, 6, 7}});
+    auto last = tools::encodeUserRecord({"LAST OF ALL", 50, 0x50, 0, 0, 60, 70});
+    {
+        File userFile(::open(board.file("USER.DAT").c_str(), O_WRONLY));
+        ASSERT_EQ(::ftruncate(userFile.fd, static_cast<off_t>(records * 1024)), 0);
+        ASSERT_EQ(::pwrite(userFile.fd, last.data(), last.size(), static_cast<off_t>((records - 1) * 1024)), 1024);
+    }
     ProgramResult result = board.run();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Can't allocate enough memory.\n");
-    EXPECT_NE(result.standardError.find("Allocating Space for 65537 users without SysOp.\n\r"), std::string::npos);
+    std::string allocating = "Allocating Space for " + std::to_string(records) + " users without SysOp.\n\r";
+    EXPECT_NE(result.standardError.find(allocating), std::string::npos) << result.standardError;
+    if (!GetParam().ranked) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.standardOutput, "Can't allocate enough memory.\n");
+        EXPECT_EQ(result.standardError.substr(result.standardError.size() - allocating.size()), allocating);
+        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+        return;
+    }
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    ExpectedInput in;
+    in.columns = {std::vector<Ranked>{{50, "LAST OF ALL"}, {5, "FIRST"}},
+                  std::vector<Ranked>{{70, "LAST OF ALL"}, {7, "FIRST"}},
+                  std::vector<Ranked>{{60, "LAST OF ALL"}, {6, "FIRST"}}};
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                                       "USER.DAT"}));
 }
+
+// 10,922 was the limit of the first design's 64 KiB table; 65,535 is the
+// record count's own; a count of 65,537 cut to 16 bits would be 1.
+INSTANTIATE_TEST_SUITE_P(Run, RecordCounts,
+                         testing::Values(RecordCountCase{10922, true}, RecordCountCase{10923, true},
+                                         RecordCountCase{65535, true}, RecordCountCase{65536, false},
+                                         RecordCountCase{65537, false}),
+                         [](const auto& row) { return std::to_string(row.param.records); });
 
 TEST(Run, AnIndexFileThatCannotBeCreatedEndsTheRunAndLeavesTheEarlierOnes) {
     Board board;

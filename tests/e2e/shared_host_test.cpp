@@ -229,26 +229,77 @@ TEST(Signals, ARunEndedAtAnySystemCallLeavesNoTemporaryFileAndNoHalfBulletin) {
 
 // ---- Durability -------------------------------------------------------------
 
-TEST(Durability, EachBulletinReachesTheDiskBeforeItsRenameAndItsDirectoryAfter) {
+// Bulletins in one, two or three directories: the two renderings that
+// BULLETS/TOP.ANS and .BBS name may be the running user's links into others.
+struct DurabilityCase {
+    friend void PrintTo(const DurabilityCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // bullets/NAME -> target ("" a directory)
+    std::vector<std::string> directories;                    // made beside bullets
+    std::string calls;    // D a data sync, R a rename to a bulletin, S a directory sync
+    std::vector<std::string> synced;  // the directories synced, in order
+    int status = 0;
+};
+
+class Durability : public testing::TestWithParam<DurabilityCase> {};
+
+// Each bulletin reaches the disk before its rename, and each directory once
+// after the last rename into it.
+TEST_P(Durability, EachBulletinIsSyncedBeforeItsRenameAndEachDirectoryOnceAfterTheLast) {
+    const DurabilityCase& c = GetParam();
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
     Board board(smallBoard(), "PATH bullets/TOP\n");
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
+    for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0777), 0);
+    for (const auto& [name, target] : c.links) {
+        if (target.empty()) {
+            ASSERT_EQ(::mkdir(board.file("bullets/" + name).c_str(), 0777), 0);
+            continue;
+        }
+        // A relative target lies beside bullets; an absolute one is a device.
+        if (target[0] != '/') writeFile(board.file(target), "old");
+        std::string linked = target[0] == '/' ? target : "../" + target;
+        ASSERT_EQ(::symlink(linked.c_str(), board.file("bullets/" + name).c_str()), 0);
+    }
     TempDir traceDir;
-    ProgramResult result = runUnderStrace(
-        board.dir.path, {"-o", traceDir.file("trace"), "-e", "trace=fdatasync,fsync,rename,renameat,renameat2,linkat"});
+    ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traceDir.file("trace"), "-e",
+                                                           "trace=fdatasync,fsync,rename,renameat,renameat2,linkat"});
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
-    ASSERT_EQ(result.status, 0);
-    // The trace reduced to its calls in order: D a data sync, R a rename to a
-    // bulletin, S a directory sync.
+    ASSERT_EQ(result.status, c.status) << result.standardOutput;
     std::string calls;
+    std::vector<std::string> synced;
     std::istringstream trace(readFile(traceDir.file("trace")));
     for (std::string line; std::getline(trace, line);) {
-        if (line.rfind("fdatasync(", 0) == 0) calls += "D";
-        else if (line.rfind("fsync(", 0) == 0) calls += "S";
-        else if (line.rfind("rename", 0) == 0 && line.find("\"TOP.") != std::string::npos) calls += "R";
+        if (line.rfind("fdatasync(", 0) == 0) {
+            calls += "D";
+        } else if (line.rfind("fsync(", 0) == 0) {
+            calls += "S";
+            // fsync(5</the/board/bullets>) = 0
+            std::size_t open = line.find('<'), close = line.find('>');
+            std::string path = line.substr(open + 1, close - open - 1);
+            synced.push_back(path.substr(path.rfind('/') + 1));
+        } else if (line.rfind("rename", 0) == 0 && line.find("\"TOP.") != std::string::npos) {
+            calls += "R";
+        }
     }
-    EXPECT_EQ(calls, "DRSDRSDRS");
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(synced, c.synced);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bulletins, Durability,
+    testing::Values(DurabilityCase{"OneDirectory", {}, {}, "DRDRDRS", {"bullets"}},
+                    DurabilityCase{"TwoDirectories", {{"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", "ansi/TOP.BBS"}},
+                                   {"ansi"}, "DRDRDRSS", {"bullets", "ansi"}},
+                    DurabilityCase{"ThreeDirectories", {{"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", "avatar/TOP.BBS"}},
+                                   {"ansi", "avatar"}, "DRDRDRSSS", {"bullets", "ansi", "avatar"}},
+                    // A device takes its bulletin as it is written: no rename, no sync.
+                    DurabilityCase{"OneIntoADevice", {{"TOP.ANS", "/dev/null"}}, {}, "DRDRS", {"bullets"}},
+                    // A directory under the AVATAR bulletin's name: it is not made, the others are.
+                    DurabilityCase{"OneNotMade", {{"TOP.BBS", ""}}, {}, "DRDRS", {"bullets"}, 1},
+                    DurabilityCase{"OnlyTheLinkedOneMade", {{"TOP.ASC", ""}, {"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", ""}},
+                                   {"ansi"}, "DRS", {"ansi"}, 1}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Resource limits --------------------------------------------------------
 

@@ -4,7 +4,9 @@
 
 #include "ranking/ranking_pass.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -126,7 +128,48 @@ TEST(RankingPass, ARecordCutShortEndsThePass) {
     EXPECT_EQ(board.index("CALLS.QDX"), indexRecord(4, "WHOLE"));
 }
 
-// The record count decides the table: a table of more than 65,535 bytes is
+// The largest table filled to its last slot: 65,535 records, the SysOp
+// included, every one a candidate of all three rankings. Under the sanitizers
+// a slot past the table's end would be found.
+TEST(RankingPass, FillsEverySlotOfTheLargestTable) {
+    constexpr std::uint32_t kRecords = 65535;
+    TempDir dir, consoleDir;
+    CapturedText consoleText(consoleDir);
+    {
+        File userFile(::open(dir.file("USER.DAT").c_str(), O_WRONLY | O_CREAT, 0600));
+        std::vector<std::uint8_t> block;
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            // Counts from 1 to 5,000, so the record with the highest count
+            // comes first and ties fall back on file order.
+            std::uint16_t count = static_cast<std::uint16_t>(i % 5000 + 1);
+            auto record = tools::encodeUserRecord(caller("USER " + std::to_string(i + 1), count, count, count));
+            block.insert(block.end(), record.begin(), record.end());
+            if (block.size() == 1024 * 1024 || i + 1 == kRecords) {
+                ASSERT_EQ(::write(userFile.fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+                block.clear();
+            }
+        }
+    }
+    Console console;
+    openConsole(console, TextStream{consoleText.fd});
+    RunSettings settings;
+    settings.includeSysop = true;
+    File boardDir = test::openDirectory(dir.path);
+    UserFile users;
+    openUserFile(users, boardDir);
+    IndexFiles files = rankBoard(users, settings, console, boardDir);
+    for (const char* name : {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) {
+        std::string index = test::readFile(dir.file(name));
+        ASSERT_EQ(index.size(), kRecords * 40u) << name;
+        // 5,000 is the count of users 5,000, 10,000, ..., 65,000.
+        EXPECT_EQ(index.substr(0, 80), indexRecord(5000, "USER 5000") + indexRecord(5000, "USER 10000")) << name;
+        // The last: the last in file order of the fourteen users with a count of 1.
+        EXPECT_EQ(index.substr(index.size() - 40), indexRecord(1, "USER 65001")) << name;
+    }
+    for (const IndexFile& file : files) EXPECT_EQ(file.entries, kRecords);
+}
+
+// The record count decides the table: one of more than 65,535 records is
 // refused, and so is an empty one.
 struct TableCase {
     friend void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
@@ -137,7 +180,7 @@ struct TableCase {
 
 class CandidateTableLimits : public testing::TestWithParam<TableCase> {};
 
-TEST_P(CandidateTableLimits, AllocatesOneSlotPerWholeRecordUpTo10922) {
+TEST_P(CandidateTableLimits, AllocatesOneSlotPerWholeRecordUpTo65535) {
     TempDir dir, consoleDir;
     CapturedText consoleText(consoleDir);
     {
@@ -169,8 +212,10 @@ INSTANTIATE_TEST_SUITE_P(RecordCounts, CandidateTableLimits,
                          testing::Values(TableCase{"Empty", 0, false}, TableCase{"ShorterThanARecord", 1023, false},
                                          TableCase{"OneRecord", 1024, true},
                                          TableCase{"PartialRecordIgnored", 2500, true},
-                                         TableCase{"AtTheLimit", 10922ull * 1024, true},
-                                         TableCase{"OneAboveTheLimit", 10923ull * 1024, false},
+                                         TableCase{"AtTheFirstDesignsLimit", 10922ull * 1024, true},
+                                         TableCase{"OneAboveTheFirstDesignsLimit", 10923ull * 1024, true},
+                                         TableCase{"AtTheLimit", 65535ull * 1024, true},
+                                         TableCase{"OneAboveTheLimit", 65536ull * 1024, false},
                                          TableCase{"WouldWrapToOne", 65537ull * 1024, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Index records as the index file stores and gives them back, made from user
-// records read through their typed view.
+// Index records as the index file stores and gives them back, made from names
+// read back from a user file, and the user record's typed view.
 
 #include "ranking/index_file.hpp"
+#include "ranking/user_file.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,11 +30,17 @@ class IndexName : public testing::TestWithParam<NameCase> {};
 TEST_P(IndexName, IsTheNameCutTo35AndPaddedWithBlanksAndReadBackAsWritten) {
     tools::UserSpec user;
     user.name = GetParam().userName;
-    auto userBytes = tools::encodeUserRecord(user);
     test::TempDir dir;
-    IndexFile index = createIndexFile(Category::Downloaders, test::openDirectory(dir.path));
+    test::writeFile(dir.file("USER.DAT"), tools::buildUserFile({tools::UserSpec{"THE SYSOP"}, user}));
+    File board = test::openDirectory(dir.path);
+    UserFile users;
+    openUserFile(users, board);
+    startNameReadBack(users);
+    auto name = readUserNameAt(users, 1024);
+    ASSERT_TRUE(name);
+    IndexFile index = createIndexFile(Category::Downloaders, board);
     IndexWriter writer = startIndex(index);
-    ASSERT_TRUE(appendIndexRecord(writer, 0x89ABCDEF, UserRecord{userBytes}));
+    ASSERT_TRUE(appendIndexRecord(writer, 0x89ABCDEF, *name));
     finishIndex(writer);
 
     // The record's bytes at their offsets: the count as u32, little-endian,
@@ -106,7 +113,6 @@ TEST(RecordFields, AreReadFromTheUserFilesOwnOffsets) {
     EXPECT_EQ(record.flagWord2(), 0x0002);
     EXPECT_EQ(record.kUploaded(), 0x12345678);
     EXPECT_EQ(record.kDownloaded(), -2);
-    EXPECT_EQ(std::string(record.name().begin(), record.name().end()), "SOME ONE");
 }
 
 // A file that shrinks while it is read (another process, a disk that gives
@@ -139,7 +145,6 @@ TEST(RecordFields, AreLittleEndianAtTheirOffsets) {
     EXPECT_EQ(record.flagWord2(), 0x2468);
     EXPECT_EQ(record.kUploaded(), -2);
     EXPECT_EQ(record.kDownloaded(), 0x12345678);
-    EXPECT_EQ(std::string(record.name().begin(), record.name().end()), "X");
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The I/O a run does, seen in its system calls: the reads of USER.DAT, how
+// it is opened, the syncs that make the bulletins durable.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <ostream>
+#include <regex>
+#include <sstream>
+
+#include "e2e/board.hpp"
+#include "e2e/host.hpp"
+
+namespace brennik::test {
+namespace {
+
+bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
+
+// The calls of a trace made with -y on a descriptor of a file of that name,
+// each as "call size @offset" (reads) or the call's name alone.
+std::vector<std::string> callsOn(const std::string& trace, const std::string& fileName) {
+    static const std::regex positioned(R"(^(\w+)\(\d+<[^>]*>, .*, (\d+), (\d+)\) += -?\d+)");
+    std::vector<std::string> calls;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t path = line.find("/" + fileName + ">");
+        if (path == std::string::npos || line.find('(') > path) continue;
+        std::smatch match;
+        if (std::regex_search(line, match, positioned)) {
+            calls.push_back(match[1].str() + " " + match[2].str() + " @" + match[3].str());
+        } else {
+            calls.push_back(line.substr(0, line.find('(')));
+        }
+    }
+    return calls;
+}
+
+// ---- The reads of USER.DAT ----------------------------------------------------
+
+std::vector<std::string> namesAt(std::initializer_list<int> records) {
+    std::vector<std::string> reads;
+    for (int record : records) reads.push_back("pread64 35 @" + std::to_string((record - 1) * 1024));
+    return reads;
+}
+
+// Each pass reads the file in one block (seven records), then each
+// candidate's name in one read of the 35 bytes an index record keeps, best
+// first; no whole record is read a second time.
+TEST(UserFileReads, AreOneBlockAPassAndOneReadOfTheNamesBytesPerCandidate) {
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
+    Board board;
+    TempDir traces;
+    ProgramResult result = runUnderStrace(
+        board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=read,pread64,readv,preadv,preadv2"});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    ASSERT_EQ(result.status, 0) << result.standardOutput;
+    std::vector<std::string> expected;
+    const std::string block = "pread64 7168 @0";
+    // Callers BOB, ALICE, CAROL, FRANK; downloaders FRANK, ALICE, BOB;
+    // uploaders CAROL, ALICE, FRANK.
+    for (const std::vector<std::string>& names :
+         {namesAt({3, 2, 4, 7}), namesAt({7, 2, 3}), namesAt({4, 2, 7})}) {
+        expected.push_back(block);
+        expected.insert(expected.end(), names.begin(), names.end());
+    }
+    EXPECT_EQ(callsOn(readFile(traces.file("trace")), "USER.DAT"), expected);
+}
+
+// ---- The user file's access time -------------------------------------------
+
+constexpr time_t kLongAgo = 946684800;  // 2000-01-01
+
+void makeOld(const std::string& path) {
+    const timespec times[2] = {{kLongAgo, 0}, {kLongAgo + 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+time_t accessTimeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_atim.tv_sec;
+}
+
+// Whether a read here updates an access time long past, as the default
+// relatime does; not on a file system mounted noatime.
+bool accessTimesKept() {
+    TempDir dir;
+    writeFile(dir.file("probe"), "probe");
+    makeOld(dir.file("probe"));
+    (void)readFile(dir.file("probe"));
+    return accessTimeOf(dir.file("probe")) != kLongAgo;
+}
+
+struct AccessTimeCase {
+    friend void PrintTo(const AccessTimeCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool asNobody;  // else as root
+    uid_t owner;    // of USER.DAT
+    bool leftAlone;
+};
+
+class UserFileAccessTime : public testing::TestWithParam<AccessTimeCase> {};
+
+// The owner's run and root's read USER.DAT without touching its access time;
+// anyone else's, which the kernel would refuse that, reads it as ever.
+TEST_P(UserFileAccessTime, IsLeftAloneWhereTheKernelAllowsIt) {
+    const AccessTimeCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "a user file of another owner can be made only by root here";
+    Unprivileged user;
+    if (c.asNobody && !user.possible) GTEST_SKIP() << user.why;
+    if (!accessTimesKept()) GTEST_SKIP() << "this file system keeps no access times";
+    const Bulletins reference = Bulletins::ofARun(smallBoard());
+    Board board;
+    openToEveryone(board);
+    ASSERT_EQ(::chown(board.file("USER.DAT").c_str(), c.owner, c.owner), 0);
+    makeOld(board.file("USER.DAT"));
+    ProgramResult result = c.asNobody ? user.run(board, {}) : board.run();
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+    EXPECT_EQ(accessTimeOf(board.file("USER.DAT")) == kLongAgo, c.leftAlone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UserFileAccessTime,
+                         testing::Values(AccessTimeCase{"Root", false, 0, true},
+                                         AccessTimeCase{"TheOwner", true, 65534, true},
+                                         AccessTimeCase{"AnotherAccount", true, 0, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Reads cut short or interrupted ------------------------------------------
+
+// A board whose index files hold more than a thousand bytes, listed whole:
+// every read path of a run (the passes, the names, the index files) then
+// meets a cut or a signal at least once.
+std::vector<tools::UserSpec> boardOfFifty() {
+    std::vector<tools::UserSpec> users = smallBoard();
+    for (int i = 0; i < 43; ++i)
+        users.push_back({"USER NUMBER " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 30), 'X'),
+                         static_cast<std::uint16_t>(i * 7 % 50 + 1), 0x50, 0, 0, i * 11 % 40 + 1, i * 13 % 60 + 1});
+    return users;
+}
+
+const std::vector<std::string> kAllListed = {"-U", "50"};
+
+ProgramResult runWithReadsOfAtMost(const Board& board, unsigned bytes, const std::vector<std::string>& command) {
+    std::vector<std::string> arguments = {"LD_PRELOAD=" BRENNIK_SHORT_READS,
+                                          "BRENNIK_TEST_READ_LIMIT=" + std::to_string(bytes),
+                                          // A sanitized run's runtime need not come first.
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return runProgram("/usr/bin/env", arguments, board.dir.path);
+}
+
+class ShortReads : public testing::TestWithParam<unsigned> {};
+
+// At most 1,000 bytes a read cuts every record and block; 7 cuts a name too.
+TEST_P(ShortReads, GiveTheBulletinsOfAnUndisturbedRun) {
+    const Bulletins reference = Bulletins::ofARun(boardOfFifty(), kAllListed);
+    Board board(boardOfFifty());
+    // The shim bites: dd gets fewer bytes than it asked for.
+    ProgramResult probe =
+        runWithReadsOfAtMost(board, GetParam(), {"/bin/dd", "if=USER.DAT", "of=/dev/null", "bs=4096", "count=1"});
+    ASSERT_NE(probe.standardError.find(std::to_string(GetParam()) + " bytes"), std::string::npos)
+        << probe.standardError;
+    ProgramResult result = runWithReadsOfAtMost(board, GetParam(), {BRENNIK_BINARY_FOR_TESTS, "-U", "50"});
+    EXPECT_EQ(result.status, 0) << result.standardOutput << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+    EXPECT_EQ(board.files(),
+              (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS", "USER.DAT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ShortReads, testing::Values(1000u, 7u));
+
+// A signal in every second read of USER.DAT and of the index files: each
+// read is tried again, and the bulletins are those of an undisturbed run.
+TEST(InterruptedReads, AreTriedAgainAndGiveTheBulletinsOfAnUndisturbedRun) {
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to interrupt a read";
+    const Bulletins reference = Bulletins::ofARun(boardOfFifty(), kAllListed);
+    Board board(boardOfFifty());
+    TempDir traces;
+    std::vector<std::string> options = {"-y", "-o", traces.file("trace"), "-e", "trace=pread64,read",
+                                        "-e", "inject=pread64,read:error=EINTR:when=1+2"};
+    for (const char* name : {"USER.DAT", "CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"})
+        options.insert(options.end(), {"-P", board.file(name)});
+    ProgramResult result = runUnderStrace(board.dir.path, options, kAllListed);
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+    // Each path met its signals: the passes' blocks, the 35-byte names and
+    // the index files' blocks.
+    std::string trace = readFile(traces.file("trace"));
+    for (const char* interrupted : {"/USER.DAT>, \"THE SYSOP", "/USER.DAT>, \"BOB", "/CALLS.QDX>"}) {
+        std::size_t at = trace.find(interrupted);
+        ASSERT_NE(at, std::string::npos) << interrupted;
+        EXPECT_NE(trace.find("EINTR", at), std::string::npos) << interrupted;
+    }
+}
+
+}  // namespace
+}  // namespace brennik::test
