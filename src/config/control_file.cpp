@@ -5,7 +5,9 @@
 // the rest of a longer line read as following lines. The file is read a line
 // at a time, so its size costs no memory. Anything that does not fit a keyword
 // is passed over without a word. Text is code page 437, as the board's; a
-// "CHARSET UTF-8" line has the titles after it read as UTF-8 and converted.
+// "CHARSET UTF-8" line has the titles after it read as UTF-8 and converted,
+// and so does a UTF-8 byte-order mark at the start of the file, which today's
+// editors write.
 
 #include "config/control_file.hpp"
 
@@ -174,10 +176,26 @@ void handleLine(std::string& line, RunSettings& settings, ColourScheme& colours,
     }
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark before the first line stands for "CHARSET UTF-8"; it is
+// no part of the line, which keeps its 79 characters behind it.
+void takeByteOrderMark(TextReader& reader, std::string& line, Reading& reading) {
+    if (!line.starts_with(kByteOrderMark)) return;
+    bool cut = line.size() == kLineLimit && line.back() != '\n';
+    line.erase(0, kByteOrderMark.size());
+    reading.utf8Titles = true;
+    std::string rest;
+    if (cut && readTextLine(reader, kByteOrderMark.size(), rest)) line += rest;
+}
+
 void applyControlLines(TextReader& reader, RunSettings& settings, ColourScheme& colours) {
     std::string line;
     Reading reading;
-    while (readTextLine(reader, kLineLimit, line)) handleLine(line, settings, colours, reading);
+    for (bool first = true; readTextLine(reader, kLineLimit, line); first = false) {
+        if (first) takeByteOrderMark(reader, line, reading);
+        handleLine(line, settings, colours, reading);
+    }
 }
 
 }  // namespace

@@ -179,6 +179,34 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"PathIsNeverConverted", "CHARSET UTF-8\nPATH caf\xC3\xA9/top\n", baseName("caf\xC3\xA9/top")}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A file saved "UTF-8 with BOM" (EF BB BF first), as Notepad saves it: read as
+// if CHARSET UTF-8 came before its first line, the mark no part of that line.
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kGruesse = "TITLE Gr\xC3\xBC\xC3\x9F" "e\n";  // Grüße
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMark, ControlLine,
+    testing::Values(
+        ControlCase{"TitlesAreUtf8WithoutACharsetLine", kMark + kGruesse, title("Gr\x81\xE1" "e")},
+        ControlCase{"TheMarkDoesNotStickToTheFirstKeyword", kMark + "CHARSET UTF-8\n" + kGruesse,
+                    title("Gr\x81\xE1" "e")},
+        ControlCase{"ACharsetLineAfterItSwitchesItOff", kMark + "CHARSET CP437\n" + kGruesse,
+                    title("Gr\xC3\xBC\xC3\x9F" "e")},
+        ControlCase{"TheFirstLineIsTheKeywordAfterIt", kMark + "PATH X\n", baseName("X")},
+        ControlCase{"TheFirstLineKeeps79CharactersBehindIt", kMark + "PATH " + std::string(74, 'p') + "\n",
+                    baseName(std::string(74, 'p'))},
+        ControlCase{"ALongFirstLineGoesOnInPiecesOf79", kMark + "PATH " + std::string(74, 'p') + "TITLE Tail\n",
+                    both(baseName(std::string(74, 'p')), title("Tail"))},
+        ControlCase{"AFirstLineOf79WithItsEndTakesNothingOfTheNext",
+                    kMark + "PATH " + std::string(70, 'p') + "\nFRAME 9\n",
+                    both(baseName(std::string(70, 'p')), colour(ColourRole::Frame, 9, 9))},
+        ControlCase{"AShortFirstLineWithoutItsEnd", kMark + "FRAME 9", colour(ColourRole::Frame, 9, 9)},
+        ControlCase{"AMarkAloneIsAnEmptyFile", kMark, kNothing},
+        ControlCase{"AMarkOnALaterLineIsNone", "PATH A\n" + kMark + "PATH B\n" + kGruesse,
+                    both(baseName("A"), title("Gr\xC3\xBC\xC3\x9F" "e"))},
+        ControlCase{"HalfAMarkIsNone", "\xEF\xBB" "PATH B\n" + kGruesse, title("Gr\xC3\xBC\xC3\x9F" "e")}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(ControlFile, AMissingFileEndsTheRunWithItsNameAsStored) {
     test::TempDir dir;
     RunSettings settings;
