@@ -24,6 +24,7 @@ struct Console {
 
 // The console on a stream, standard error unless another is given; coloured
 // when the stream is a terminal and the environment does not refuse codes.
+// A console never opened writes nothing.
 void openConsole(Console& console, TextStream stream = standardError());
 
 void clearScreen(Console& console);

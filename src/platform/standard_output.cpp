@@ -23,6 +23,7 @@ bool codesRefused() {
 }
 
 void writeText(TextStream stream, std::string_view text) {
+    if (stream.fd < 0) return;
     writeAll(stream.fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 

@@ -8,7 +8,8 @@
 namespace brennik {
 
 // A stream that texts are written to at once and on a best-effort basis: a
-// stream that is gone must not stop the run.
+// stream that is gone must not stop the run. One without a descriptor takes
+// the texts and writes them nowhere.
 struct TextStream {
     int fd = -1;
 };
