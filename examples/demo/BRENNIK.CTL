@@ -1,4 +1,4 @@
-CHARSET UTF-8
+CHARSET     UTF-8
 ; BRENNIK.CTL - control file of the demo board, The Lighthouse BBS.
 ; One keyword a line; everything from ";" on is a comment. This file is
 ; written in UTF-8, as today's editors write; the line above has the titles
