@@ -6,6 +6,7 @@
 #include "config/control_notes.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -77,7 +78,8 @@ std::optional<std::string_view> nearestWord(std::string_view word, std::span<con
 
 std::string didYouMean(std::string_view word, std::span<const std::string_view> candidates) {
     auto nearest = nearestWord(word, candidates);
-    return nearest ? " (did you mean " + std::string(*nearest) + "?)" : std::string();
+    if (!nearest) return {};
+    return " (did you mean " + std::string(*nearest) + "?)";
 }
 
 std::string quoted(std::string_view text) { return "\"" + withoutControl(text) + "\""; }
@@ -88,7 +90,7 @@ std::string quotedAsShown(std::string_view cp437Text) {
     return shown + "\"";
 }
 
-std::string characterName(char32_t character) {
+std::string characterName(char32_t character, std::string_view asWritten) {
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(character));
     // C1 controls, and the characters that turn or hide text around them.
@@ -96,23 +98,7 @@ std::string characterName(char32_t character) {
                   (character >= 0x2028 && character <= 0x202E) || (character >= 0x2060 && character <= 0x206F) ||
                   character == 0xFEFF || (character >= 0xFFF9 && character <= 0xFFFB);
     if (hidden) return number;
-    std::string text;
-    auto put = [&](unsigned value) { text += static_cast<char>(value); };
-    auto c = static_cast<unsigned>(character);
-    if (c < 0x800) {
-        put(0xC0 | (c >> 6));
-        put(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        put(0xE0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    } else {
-        put(0xF0 | (c >> 18));
-        put(0x80 | ((c >> 12) & 0x3F));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    }
-    return "\"" + text + "\" (" + number + ")";
+    return "\"" + std::string(asWritten) + "\" (" + number + ")";
 }
 
 std::string lineList(std::span<const std::uint32_t> lines) {
@@ -138,8 +124,9 @@ std::string unknownLineNote(std::string_view text, std::span<const std::string_v
         bool begins = equalIgnoringCase(word.substr(0, keyword.size()), keyword);
         if (begins && (!joined || keyword.size() > joined->size())) joined = keyword;
     }
-    return "unknown keyword " + quoted(word) +
-           (joined ? " (did you mean " + std::string(*joined) + "?)" : didYouMean(word, keywords));
+    std::string note = "unknown keyword " + quoted(word);
+    if (joined) return note + " (did you mean " + std::string(*joined) + "?)";
+    return note + didYouMean(word, keywords);
 }
 
 std::optional<std::string> colourNote(std::string_view token, std::uint16_t number, unsigned highest, bool background) {
@@ -151,26 +138,26 @@ std::optional<std::string> colourNote(std::string_view token, std::uint16_t numb
         if (auto named = colourNamed(token))
             note += " (" + std::string(kPcColourNames[*named]) + " is " + std::to_string(*named) + ")";
     }
-    if (number > highest) {
-        note += whole ? withoutControl(token) + " is" : ", which is";
-        note += std::string(" not a ") + (background ? "background " : "") + "colour (0 to " +
-                std::to_string(highest) + ")";
+    if (number <= highest) return note;
+    if (whole) {
+        note = withoutControl(token) + " is";
+    } else {
+        note += ", which is";
     }
-    return note;
+    note += background ? " not a background colour" : " not a colour";
+    return note + " (0 to " + std::to_string(highest) + ")";
 }
 
 std::optional<unsigned> privilegeNumber(std::string_view token) {
-    bool hex = token.size() > 2 && (token.starts_with("0x") || token.starts_with("0X"));
-    std::string_view digits = hex ? token.substr(2) : token;
-    if (digits.empty() || digits.size() > 3) return std::nullopt;
-    unsigned value = 0;
-    for (char c : digits) {
-        char upper = upperAscii(c);
-        unsigned digit = isDigit(c) ? unsigned(c - '0') : upper >= 'A' && upper <= 'F' ? unsigned(upper - 'A' + 10) : 99;
-        if (digit >= (hex ? 16u : 10u)) return std::nullopt;
-        value = value * (hex ? 16 : 10) + digit;
+    int base = 10;
+    if (token.starts_with("0x") || token.starts_with("0X")) {
+        token.remove_prefix(2);
+        base = 16;
     }
-    if (value > 255) return std::nullopt;
+    unsigned value = 0;
+    const char* end = token.data() + token.size();
+    auto [stop, error] = std::from_chars(token.data(), end, value, base);
+    if (error != std::errc() || stop != end || value > 255) return std::nullopt;
     return value;
 }
 
@@ -182,13 +169,18 @@ std::optional<std::string> unshownNote(std::string_view text) {
         auto character = cp437::nextUtf8(text, i);
         if (character && (*character < 0x80 || cp437::byteOf(*character))) continue;
         if (count++ > 0) continue;
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[at])));
-        first = character ? "no code page 437 form for " + characterName(*character)
-                          : "byte " + std::string(byte) + " is not UTF-8";
+        if (character) {
+            first = "no code page 437 form for " + characterName(*character, text.substr(at, i - at));
+        } else {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[at])));
+            first = "byte " + std::string(byte) + " is not UTF-8";
+        }
     }
     if (count == 0) return std::nullopt;
-    return first + ", shown as \"?\"" + (count > 1 ? " (and " + std::to_string(count - 1) + " more)" : "");
+    first += ", shown as \"?\"";
+    if (count == 1) return first;
+    return first + " (and " + std::to_string(count - 1) + " more)";
 }
 
 bool looksLikeUtf8(std::string_view text) {

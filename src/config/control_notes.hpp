@@ -26,9 +26,10 @@ std::string quoted(std::string_view text);
 // Code page 437 text as a bulletin shows it, in UTF-8, in double quotes.
 std::string quotedAsShown(std::string_view cp437Text);
 
-// A character that is no text of its own: "€" (U+20AC); a control
-// character or a format character by its number alone.
-std::string characterName(char32_t character);
+// A character as it was written in UTF-8, with its number: "€" (U+20AC);
+// a control character, or one that turns or hides the text around it, by
+// its number alone.
+std::string characterName(char32_t character, std::string_view asWritten);
 
 // "line 3", "lines 3 and 5", "lines 3, 5 and 7".
 std::string lineList(std::span<const std::uint32_t> lines);
@@ -41,7 +42,8 @@ std::string unknownLineNote(std::string_view text, std::span<const std::string_v
 // no number, or a number above the highest colour of its role.
 std::optional<std::string> colourNote(std::string_view token, std::uint16_t number, unsigned highest, bool background);
 
-// A number written in decimal or, after "0x", in hexadecimal, up to 255.
+// A number written in decimal or, after "0x", in hexadecimal, up to 255,
+// and nothing else.
 std::optional<unsigned> privilegeNumber(std::string_view token);
 
 // Text read as UTF-8 that has something without a code page 437 form, or

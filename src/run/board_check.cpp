@@ -48,7 +48,9 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     ColourScheme colours = defaultColourScheme();
     ControlCheck check = checkControlFile(settings, colours, board);
     BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
-    if (auto note = placeNote(settings, places); note && check.pathLine > 0) tellAtLine(check, check.pathLine, *note);
+    // Without a PATH line the bulletins go into the board directory itself,
+    // which is always found: a note on the places has its line.
+    if (auto note = placeNote(settings, places)) tellAtLine(check, check.pathLine, *note);
 
     std::string told;
     std::string name = withoutControl(settings.controlFileName);

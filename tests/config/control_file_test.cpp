@@ -219,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"AFirstLineOf79WithItsEndTakesNothingOfTheNext",
                     kMark + "PATH " + std::string(70, 'p') + "\nFRAME 9\n",
                     both(baseName(std::string(70, 'p')), colour(ColourRole::Frame, 9, 9))},
+        ControlCase{"AFullFirstLineEndsTheFile", kMark + "PATH " + std::string(71, 'p'),
+                    baseName(std::string(71, 'p'))},
         ControlCase{"AShortFirstLineWithoutItsEnd", kMark + "FRAME 9", colour(ColourRole::Frame, 9, 9)},
         ControlCase{"AMarkAloneIsAnEmptyFile", kMark, kNothing},
         ControlCase{"AMarkOnALaterLineIsNone", "PATH A\n" + kMark + "PATH B\n" + kGruesse,
