@@ -25,12 +25,12 @@
 
 #include "config/control_notes.hpp"
 #include "core/cp437.hpp"
-#include "core/pc_colours.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/file.hpp"
 #include "platform/path_resolver.hpp"
 #include "platform/text_reader.hpp"
 #include "core/failure.hpp"
+
 namespace brennik {
 
 namespace {

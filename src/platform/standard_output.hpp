@@ -20,6 +20,7 @@ bool isTerminal(TextStream stream);
 // Whether the environment asks for text without escape codes: NO_COLOR set
 // to anything but the empty text, or TERM "dumb".
 bool codesRefused();
+
 void writeText(TextStream stream, std::string_view text);
 
 // Writes a message to standard output at once, so that it keeps its place
