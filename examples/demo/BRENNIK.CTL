@@ -1,11 +1,13 @@
-CHARSET UTF-8
+CHARSET     UTF-8
 ; BRENNIK.CTL - control file of the demo board, The Lighthouse BBS.
 ; One keyword a line; everything from ";" on is a comment. This file is
 ; written in UTF-8, as today's editors write; the line above has the titles
 ; converted to code page 437, the board's character set (without it, a title
 ; is taken byte for byte, as a DOS editor would have written it).
 
-; The bulletins: bullets/topusers.ASC, .ANS and .BBS (the directory must exist).
+; The bulletins: bullets/topusers.ASC, .ANS and .BBS (the directory must
+; exist). A line is read up to 79 characters; the rest would be read as a line
+; of its own, so keep lines short: "brennik --check" tells those that are not.
 PATH        bullets/topusers
 
 TITLE       The Lighthouse BBS  -  Top Users of the Month
@@ -19,7 +21,8 @@ TITLE2      15      ; white column headings
 USERS       11      ; light cyan entries
 BACKGROUND  1       ; on blue
 
-; Rank users of privilege NORMAL and above: TWIT, DISGRACE and LIMITED are left out.
+; Rank users of privilege NORMAL and above: TWIT, DISGRACE and LIMITED are
+; left out.
 SECURITYLVL NORMAL
 
 ; Accepted and ignored.

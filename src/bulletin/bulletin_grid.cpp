@@ -7,8 +7,6 @@
 
 #include "bulletin/bulletin_grid.hpp"
 
-#include <algorithm>
-
 #include "core/run_settings.hpp"
 
 namespace brennik {
@@ -123,9 +121,13 @@ void addBodyRow(LineBuilder& line, const BulletinRow& row) {
 
 }  // namespace
 
+// The control file cuts every title to its limit, which leaves a gap of three
+// blanks at least on either side.
+static_assert(kTitleLimit + 6 <= kLineWidth - 2);
+
 BulletinLayout computeBulletinLayout(std::string_view title) {
     BulletinLayout layout;
-    layout.titleLength = static_cast<std::uint16_t>(std::min(title.size(), kTitleLimit));
+    layout.titleLength = static_cast<std::uint16_t>(title.size());
     layout.centreOffset = static_cast<std::uint16_t>((kLineWidth + 1 - layout.titleLength) / 2);
     return layout;
 }
@@ -145,8 +147,6 @@ BulletinRow nextBulletinRow(BulletinSource& source) {
         if (auto record = nextIndexRecord(source.columns[column])) {
             row[column].exhausted = false;
             row[column].text = cellText(kColumns[column], *record);
-        } else {
-            row[column].text.assign(kColumns[column].cellWidth, '.');
         }
     }
     return row;

@@ -20,10 +20,12 @@ struct BulletinLayout {
     std::uint16_t centreOffset = 40;
 };
 
+// The layout of a title as the control file leaves it, 70 characters at most.
 BulletinLayout computeBulletinLayout(std::string_view title);
 
 // One cell of a body row: a ranked user's text cut to the column's width, or
-// the full stops of a column that has run out.
+// an exhausted cell, without text, which every rendering draws as the
+// column's full stops.
 struct BulletinCell {
     bool exhausted = true;
     std::string text;

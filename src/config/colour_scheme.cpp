@@ -7,6 +7,7 @@
 #include "config/colour_scheme.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "core/pc_colours.hpp"
 
@@ -14,10 +15,16 @@ namespace brennik {
 
 namespace {
 
-int foregroundValue(std::uint16_t n, int& intensity) {
-    if (n >= 16) return n;
-    intensity = n >= 8 ? 1 : 0;
-    return 30 + kAnsiColourOfPc[n & 7u];
+// A foreground and the intensity it asks for; a number of 16 or more asks
+// for none and keeps the intensity in force.
+struct Foreground {
+    int value;
+    std::optional<int> intensity;
+};
+
+Foreground foregroundValue(std::uint16_t n) {
+    if (n >= 16) return {n, std::nullopt};
+    return {30 + kAnsiColourOfPc[n & 7u], n >= 8 ? 1 : 0};
 }
 
 int backgroundValue(std::uint16_t n) { return n >= 8 ? n : 40 + kAnsiColourOfPc[n]; }
@@ -45,9 +52,10 @@ void buildColourCodes(ColourScheme& colours) {
     for (ColourRole role : kForegroundRoles) {
         std::size_t r = roleIndex(role);
         const ColourScheme::Numbers own = colours.numbers[r];
-        int foreground = foregroundValue(own.ansi, colours.intensity);
+        Foreground foreground = foregroundValue(own.ansi);
+        if (foreground.intensity) colours.intensity = *foreground.intensity;
         char code[32];
-        std::snprintf(code, sizeof code, "\x1B[%d;%d;%dm", signed16(colours.intensity), signed16(foreground),
+        std::snprintf(code, sizeof code, "\x1B[%d;%d;%dm", signed16(colours.intensity), signed16(foreground.value),
                       signed16(backgroundAnsi));
         colours.ansiCode[r] = code;
         colours.avatarCode[r] = {0x16, 0x01, static_cast<std::uint8_t>((16u * background.avatar + own.avatar) & 0xFF)};

@@ -5,15 +5,25 @@
 // the rest of a longer line read as following lines. The file is read a line
 // at a time, so its size costs no memory. Anything that does not fit a keyword
 // is passed over without a word. Text is code page 437, as the board's; a
-// "CHARSET UTF-8" line has the titles after it read as UTF-8 and converted.
+// "CHARSET UTF-8" line has the titles after it read as UTF-8 and converted,
+// and so does a UTF-8 byte-order mark at the start of the file, which today's
+// editors write.
+//
+// A check reads the file in the very same way and, where the reading passes
+// over a line or a part of it, cuts a value or takes a later line over an
+// earlier one, puts that into words: one note a line, in line order. Only
+// the check keeps anything of a line once it is read.
 
 #include "config/control_file.hpp"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "config/control_notes.hpp"
 #include "core/cp437.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/file.hpp"
@@ -63,11 +73,69 @@ constexpr std::array<KeywordEntry, 10> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"SECFLAGS", Keyword::SecFlags},
                                                     {"CHARSET", Keyword::Charset}}};
 
+// The names alone, for a check to find the one a slip of typing meant.
+template <typename Entry, std::size_t n>
+constexpr std::array<std::string_view, n> namesOf(const std::array<Entry, n>& table, std::string_view Entry::*name) {
+    std::array<std::string_view, n> names{};
+    for (std::size_t i = 0; i < n; ++i) names[i] = table[i].*name;
+    return names;
+}
+constexpr auto kKeywordNames = namesOf(kKeywords, &KeywordEntry::text);
+constexpr auto kPrivilegeNames = namesOf(kPrivileges, &Privilege::name);
+
+// The settings a line can set, so that a check can tell which earlier line
+// a later one takes over: the base name, the title, the minimum privilege,
+// and the ANSI and the AVATAR number of each colour role.
+constexpr std::size_t kBaseNameSetting = 0;
+constexpr std::size_t kTitleSetting = 1;
+constexpr std::size_t kPrivilegeSetting = 2;
+std::size_t ansiSetting(ColourRole role) { return 3 + roleIndex(role); }
+std::size_t avatarSetting(ColourRole role) { return 8 + roleIndex(role); }
+constexpr std::size_t kSettings = 13;
+
+// A check under way: what the line being read has to tell so far, and the
+// line each setting now comes from (0: none has set it).
+struct Checker {
+    ControlCheck result;
+    std::uint32_t line = 1;  // counted by line ends
+    bool continued = false;  // the piece being read is the rest of a line longer than the limit
+    bool toldLong = false;
+    std::vector<std::string> said;
+    std::array<std::uint32_t, kSettings> setBy{};
+};
+
 // How the lines' text values are read: as code page 437 bytes, as the DOS
 // editors of old wrote them, or, after "CHARSET UTF-8", titles as UTF-8.
+// With a check, what the reading does with each line is told to it.
 struct Reading {
     bool utf8Titles = false;
+    bool charsetNamed = false;  // a CHARSET line named UTF-8 or CP437
+    Checker* check = nullptr;
 };
+
+void tell(Reading& reading, std::string text) { reading.check->said.push_back(std::move(text)); }
+
+// The line being read sets these settings; an earlier line that they leave
+// without any setting of its own is overridden, and the check tells so.
+void setting(Reading& reading, std::string_view keyword, std::initializer_list<std::size_t> settings) {
+    Checker& check = *reading.check;
+    auto setHere = [&](std::size_t s) { return std::find(settings.begin(), settings.end(), s) != settings.end(); };
+    std::vector<std::uint32_t> overridden;
+    for (std::size_t s : settings) {
+        std::uint32_t earlier = check.setBy[s];
+        if (earlier == 0 || earlier == check.line ||
+            std::find(overridden.begin(), overridden.end(), earlier) != overridden.end())
+            continue;
+        bool keepsOne = false;
+        for (std::size_t other = 0; other < kSettings; ++other)
+            if (check.setBy[other] == earlier && !setHere(other)) keepsOne = true;
+        if (!keepsOne) overridden.push_back(earlier);
+    }
+    for (std::size_t s : settings) check.setBy[s] = check.line;
+    if (overridden.empty()) return;
+    std::sort(overridden.begin(), overridden.end());
+    tell(reading, std::string(keyword) + " overrides " + lineList(overridden));
+}
 
 std::string_view skipSpaces(std::string_view text) {
     std::size_t start = text.find_first_not_of(' ');
@@ -103,58 +171,129 @@ std::uint16_t colourNumber(std::string_view token) {
 static_assert(kLineLimit - std::string_view("PATH ").size() <= kBaseNameLimit);
 
 // On this system both separators become "/", and one trailing separator goes.
-std::string baseNameValue(std::string_view value) {
+std::string baseNameValue(std::string_view value, Reading& reading) {
     std::string name(trimTrailingSpaces(value));
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (!name.empty() && name.back() == '/') name.pop_back();
+    bool separatorCut = !name.empty() && name.back() == '/';
+    if (separatorCut) name.pop_back();
+    if (reading.check) {
+        std::string bulletins = "the bulletins are " + withoutControl(name) + ".ASC, .ANS and .BBS";
+        if (trimTrailingSpaces(value).empty()) tell(reading, "PATH without a value: " + bulletins);
+        if (separatorCut)
+            tell(reading, "PATH " + quoted(trimTrailingSpaces(value)) + " ends in a separator, which is dropped: " +
+                              bulletins);
+        reading.check->result.pathLine = reading.check->line;
+        setting(reading, "PATH", {kBaseNameSetting});
+    }
     return name;
 }
 
-std::string titleValue(std::string_view value, const Reading& reading) {
+std::string titleValue(std::string_view value, Reading& reading) {
     std::string converted;
     if (reading.utf8Titles) {
+        if (reading.check)
+            if (auto note = unshownNote(value)) tell(reading, "TITLE: " + *note);
         converted = cp437::fromUtf8(value);
         value = converted;
+    } else if (reading.check && !reading.charsetNamed && looksLikeUtf8(value)) {
+        tell(reading, "TITLE is UTF-8, read as code page 437 and shown as " +
+                          quotedAsShown(trimTrailingSpaces(value)) + " (CHARSET UTF-8 before it converts it)");
     }
     std::string title(trimTrailingSpaces(value));
-    if (title.size() > kTitleLimit) title.resize(kTitleLimit);
+    if (title.size() > kTitleLimit) {
+        if (reading.check)
+            tell(reading, "TITLE cut at " + std::to_string(kTitleLimit) + " characters, " +
+                              quotedAsShown(std::string_view(title).substr(kTitleLimit)) + " left out");
+        title.resize(kTitleLimit);
+    }
+    if (reading.check) {
+        if (title.empty()) tell(reading, "TITLE without a value: the title is empty");
+        setting(reading, "TITLE", {kTitleSetting});
+    }
     return title;
 }
 
-void setColour(ColourScheme& colours, ColourRole role, std::string_view value, std::uint16_t fallback) {
+void setColour(ColourScheme& colours, ColourRole role, std::string_view keyword, std::string_view value,
+               std::uint16_t fallback, Reading& reading) {
     ColourScheme::Numbers& numbers = colours.numbers[roleIndex(role)];
     std::string_view token = firstToken(value);
     if (token.empty()) {
         // A bare keyword changes the ANSI colour only.
         numbers.ansi = fallback;
+        if (reading.check) {
+            tell(reading, std::string(keyword) + " without a value: ANSI colour " + std::to_string(fallback) +
+                              ", AVATAR colour unchanged");
+            setting(reading, keyword, {ansiSetting(role)});
+        }
     } else {
         numbers.ansi = numbers.avatar = colourNumber(token);
+        if (reading.check) {
+            const unsigned highest = role == ColourRole::Background ? 7 : 15;
+            if (auto note = colourNote(token, numbers.ansi, highest, role == ColourRole::Background))
+                tell(reading, std::string(keyword) + " " + *note);
+            setting(reading, keyword, {ansiSetting(role), avatarSetting(role)});
+        }
     }
 }
 
-void setMinimumPrivilege(RunSettings& settings, std::string_view value) {
+void setMinimumPrivilege(RunSettings& settings, std::string_view value, Reading& reading) {
     std::string_view token = firstToken(value);
     if (token.empty()) {
         settings.minimumPrivilege = 0x50;
+        if (reading.check) {
+            tell(reading, "SECURITYLVL without a value: NORMAL is taken");
+            setting(reading, "SECURITYLVL", {kPrivilegeSetting});
+        }
         return;
     }
-    for (const Privilege& privilege : kPrivileges)
-        if (equalIgnoringCase(token, privilege.name)) settings.minimumPrivilege = privilege.value;
+    bool named = false;
+    for (const Privilege& privilege : kPrivileges) {
+        if (equalIgnoringCase(token, privilege.name)) {
+            settings.minimumPrivilege = privilege.value;
+            named = true;
+        }
+    }
+    if (!reading.check) return;
+    if (named) {
+        setting(reading, "SECURITYLVL", {kPrivilegeSetting});
+        return;
+    }
+    // A privilege given by its value is pointed to by its name.
+    std::string meant = didYouMean(token, kPrivilegeNames);
+    if (auto number = privilegeNumber(token))
+        for (const Privilege& privilege : kPrivileges)
+            if (privilege.value == *number) meant = " (did you mean " + std::string(privilege.name) + "?)";
+    tell(reading, "SECURITYLVL " + quoted(token) + " is not a privilege name, ignored" + meant);
 }
 
-void applyKeyword(Keyword keyword, std::string_view value, RunSettings& settings, ColourScheme& colours,
+void setCharset(std::string_view value, Reading& reading) {
+    std::string_view token = firstToken(value);
+    reading.utf8Titles = equalIgnoringCase(token, "UTF-8");
+    reading.charsetNamed = reading.utf8Titles || equalIgnoringCase(token, "CP437");
+    if (!reading.check) return;
+    constexpr std::array<std::string_view, 2> kCharsets = {"UTF-8", "CP437"};
+    if (token.empty()) {
+        tell(reading, "CHARSET without a value: titles read as code page 437");
+    } else if (!reading.charsetNamed) {
+        tell(reading, "CHARSET " + quoted(token) + " is unknown, titles read as code page 437" +
+                          didYouMean(token, kCharsets));
+    }
+}
+
+void applyKeyword(const KeywordEntry& entry, std::string_view value, RunSettings& settings, ColourScheme& colours,
                   Reading& reading) {
-    switch (keyword) {
-        case Keyword::Path: settings.baseName = baseNameValue(value); break;
+    std::string_view keyword = entry.text;
+    switch (entry.keyword) {
+        case Keyword::Path: settings.baseName = baseNameValue(value, reading); break;
         case Keyword::Title: settings.title = titleValue(value, reading); break;
-        case Keyword::Title1: setColour(colours, ColourRole::Title1, value, 15); break;
-        case Keyword::Title2: setColour(colours, ColourRole::Title2, value, 15); break;
-        case Keyword::Users: setColour(colours, ColourRole::Users, value, 14); break;
-        case Keyword::Frame: setColour(colours, ColourRole::Frame, value, 3); break;
-        case Keyword::Background: setColour(colours, ColourRole::Background, value, 0); break;
-        case Keyword::SecurityLevel: setMinimumPrivilege(settings, value); break;
+        case Keyword::Title1: setColour(colours, ColourRole::Title1, keyword, value, 15, reading); break;
+        case Keyword::Title2: setColour(colours, ColourRole::Title2, keyword, value, 15, reading); break;
+        case Keyword::Users: setColour(colours, ColourRole::Users, keyword, value, 14, reading); break;
+        case Keyword::Frame: setColour(colours, ColourRole::Frame, keyword, value, 3, reading); break;
+        case Keyword::Background: setColour(colours, ColourRole::Background, keyword, value, 0, reading); break;
+        case Keyword::SecurityLevel: setMinimumPrivilege(settings, value, reading); break;
         case Keyword::SecFlags: break;
-        case Keyword::Charset: reading.utf8Titles = equalIgnoringCase(firstToken(value), "UTF-8"); break;
+        case Keyword::Charset: setCharset(value, reading); break;
     }
 }
 
@@ -165,37 +304,108 @@ void handleLine(std::string& line, RunSettings& settings, ColourScheme& colours,
     if (std::size_t comment = line.find(';'); comment != std::string::npos) line.resize(comment);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
     std::string_view text = skipSpaces(line);
+    if (reading.check && reading.check->continued && !text.empty() && !reading.check->toldLong) {
+        // The rest of a long line, when it is more than blanks or a comment,
+        // is told once, whatever it holds: a value cut short, or a line of
+        // its own.
+        tell(reading, "longer than " + std::to_string(kLineLimit) + " characters, the rest read as a line of its own");
+        reading.check->toldLong = true;
+    }
 
     for (const KeywordEntry& entry : kKeywords) {
         std::size_t length = entry.text.size();
         if (text.size() > length && text[length] == ' ' && equalIgnoringCase(text.substr(0, length), entry.text)) {
-            applyKeyword(entry.keyword, skipSpaces(text.substr(length + 1)), settings, colours, reading);
+            applyKeyword(entry, skipSpaces(text.substr(length + 1)), settings, colours, reading);
             return;
         }
     }
+    // The rest of a long line is told as such, not as a keyword of its own.
+    if (reading.check && !reading.check->continued && !text.empty()) tell(reading, unknownLineNote(text, kKeywordNames));
 }
 
-void applyControlLines(TextReader& reader, RunSettings& settings, ColourScheme& colours) {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark before the first line stands for "CHARSET UTF-8"; it is
+// no part of the line, which keeps its 79 characters behind it.
+void takeByteOrderMark(TextReader& reader, std::string& line, Reading& reading) {
+    if (!line.starts_with(kByteOrderMark)) return;
+    bool cut = line.size() == kLineLimit && line.back() != '\n';
+    line.erase(0, kByteOrderMark.size());
+    reading.utf8Titles = true;
+    std::string rest;
+    if (cut && readTextLine(reader, kByteOrderMark.size(), rest)) line += rest;
+}
+
+// What the check has been told of the line it has read to its end.
+void endCheckedLine(Checker& check) {
+    if (!check.said.empty()) {
+        std::string text = check.said.front();
+        for (std::size_t i = 1; i < check.said.size(); ++i) text += "; " + check.said[i];
+        check.result.notes.push_back({check.line, std::move(text)});
+        check.said.clear();
+    }
+    ++check.line;
+    check.continued = check.toldLong = false;
+}
+
+void applyControlLines(TextReader& reader, RunSettings& settings, ColourScheme& colours, Checker* check) {
     std::string line;
     Reading reading;
-    while (readTextLine(reader, kLineLimit, line)) handleLine(line, settings, colours, reading);
+    reading.check = check;
+    for (bool first = true; readTextLine(reader, kLineLimit, line); first = false) {
+        if (first) takeByteOrderMark(reader, line, reading);
+        bool ended = !line.empty() && line.back() == '\n';
+        bool full = !ended && line.size() == kLineLimit;
+        handleLine(line, settings, colours, reading);
+        if (check && ended) endCheckedLine(*check);
+        if (check && !ended) check->continued = full;
+    }
+    if (check) endCheckedLine(*check);
+}
+
+// Opens the control file named in the settings and reads its lines.
+void readControlLines(RunSettings& settings, ColourScheme& colours, const File& board, Checker* check) {
+    auto place = resolvePlace(board, settings.controlFileName, LastPart::Read);
+    auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
+    if (!file) throw fileFailure(FileLead::ControlFile, settings.controlFileName, lastErrorText());
+    TextReader reader = textReaderOf(*file);
+    applyControlLines(reader, settings, colours, check);
+    if (reader.failed) throw fileFailure(FileLead::ControlFile, settings.controlFileName, errorText(reader.error));
 }
 
 }  // namespace
 
 void applyControlText(std::span<const std::uint8_t> content, RunSettings& settings, ColourScheme& colours) {
     TextReader reader = textReaderOver(content);
-    applyControlLines(reader, settings, colours);
+    applyControlLines(reader, settings, colours, nullptr);
 }
 
 void readControlFile(RunSettings& settings, ColourScheme& colours, const File& board) {
-    auto place = resolvePlace(board, settings.controlFileName, LastPart::Read);
-    auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
-    if (!file) throw fileFailure(FileLead::ControlFile, settings.controlFileName, lastErrorText());
-    TextReader reader = textReaderOf(*file);
-    applyControlLines(reader, settings, colours);
-    if (reader.failed) throw fileFailure(FileLead::ControlFile, settings.controlFileName, errorText(reader.error));
+    readControlLines(settings, colours, board, nullptr);
     buildColourCodes(colours);
+}
+
+ControlCheck checkControlText(std::span<const std::uint8_t> content, RunSettings& settings, ColourScheme& colours) {
+    TextReader reader = textReaderOver(content);
+    Checker check;
+    applyControlLines(reader, settings, colours, &check);
+    return std::move(check.result);
+}
+
+ControlCheck checkControlFile(RunSettings& settings, ColourScheme& colours, const File& board) {
+    Checker check;
+    readControlLines(settings, colours, board, &check);
+    return std::move(check.result);
+}
+
+void tellAtLine(ControlCheck& check, std::uint32_t line, std::string text) {
+    auto at = std::lower_bound(check.notes.begin(), check.notes.end(), line,
+                               [](const ControlNote& note, std::uint32_t l) { return note.line < l; });
+    if (at != check.notes.end() && at->line == line) {
+        at->text += "; " + text;
+    } else {
+        check.notes.insert(at, ControlNote{line, std::move(text)});
+    }
 }
 
 }  // namespace brennik

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "config/colour_scheme.hpp"
 #include "core/run_settings.hpp"
@@ -19,5 +21,29 @@ void readControlFile(RunSettings& settings, ColourScheme& colours, const File& b
 
 // Handles the content of a control file, line by line, as it would be read.
 void applyControlText(std::span<const std::uint8_t> content, RunSettings& settings, ColourScheme& colours);
+
+// What a check of a control file tells: for each line that a run passes over,
+// in part or whole, or whose value it cuts, the line's number (counted by line
+// ends, from 1) and what becomes of it; at most one note a line, in line order.
+struct ControlNote {
+    std::uint32_t line = 0;
+    std::string text;
+};
+struct ControlCheck {
+    std::vector<ControlNote> notes;
+    std::uint32_t pathLine = 0;  // the line the base name comes from; 0: the default
+};
+
+// Reads the control file as readControlFile does, into the same settings and
+// colour numbers (the codes are not built), and tells what it passes over.
+// Throws as readControlFile does.
+ControlCheck checkControlFile(RunSettings& settings, ColourScheme& colours, const File& board);
+
+// The same for the content of a control file.
+ControlCheck checkControlText(std::span<const std::uint8_t> content, RunSettings& settings, ColourScheme& colours);
+
+// Adds what a later stage finds about a line (the place of PATH), behind what
+// the line already has to tell.
+void tellAtLine(ControlCheck& check, std::uint32_t line, std::string text);
 
 }  // namespace brennik

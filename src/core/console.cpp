@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The console on standard error. On a terminal the PC colours become SGR
 // foreground codes (the background is left as the terminal has it); on
-// anything else the texts go out alone, so a log of the run holds no codes.
+// anything else the texts go out alone, so a log of the run holds no codes,
+// and so they do on a terminal whose user asked for none, as on a pipe.
 
 #include "core/console.hpp"
 
@@ -22,7 +23,7 @@ Console::~Console() {
 
 void openConsole(Console& console, TextStream stream) {
     console.stream = stream;
-    console.terminal = isTerminal(stream);
+    console.terminal = isTerminal(stream) && !codesRefused();
 }
 
 void clearScreen(Console& console) {

@@ -10,10 +10,11 @@ namespace brennik {
 // The SysOp's colour text console, on standard error. Texts are written byte
 // for byte; "\r" and "\n" are separate moves, so every line end is spelled out
 // in the texts themselves. On a terminal the colour is set with SGR codes;
-// elsewhere (a log, a pipe) only the texts are written.
+// elsewhere (a log, a pipe), and on a terminal whose user asked for no colour
+// (NO_COLOR, TERM=dumb), only the texts are written.
 struct Console {
     TextStream stream;
-    bool terminal = false;
+    bool terminal = false;  // a terminal that takes escape codes
     bool coloured = false;  // a colour has been set and wants resetting at the end
     bool atLineStart = true;  // nothing written since the last "\r" or "\n"
     Console() = default;
@@ -23,7 +24,8 @@ struct Console {
 };
 
 // The console on a stream, standard error unless another is given; coloured
-// when the stream is a terminal.
+// when the stream is a terminal and the environment does not refuse codes.
+// A console never opened writes nothing.
 void openConsole(Console& console, TextStream stream = standardError());
 
 void clearScreen(Console& console);

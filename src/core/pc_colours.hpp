@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace brennik {
 
@@ -10,5 +11,10 @@ namespace brennik {
 // a background) of each of the eight PC colours. The bright PC colours 8-15
 // are the same eight with intensity.
 inline constexpr std::array<int, 8> kAnsiColourOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The sixteen PC colours by name, in the order of their numbers.
+inline constexpr std::array<std::string_view, 16> kPcColourNames = {
+    "black",     "blue",       "green",       "cyan",       "red",      "magenta",       "brown",  "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white"};
 
 }  // namespace brennik

@@ -8,13 +8,19 @@
 namespace brennik {
 
 // A stream that texts are written to at once and on a best-effort basis: a
-// stream that is gone must not stop the run.
+// stream that is gone must not stop the run. One without a descriptor takes
+// the texts and writes them nowhere.
 struct TextStream {
     int fd = -1;
 };
 
 TextStream standardError();
 bool isTerminal(TextStream stream);
+
+// Whether the environment asks for text without escape codes: NO_COLOR set
+// to anything but the empty text, or TERM "dumb".
+bool codesRefused();
+
 void writeText(TextStream stream, std::string_view text);
 
 // Writes a message to standard output at once, so that it keeps its place

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line: "-?", "-S", "-U n" and "-F name", each matched as a whole
-// argument, at most five arguments in all.
+// argument, at most five arguments in all; "--help" or "--version" alone; and
+// "--check" among the others.
 
 #include "run/command_line.hpp"
 
@@ -14,6 +15,10 @@
 namespace brennik {
 
 namespace {
+
+bool takesValue(std::string_view argument) {
+    return argument == "-U" || argument == "-u" || argument == "-F" || argument == "-f";
+}
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -40,6 +45,17 @@ std::optional<InformationRequest> informationRequest(std::span<const std::string
     if (arguments[0] == "--help") return InformationRequest::Help;
     if (arguments[0] == "--version") return InformationRequest::Version;
     return std::nullopt;
+}
+
+RunMode takeRunMode(std::vector<std::string_view>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--check") {
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
+            return RunMode::Check;
+        }
+        if (takesValue(arguments[i])) ++i;
+    }
+    return RunMode::Run;
 }
 
 RunRequest readCommandLine(std::span<const std::string_view> arguments, RunSettings& settings,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/console.hpp"
 #include "core/run_settings.hpp"
@@ -19,6 +20,16 @@ enum class InformationRequest { Help, Version };
 // The request when it is the only argument; nothing otherwise (then any
 // argument starting with "--" is an invalid argument like any other).
 std::optional<InformationRequest> informationRequest(std::span<const std::string_view> arguments);
+
+// Whether the arguments ask for a run or for a check of what the run would
+// read, which writes nothing.
+enum class RunMode { Run, Check };
+
+// Takes "--check" out of the arguments where it stands as an argument of its
+// own (not as the value of "-U" or "-F"): the others are then read as the
+// run's, so that "-F" names the control file to check, five at most. A
+// second "--check" stays, an invalid argument like any other.
+RunMode takeRunMode(std::vector<std::string_view>& arguments);
 
 // Applies the arguments (the program name not among them) to the settings, in
 // order. Gives ShowUsage at "-?"; throws a Failure for any argument error.

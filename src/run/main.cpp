@@ -3,7 +3,9 @@
 // uploads and publishes the rankings as one top-users bulletin in plain text,
 // ANSI and AVATAR. The run is one fixed sequence of stages; a fault in any of
 // them ends it with a message on standard output and exit status 1, and so
-// does a bulletin that could not be made, once the others are written.
+// does a bulletin that could not be made, once the others are written. With
+// "--check" the run goes as far as its control file and user file, says on
+// standard output what it would pass over and writes nothing.
 
 #include <new>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "platform/standard_output.hpp"
 #include "ranking/index_file.hpp"
 #include "ranking/user_file.hpp"
+#include "run/board_check.hpp"
 #include "run/command_line.hpp"
 #include "core/console.hpp"
 #include "core/failure.hpp"
@@ -31,8 +34,10 @@ int main(int argc, char* argv[]) {
     installSystemCallFilter();
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (auto request = informationRequest(arguments)) return showInformation(*request);
+    RunMode mode = takeRunMode(arguments);
+    // A check tells only what it finds: its console is never opened.
     Console console;
-    openConsole(console);
+    if (mode == RunMode::Run) openConsole(console);
     try {
         RunSettings settings;
         clearScreen(console);
@@ -40,10 +45,9 @@ int main(int argc, char* argv[]) {
         UserFile users;
         openUserFile(users, board);
         showBanner(console);
-        if (readCommandLine(arguments, settings, console) == RunRequest::ShowUsage) {
-            showUsage(console);
-            return 0;
-        }
+        if (readCommandLine(arguments, settings, console) == RunRequest::ShowUsage)
+            return mode == RunMode::Check ? showInformation(InformationRequest::Help) : showUsage(console);
+        if (mode == RunMode::Check) return checkBoard(settings, users, board);
         ColourScheme colours = defaultColourScheme();
         showReadingControlFile(console, settings.controlFileName);
         readControlFile(settings, colours, board);

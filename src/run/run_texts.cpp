@@ -33,11 +33,27 @@ constexpr std::string_view kUsage =
     "        -F CtlFile - Use an alternate control file.\r\n"
     "                     Default file is BRENNIK.CTL.\n\r";
 
+// What --help says behind the usage screen's text, in its layout.
+constexpr std::string_view kMoreHelp =
+    "\n"
+    "        --check    - With the options above: check the\n"
+    "                     control file and USER.DAT and write\n"
+    "                     nothing. A line for each line a run\n"
+    "                     would pass over or cut; status 1 then.\n"
+    "\n"
+    "        --help     - Show this text.\n"
+    "\n"
+    "        --version  - Show the version and what confines\n"
+    "                     a run on this host.\n"
+    "\n"
+    "See brennik(1) and brennik.ctl(5).\n";
+
 }  // namespace
 
-void showUsage(Console& console) {
+int showUsage(Console& console) {
     setTextColour(console, 10);
     writeText(console, kUsage);
+    return 0;
 }
 
 int showInformation(InformationRequest request) {
@@ -49,7 +65,7 @@ int showInformation(InformationRequest request) {
     std::string usage;
     for (char c : kUsage.substr(2))
         if (c != '\r') usage += c;
-    writeStandardOutput(usage);
+    writeStandardOutput(usage + std::string(kMoreHelp));
     return 0;
 }
 

@@ -12,12 +12,12 @@ namespace brennik {
 // The banner in yellow, leaving the console in light cyan for the rest of the run.
 void showBanner(Console& console);
 
-// The usage screen in light green, below the banner.
-void showUsage(Console& console);
+// The usage screen in light green, below the banner; gives the exit status, 0.
+int showUsage(Console& console);
 
-// --help (the usage screen's text with plain line ends) or --version (the
-// program and its version, and what confines it) on standard output; gives
-// the exit status, 0.
+// --help (the usage screen's text with plain line ends, then the options of
+// today and the manual page) or --version (the program and its version, and
+// what confines it) on standard output; gives the exit status, 0.
 int showInformation(InformationRequest request);
 
 // A failure's message on standard output and, where its cause is known, one

@@ -67,6 +67,25 @@ TEST_P(ControlLine, ChangesExactlyWhatItShould) {
     }
 }
 
+// A check reads every file as a run does, whatever it tells.
+TEST_P(ControlLine, IsReadTheSameWayByACheck) {
+    RunSettings run, checked;
+    ColourScheme runColours = defaultColourScheme(), checkedColours = defaultColourScheme();
+    const std::string& content = GetParam().content;
+    std::span bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    applyControlText(bytes, run, runColours);
+    ControlCheck check = checkControlText(bytes, checked, checkedColours);
+
+    EXPECT_EQ(checked.baseName, run.baseName);
+    EXPECT_EQ(checked.title, run.title);
+    EXPECT_EQ(checked.minimumPrivilege, run.minimumPrivilege);
+    for (std::size_t r = 0; r < 5; ++r) {
+        EXPECT_EQ(checkedColours.numbers[r].ansi, runColours.numbers[r].ansi) << "role " << r;
+        EXPECT_EQ(checkedColours.numbers[r].avatar, runColours.numbers[r].avatar) << "role " << r;
+    }
+    for (std::size_t i = 1; i < check.notes.size(); ++i) EXPECT_LT(check.notes[i - 1].line, check.notes[i].line);
+}
+
 const std::string k73 = "1234567890123456789012345678901234567890123456789012345678901234567890ABC";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,6 +197,86 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"AsciiStays", "CHARSET UTF-8\nTITLE Plain 100% board\n", title("Plain 100% board")},
         ControlCase{"PathIsNeverConverted", "CHARSET UTF-8\nPATH caf\xC3\xA9/top\n", baseName("caf\xC3\xA9/top")}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A file saved "UTF-8 with BOM" (EF BB BF first), as Notepad saves it: read as
+// if CHARSET UTF-8 came before its first line, the mark no part of that line.
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kGruesse = "TITLE Gr\xC3\xBC\xC3\x9F" "e\n";  // Grüße
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMark, ControlLine,
+    testing::Values(
+        ControlCase{"TitlesAreUtf8WithoutACharsetLine", kMark + kGruesse, title("Gr\x81\xE1" "e")},
+        ControlCase{"TheMarkDoesNotStickToTheFirstKeyword", kMark + "CHARSET UTF-8\n" + kGruesse,
+                    title("Gr\x81\xE1" "e")},
+        ControlCase{"ACharsetLineAfterItSwitchesItOff", kMark + "CHARSET CP437\n" + kGruesse,
+                    title("Gr\xC3\xBC\xC3\x9F" "e")},
+        ControlCase{"TheFirstLineIsTheKeywordAfterIt", kMark + "PATH X\n", baseName("X")},
+        ControlCase{"TheFirstLineKeeps79CharactersBehindIt", kMark + "PATH " + std::string(74, 'p') + "\n",
+                    baseName(std::string(74, 'p'))},
+        ControlCase{"ALongFirstLineGoesOnInPiecesOf79", kMark + "PATH " + std::string(74, 'p') + "TITLE Tail\n",
+                    both(baseName(std::string(74, 'p')), title("Tail"))},
+        ControlCase{"AFirstLineOf79WithItsEndTakesNothingOfTheNext",
+                    kMark + "PATH " + std::string(70, 'p') + "\nFRAME 9\n",
+                    both(baseName(std::string(70, 'p')), colour(ColourRole::Frame, 9, 9))},
+        ControlCase{"AFullFirstLineEndsTheFile", kMark + "PATH " + std::string(71, 'p'),
+                    baseName(std::string(71, 'p'))},
+        ControlCase{"AShortFirstLineWithoutItsEnd", kMark + "FRAME 9", colour(ColourRole::Frame, 9, 9)},
+        ControlCase{"AMarkAloneIsAnEmptyFile", kMark, kNothing},
+        ControlCase{"AMarkOnALaterLineIsNone", "PATH A\n" + kMark + "PATH B\n" + kGruesse,
+                    both(baseName("A"), title("Gr\xC3\xBC\xC3\x9F" "e"))},
+        ControlCase{"HalfAMarkIsNone", "\xEF\xBB" "PATH B\n" + kGruesse, title("Gr\xC3\xBC\xC3\x9F" "e")}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The line a check tells about, counted by line ends as an editor counts
+// them, however the lines are read in pieces.
+struct NumberingCase {
+    friend void PrintTo(const NumberingCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string content;
+    std::vector<std::uint32_t> lines;  // of the notes, in order
+    std::uint32_t pathLine = 0;
+};
+
+class CheckedLine : public testing::TestWithParam<NumberingCase> {};
+
+TEST_P(CheckedLine, IsTheLineOfTheFile) {
+    RunSettings settings;
+    ColourScheme colours = defaultColourScheme();
+    const std::string& content = GetParam().content;
+    ControlCheck check = checkControlText(
+        std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), settings, colours);
+    std::vector<std::uint32_t> lines;
+    for (const ControlNote& note : check.notes) lines.push_back(note.line);
+    EXPECT_EQ(lines, GetParam().lines);
+    EXPECT_EQ(check.pathLine, GetParam().pathLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbering, CheckedLine,
+    testing::Values(
+        NumberingCase{"CarriageReturnsAreNoLineEnds", "X\r\rY\r\nPATH A\r\nZ", {1, 3}, 2},
+        NumberingCase{"AByteOrderMarkIsOnTheFirstLine", "\xEF\xBB\xBFTITEL\nPATH A\n", {1}, 2},
+        NumberingCase{"ALongLineIsOneLine", "TITLE " + std::string(200, 'x') + "\nPATH A\nTITEL\n", {1, 3}, 2},
+        NumberingCase{"EachLongLineIsTold", "; " + std::string(100, 'c') + "\nPATH A\n; " + std::string(100, 'c') + "\n",
+                      {1, 3}, 2},
+        NumberingCase{"ALongFirstLineBehindAByteOrderMarkIsOneLine",
+                      "\xEF\xBB\xBFPATH " + std::string(74, 'p') + "TITEL\nTITEL\n", {1, 2}, 1},
+        NumberingCase{"TheLastPathCounts", "PATH A\nTITLE T\nPATH B\n", {3}, 3},
+        NumberingCase{"NothingAfterCtrlZ", "PATH A\n\x1ATITEL\n", {}, 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ControlCheck, AddsALaterStagesFindingBehindALinesOwnOrInItsPlace) {
+    ControlCheck check;
+    check.notes = {{2, "two"}, {5, "five"}};
+    tellAtLine(check, 5, "more");
+    tellAtLine(check, 3, "three");
+    tellAtLine(check, 1, "one");
+    tellAtLine(check, 9, "nine");
+    std::vector<std::string> told;
+    for (const ControlNote& note : check.notes) told.push_back(std::to_string(note.line) + " " + note.text);
+    EXPECT_EQ(told, (std::vector<std::string>{"1 one", "2 two", "3 three", "5 five; more", "9 nine"}));
+}
 
 TEST(ControlFile, AMissingFileEndsTheRunWithItsNameAsStored) {
     test::TempDir dir;

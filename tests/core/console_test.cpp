@@ -10,10 +10,20 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <optional>
 #include <ostream>
+#include <string>
+
+#include "support/test_support.hpp"
 
 namespace brennik {
 namespace {
+
+// A terminal that takes colours, whatever the tests were started from.
+struct ColourTerminalEnvironment {
+    test::EnvironmentVariable term{"TERM", "xterm"};
+    test::EnvironmentVariable noColour{"NO_COLOR", std::nullopt};
+};
 
 // A pseudo-terminal whose other end the test reads.
 struct Terminal {
@@ -46,6 +56,7 @@ class ConsoleColour : public testing::TestWithParam<ColourCase> {};
 TEST_P(ConsoleColour, IsTheSgrCodeOfThePcColour) {
     Terminal terminal;
     if (terminal.slave < 0) GTEST_SKIP() << "no pseudo-terminal here";
+    ColourTerminalEnvironment environment;
     {
         Console console;
         openConsole(console, TextStream{terminal.slave});
@@ -63,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Colours, ConsoleColour,
 TEST(Console, OnATerminalWithoutAColourLeavesTheTerminalsOwn) {
     Terminal terminal;
     if (terminal.slave < 0) GTEST_SKIP() << "no pseudo-terminal here";
+    ColourTerminalEnvironment environment;
     {
         Console console;
         openConsole(console, TextStream{terminal.slave});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The console on a terminal: the screen is cleared, the banner is yellow, the
 // run light cyan, the usage screen light green, and the terminal's own colours
-// come back at the end.
+// come back at the end; a user who asked for no colour gets none.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,14 +10,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+#include <ostream>
+#include <utility>
+
 #include "e2e/board.hpp"
 
 namespace brennik::test {
 namespace {
 
+// Variables of the environment the run gets, each set or (nothing) unset.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// A terminal that takes colours, whatever the tests were started from.
+const Environment kColourTerminal = {{"TERM", "xterm"}, {"NO_COLOR", std::nullopt}};
+
 // Runs brennik with standard error on a pseudo-terminal and gives what the
 // terminal received.
-std::string runOnTerminal(const Board& board, const std::vector<std::string>& arguments) {
+std::string runOnTerminal(const Board& board, const std::vector<std::string>& arguments,
+                          const Environment& environment = kColourTerminal) {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no pty";
     std::string slaveName = ::ptsname(master);
@@ -29,6 +40,8 @@ std::string runOnTerminal(const Board& board, const std::vector<std::string>& ar
         ::dup2(devNull, 1);
         ::dup2(slave, 2);
         if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+        for (const auto& [name, value] : environment)
+            if (value ? ::setenv(name.c_str(), value->c_str(), 1) != 0 : ::unsetenv(name.c_str()) != 0) ::_exit(126);
         std::vector<char*> argv{const_cast<char*>(BRENNIK_BINARY_FOR_TESTS)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -76,6 +89,33 @@ TEST(ConsoleOnATerminal, ShowsTheUsageScreenInLightGreen) {
     EXPECT_LT(shown.find("\x1B[1;32m"), shown.find("Usage:"));
     EXPECT_EQ(shown.substr(shown.size() - 4), "\x1B[0m");
 }
+
+struct NoColourCase {
+    friend void PrintTo(const NoColourCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    Environment environment;
+    bool coloured;
+};
+
+class ConsoleAsked : public testing::TestWithParam<NoColourCase> {};
+
+// Asked for no colour, the console is written as on a pipe: no escape code at
+// all, neither the screen's clear nor a colour nor the reset.
+TEST_P(ConsoleAsked, ColoursOnlyATerminalWhoseUserAskedForNone) {
+    Board board;
+    std::string shown = runOnTerminal(board, {}, GetParam().environment);
+    ASSERT_NE(shown.find("Done."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1B') != std::string::npos, GetParam().coloured) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, ConsoleAsked,
+    testing::Values(NoColourCase{"NoColor", {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, false},
+                    NoColourCase{"NoColorAnyWord", {{"TERM", "xterm"}, {"NO_COLOR", "no"}}, false},
+                    NoColourCase{"DumbTerminal", {{"TERM", "dumb"}, {"NO_COLOR", std::nullopt}}, false},
+                    NoColourCase{"AnEmptyNoColorAsksNothing", {{"TERM", "xterm"}, {"NO_COLOR", ""}}, true},
+                    NoColourCase{"NoTermAtAll", {{"TERM", std::nullopt}, {"NO_COLOR", std::nullopt}}, true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace brennik::test

@@ -303,13 +303,29 @@ INSTANTIATE_TEST_SUITE_P(
         InformationCase{"BuilderVersion", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--version", "brennik-mkuserdat 3.0\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(InformationRequests, BrenniksHelpIsTheUsageScreenWithPlainLineEnds) {
+// The usage screen with plain line ends, then the options of today and the
+// manual pages to read on.
+TEST(InformationRequests, BrenniksHelpIsTheUsageScreenThenTheLongOptionsAndTheManual) {
     TempDir empty;
     ProgramResult help = runProgram(BRENNIK_BINARY_FOR_TESTS, {"--help"}, empty.path);
     std::string usage;
     for (char c : kUsage.substr(2))
         if (c != '\r') usage += c;
-    EXPECT_EQ(help.standardOutput, usage);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.standardOutput, usage +
+                                       "\n"
+                                       "        --check    - With the options above: check the\n"
+                                       "                     control file and USER.DAT and write\n"
+                                       "                     nothing. A line for each line a run\n"
+                                       "                     would pass over or cut; status 1 then.\n"
+                                       "\n"
+                                       "        --help     - Show this text.\n"
+                                       "\n"
+                                       "        --version  - Show the version and what confines\n"
+                                       "                     a run on this host.\n"
+                                       "\n"
+                                       "See brennik(1) and brennik.ctl(5).\n");
+    EXPECT_EQ(help.standardError, "");
 }
 
 TEST(InformationRequests, AmongOtherArgumentsAreInvalidArguments) {

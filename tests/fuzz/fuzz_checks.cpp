@@ -52,6 +52,23 @@ std::optional<std::string> checkControlFile(std::span<const std::uint8_t> conten
     RunSettings settings;
     ColourScheme colours = defaultColourScheme();
     applyControlText(content, settings, colours);
+
+    // A check reads the file as the run does, and tells lines in their order.
+    RunSettings checked;
+    ColourScheme checkedColours = defaultColourScheme();
+    ControlCheck check = checkControlText(content, checked, checkedColours);
+    if (checked.baseName != settings.baseName || checked.title != settings.title ||
+        checked.minimumPrivilege != settings.minimumPrivilege)
+        return "a check read other settings than the run";
+    for (std::size_t r = 0; r < colours.numbers.size(); ++r)
+        if (checkedColours.numbers[r].ansi != colours.numbers[r].ansi ||
+            checkedColours.numbers[r].avatar != colours.numbers[r].avatar)
+            return "a check read other colours than the run";
+    for (std::size_t i = 0; i < check.notes.size(); ++i)
+        if (check.notes[i].line == 0 || check.notes[i].text.empty() ||
+            (i > 0 && check.notes[i].line <= check.notes[i - 1].line))
+            return "a check's notes out of order";
+
     buildColourCodes(colours);
     return checkControlSettings(settings, colours);
 }

@@ -16,8 +16,9 @@
 
 namespace brennik::fuzz {
 
-// A control file's bytes: the settings stay within their limits and the
-// colour codes are well formed. Gives what went wrong, or nothing.
+// A control file's bytes: the settings stay within their limits, the colour
+// codes are well formed, and a check reads the same settings and tells its
+// lines in order. Gives what went wrong, or nothing.
 std::optional<std::string> checkControlFile(std::span<const std::uint8_t> content);
 
 // The settings and codes a control file left: within their limits, well formed.

@@ -40,6 +40,29 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ignored);
 }
 
+namespace {
+
+void setVariable(const std::string& name, const std::optional<std::string>& value) {
+    int result = value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    if (result != 0) throw std::runtime_error("cannot set " + name);
+}
+
+}  // namespace
+
+EnvironmentVariable::EnvironmentVariable(std::string variable, const std::optional<std::string>& value)
+    : name(std::move(variable)) {
+    if (const char* old = std::getenv(name.c_str())) before = old;
+    setVariable(name, value);
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+    try {
+        setVariable(name, before);
+    } catch (const std::runtime_error&) {
+        // Nothing a test can do about it any more.
+    }
+}
+
 File openDirectory(const std::string& path) {
     File directory(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!directory.isOpen()) throw std::runtime_error("cannot open " + path);

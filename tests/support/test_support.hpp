@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,17 @@ struct TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string file(std::string_view name) const { return path + "/" + std::string(name); }
+};
+
+// A variable of this process's environment set (or, with nothing, unset)
+// for as long as the object lives, and then put back as it was.
+struct EnvironmentVariable {
+    std::string name;
+    std::optional<std::string> before;
+    EnvironmentVariable(std::string variable, const std::optional<std::string>& value);
+    ~EnvironmentVariable();
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
 };
 
 // A directory held open as the program holds its board directory.

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// The check of a board's control file and user file, as the SysOp runs it
+// before the first night: what a run would pass over without a word, told.
+// It reads what the run reads, through the run's own stages, and writes
+// nothing but its findings.
+
+#include "run/board_check.hpp"
+
+#include <optional>
+#include <string>
+
+#include "bulletin/bulletin_file.hpp"
+#include "config/colour_scheme.hpp"
+#include "config/control_file.hpp"
+#include "config/control_notes.hpp"
+#include "core/control_bytes.hpp"
+#include "platform/standard_output.hpp"
+#include "ranking/candidate_table.hpp"
+
+namespace brennik {
+
+namespace {
+
+// What the run would make of the bulletins' places, told at the PATH line
+// they come from: each way the run would refuse them, in the order it meets
+// them.
+std::optional<std::string> placeNote(const RunSettings& settings, const BulletinPlaces& places) {
+    bool reached = true;
+    for (const std::optional<Place>& place : places.of) reached = reached && place.has_value();
+    if (!reached) {
+        // Only a directory part can fail: the board directory, and the root,
+        // are always at hand.
+        std::string_view name = settings.baseName;
+        return "PATH: directory " + quoted(name.substr(0, name.rfind('/'))) + " not found";
+    }
+    return std::nullopt;
+}
+
+// A user file the run could not size its candidate table by.
+std::optional<std::string> userFileNote(std::uint32_t records) {
+    if (records > 0 && records <= kMaxCandidates) return std::nullopt;
+    return std::to_string(records) + " records, a run takes 1 to " + std::to_string(kMaxCandidates);
+}
+
+}  // namespace
+
+int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
+    ColourScheme colours = defaultColourScheme();
+    ControlCheck check = checkControlFile(settings, colours, board);
+    BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
+    // Without a PATH line the bulletins go into the board directory itself,
+    // which is always found: a note on the places has its line.
+    if (auto note = placeNote(settings, places)) tellAtLine(check, check.pathLine, *note);
+
+    std::string told;
+    std::string name = withoutControl(settings.controlFileName);
+    for (const ControlNote& note : check.notes) told += name + ":" + std::to_string(note.line) + ": " + note.text + "\n";
+    if (auto note = userFileNote(userRecordCount(users))) told += "USER.DAT: " + *note + "\n";
+    writeStandardOutput(told);
+    return told.empty() ? 0 : 1;
+}
+
+}  // namespace brennik
