@@ -227,6 +227,20 @@ TEST(NightlyEvent, PassesNamesWithBlanksThrough) {
     EXPECT_NE(readFile(dir + "/BULLET01.ASC").find("With a blank"), std::string::npos);
 }
 
+// A name from outside reaches the SysOp's terminal or mail without its
+// control bytes.
+TEST(NightlyEvent, ShowsTheBoardsNameWithoutItsControlBytes) {
+    TempDir top;
+    const std::string dir = top.file("bbs\x1b[2J\a");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    writeFile(dir + "/BRENNIK.CTL", "");
+    ProgramResult result = runEvent("/", {"-l", "-", dir});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, "brennik-event: " + top.file("bbs?[2J?") +
+                                        ": exit status 1: Open failure on USER.DAT. (No such file or directory)\n");
+    EXPECT_EQ(result.standardOutput.find('\x1b'), std::string::npos);
+}
+
 TEST(NightlyEvent, RunsTheBrennikBesideItWithAPathOfItsOwn) {
     Board board;
     TempDir fake;

@@ -763,6 +763,7 @@ struct GroupCase {
     mode_t mode;
     gid_t newGroup;
     bool setgidDirectory;  // new files there take the directory's group, 100
+    int moreGroups = 0;    // groups the account is in besides 100, before it
 };
 
 class OrdinaryAccount : public testing::TestWithParam<GroupCase> {};
@@ -782,9 +783,12 @@ TEST_P(OrdinaryAccount, KeepsTheBulletinsGroupWhereItMay) {
         ASSERT_EQ(::chmod(board.dir.path.c_str(), 02777), 0);
     }
     // The account's own group is 65534; group 100 is one of its others.
-    ProgramResult result = runProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--groups=100",
-                                                           BRENNIK_BINARY_FOR_TESTS},
-                                      board.dir.path);
+    std::string groups = "--groups=";
+    for (int i = 0; i < c.moreGroups; ++i) groups += std::to_string(1000 + i) + ",";
+    groups += "100";
+    ProgramResult result =
+        runProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", groups, BRENNIK_BINARY_FOR_TESTS},
+                   board.dir.path);
     EXPECT_EQ(result.status, 0) << result.standardOutput;
     struct stat after {};
     ASSERT_EQ(::stat(board.file("BULLET01.ASC").c_str(), &after), 0);
@@ -796,6 +800,8 @@ TEST_P(OrdinaryAccount, KeepsTheBulletinsGroupWhereItMay) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, OrdinaryAccount,
                          testing::Values(GroupCase{"OneOfItsGroups", 100, 0664, 100, false},
+                                         // More groups than a fixed list of 256 would hold.
+                                         GroupCase{"OneOfItsThreeHundredGroups", 100, 0664, 100, false, 299},
                                          GroupCase{"ItsOwnGroup", 65534, 0664, 65534, false},
                                          GroupCase{"ItsOwnGroupInASetgidDirectory", 65534, 0664, 65534, true},
                                          GroupCase{"AGroupNotItsOwn", 101, 0666, 65534, false}),

@@ -68,6 +68,12 @@ TEST_P(Lookup, FindsTheEntryANameMeans) {
     EXPECT_EQ(whereIs(resolvePlace(test::openDirectory("/"), dir.path + "/" + c.asked, c.last), real), c.found);
 }
 
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 // Every case variant of USER.DAT but the exact one, created in byte order, so
 // that the directory gives them back in some other order.
 std::vector<std::string> caseVariants() {
@@ -104,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"OwnLinkToADirectoryIsFollowed", {"real/", "real/top.asc", "bullets>real"}, "bullets/TOP.ASC",
                    "real/top.asc"},
         LookupCase{"OwnLinkAsTheFileIsFollowed", {"real/", "real/u", "USER.DAT>real/u"}, "USER.DAT", "real/u"},
+        // A target longer than a first guess at its size, read whole.
+        LookupCase{"OwnLinkWithALongTargetIsFollowed", {"real/", "real/u", "USER.DAT>" + repeated("./", 400) + "real/u"},
+                   "USER.DAT", "real/u"},
         LookupCase{"OwnDanglingLinkLeadsToTheNameToMake", {"real/", "TOP.ASC>real/new.asc"}, "TOP.ASC",
                    "real/new.asc (new)", LastPart::Replace},
         LookupCase{"ALinkIsNeverFollowedForAFreshFile", {"real/", "CALLS.QDX>real/x"}, "CALLS.QDX", "CALLS.QDX",
