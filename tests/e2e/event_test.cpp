@@ -259,6 +259,27 @@ TEST(NightlyEvent, RunsTheBrennikBesideItWithAPathOfItsOwn) {
     EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
 }
 
+// Started under a umask that lets anyone write, the event still makes its
+// log private and the bulletins writable by their owner alone.
+TEST(NightlyEvent, MakesNothingOthersMayWriteWhateverTheUmask) {
+    Board board;
+    TempDir logs;
+    ASSERT_EQ(::chmod(logs.path.c_str(), 0700), 0);
+    std::string script = "umask 000; PATH=\"" BRENNIK_INSTALLED_PREFIX "/bin:$PATH\" exec \"$0\" \"$@\"";
+    ProgramResult result = runProgram("/bin/sh", {"-c", script, kEvent, "-l", logs.path, board.dir.path}, "/");
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    for (const std::string& name : kRenderings) {
+        struct stat info {};
+        ASSERT_EQ(::stat(board.file(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
+    }
+    std::vector<std::string> names = listDirectory(logs.path);
+    ASSERT_EQ(names.size(), 1u);
+    struct stat log {};
+    ASSERT_EQ(::stat(logs.file(names[0]).c_str(), &log), 0);
+    EXPECT_EQ(log.st_mode & 07777, 0600u);
+}
+
 struct UsageCase {
     friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
     const char* name;

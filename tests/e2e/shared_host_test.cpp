@@ -474,6 +474,7 @@ struct DestinationCase {
     // here must be those of an ordinary run.
     std::function<void(const Board&, const std::string& victim, const Bulletins&)> check;
     std::vector<std::string> checked;
+    std::string cause = "";  // the console's line of the message's cause
 };
 
 class BulletinDestinations : public testing::TestWithParam<DestinationCase> {};
@@ -490,6 +491,9 @@ TEST_P(BulletinDestinations, AreReplacedOnlyWhereThatIsSafe) {
     TimedRun run = runBrennikWithin(board.dir.path, {});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.standardOutput, c.standardOutput);
+    if (!c.cause.empty()) {
+        EXPECT_NE(run.standardError.find("\r\n" + c.cause + "\r\n"), std::string::npos) << run.standardError;
+    }
     Bulletins reference = Bulletins::ofARun(smallBoard());
     c.check(board, victim, reference);
     for (const std::string& name : kRenderings)
@@ -508,7 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const Board& b, const std::string&, const Bulletins&) {
                             EXPECT_TRUE(isFifo(b.file("BULLET01.ASC")));
                         },
-                        {"BULLET01.ASC"}},
+                        {"BULLET01.ASC"},
+                        "brennik: BULLET01.ASC: No such device or address"},
         // Written into like a FIFO, were anyone listening; never replaced.
         DestinationCase{"SocketNobodyListensOn", false,
                         [](const Board& b, const std::string&) { leaveSocket(b.file("BULLET01.ANS")); },
@@ -516,7 +521,8 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const Board& b, const std::string&, const Bulletins&) {
                             EXPECT_TRUE(isSocket(b.file("BULLET01.ANS")));
                         },
-                        {"BULLET01.ANS"}},
+                        {"BULLET01.ANS"},
+                        "brennik: BULLET01.ANS: No such device or address"},
         DestinationCase{"ReadOnlyFile", false,
                         [](const Board& b, const std::string&) {
                             writeFile(b.file("BULLET01.ANS"), "old");
@@ -529,7 +535,9 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_EQ(::stat(b.file("BULLET01.ANS").c_str(), &after), 0);
                             EXPECT_EQ(after.st_mode & 07777, 0444u);
                         },
-                        {"BULLET01.ANS"}},
+                        {"BULLET01.ANS"},
+                        // Read only as DOS has it, for root too.
+                        "brennik: BULLET01.ANS: Permission denied"},
         DestinationCase{"OwnLinkIsFollowed", false,
                         [](const Board& b, const std::string& victim) {
                             ::symlink(victim.c_str(), b.file("BULLET01.BBS").c_str());

@@ -294,20 +294,45 @@ TEST(Permissions, TheDirectoryOwnersBulletinKeepsItsOwnerAndMode) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-// A run that may not change owners (a service without capabilities, a
-// system-call filter without chown) still replaces its own bulletins on every
-// night after the first: nothing that is the same already is set again.
-TEST(Permissions, ARunThatMayNotChangeOwnersStillReplacesItsOwnBulletins) {
+// A run that may not change owners, modes or ACLs (a service without
+// capabilities, a system-call filter without chown) still replaces its own
+// bulletins on every night after the first: nothing that is the same already
+// is set again.
+struct AlreadySetCase {
+    friend void PrintTo(const AlreadySetCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string refused;  // strace's injection
+    mode_t mode;          // of the bulletins the first night made
+};
+
+class AlreadySet : public testing::TestWithParam<AlreadySetCase> {};
+
+TEST_P(AlreadySet, IsNotSetAgainByARunThatMayNotSetIt) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to take a call away";
+    const AlreadySetCase& c = GetParam();
     Board board;
     ASSERT_EQ(board.run().status, 0);  // the first night
-    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) writeFile(board.file(name), "yesterday");
-    ProgramResult second = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fchown,fchownat:error=EPERM"});
+    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) {
+        writeFile(board.file(name), "yesterday");
+        ASSERT_EQ(::chmod(board.file(name).c_str(), c.mode), 0);
+    }
+    ProgramResult second = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", c.refused});
     if (straceRefused(second)) GTEST_SKIP() << "strace cannot trace here: " << second.standardError;
     EXPECT_EQ(second.status, 0) << second.standardOutput;
     EXPECT_EQ(second.standardOutput, "");
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));
+    struct stat info {};
+    ASSERT_EQ(::stat(board.file("BULLET01.ASC").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, AlreadySet,
+    testing::Values(AlreadySetCase{"OwnerAndGroup", "inject=fchown,fchownat:error=EPERM", 0644},
+                    // A new bulletin that keeps another's mode starts private.
+                    AlreadySetCase{"ThePrivateMode", "inject=fchmod,fchmodat:error=EPERM", 0600},
+                    AlreadySetCase{"NoAcl", "inject=fsetxattr,fremovexattr:error=EPERM", 0644}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Waits that end ---------------------------------------------------------
 
