@@ -192,6 +192,7 @@ void readControlFile(RunSettings& settings, ColourScheme& colours, const File& b
     auto place = resolvePlace(board, settings.controlFileName, LastPart::Read);
     auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
     if (!file) throw fileFailure(FileLead::ControlFile, settings.controlFileName, lastErrorText());
+    settings.trustedControlFile = changeableOnlyByTrusted(*file);
     TextReader reader = textReaderOf(*file);
     applyControlLines(reader, settings, colours);
     if (reader.failed) throw fileFailure(FileLead::ControlFile, settings.controlFileName, errorText(reader.error));
