@@ -379,13 +379,14 @@ bool dropCapabilities() {
     }
     std::uint64_t permitted = both(&__user_cap_data_struct::permitted);
     std::uint64_t inheritable = both(&__user_cap_data_struct::inheritable);
-    if (((effective | permitted | inheritable) & ~kKeptCapabilities) == 0) return true;
-    // The ambient set follows the permitted and inheritable ones down.
+    if (((effective | permitted) & ~kKeptCapabilities) == 0 && inheritable == 0) return true;
+    // Nothing is kept to pass on to a program (none can be started anyway);
+    // the ambient set follows the inheritable one down.
     for (int half = 0; half < 2; ++half) {
         std::uint32_t kept = static_cast<std::uint32_t>(kKeptCapabilities >> (32 * half));
         sets[half].effective &= kept;
         sets[half].permitted &= kept;
-        sets[half].inheritable &= kept;
+        sets[half].inheritable = 0;
     }
     if (::syscall(SYS_capset, &header, sets) != 0) return failedUnlessRefused(errno);
     return true;

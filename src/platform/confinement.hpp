@@ -62,7 +62,8 @@ bool forbidNewOpens();
 // a replaced bulletin its old owner, group, ACL and mode, and
 // CAP_DAC_OVERRIDE, to link and rename bulletins in directories of other
 // accounts and remove the index files from a board that is not root's. The
-// rest leave the effective, permitted, inheritable and bounding sets. False
+// rest leave the effective, permitted and bounding sets, and nothing stays
+// inheritable or ambient. False
 // when that failed for a reason other than the host's refusal, with the
 // cause in errno.
 bool dropCapabilities();

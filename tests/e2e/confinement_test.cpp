@@ -158,11 +158,15 @@ std::string capabilitySet(const char* name) {
     return "?";
 }
 
-// What a root run keeps, CAP_CHOWN, CAP_DAC_OVERRIDE and CAP_FOWNER, in
-// every set; an ordinary account has none and may not narrow its bounding set.
+// What a root run keeps, CAP_CHOWN, CAP_DAC_OVERRIDE and CAP_FOWNER, in its
+// permitted, effective and bounding sets, and nothing inheritable or
+// ambient; an ordinary account has none and may not narrow its bounding set.
 std::string capabilityLine(bool root) {
-    if (root) return "capabilities: CapEff 000000000000000b CapPrm 000000000000000b CapBnd 000000000000000b\n";
-    return "capabilities: CapEff 0000000000000000 CapPrm 0000000000000000 CapBnd " + capabilitySet("CapBnd") + "\n";
+    const std::string none = "0000000000000000", kept = "000000000000000b";
+    std::string bounding = root ? kept : capabilitySet("CapBnd");
+    std::string held = root ? kept : none;
+    return "capabilities: CapInh " + none + " CapPrm " + held + " CapEff " + held + " CapBnd " + bounding +
+           " CapAmb " + none + "\n";
 }
 
 // The probe's area (see the probe): what a run must not touch, and the
@@ -237,12 +241,19 @@ TEST_P(Probe, RefusesEveryCallAndRightATakenOverRunCouldUse) {
     if (!kernelHasSeccomp()) GTEST_SKIP() << "this kernel has no seccomp";
     bool root = GetParam().root;
     if (root && ::geteuid() != 0) GTEST_SKIP() << "not run as root here";
+    if (root && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv here to pass capabilities on";
     Unprivileged user;
     if (!root && !user.possible) GTEST_SKIP() << user.why;
     ProbeArea probe;
     if (!root) probe.openToEveryone();
-    ProgramResult run = root ? runProgram(BRENNIK_PROBE_BINARY, {probe.area.path}, probe.board.dir.path)
-                             : user.runAs(BRENNIK_PROBE_BINARY, {probe.area.path}, probe.board.dir.path);
+    // Root as a service manager may start it: with capabilities to pass on
+    // to programs, ambient ones too.
+    ProgramResult run =
+        root ? runProgram("/usr/bin/setpriv",
+                          {"--inh-caps=+chown,+fowner,+kill,+sys_admin", "--ambient-caps=+chown,+fowner,+kill,+sys_admin",
+                           BRENNIK_PROBE_BINARY, probe.area.path},
+                          probe.board.dir.path)
+             : user.runAs(BRENNIK_PROBE_BINARY, {probe.area.path}, probe.board.dir.path);
     EXPECT_EQ(run.status, 0) << run.standardError;
     EXPECT_EQ(run.standardOutput, refusedCallLines("at start") + kFileRightLines + kSecondLayerLines +
                                       capabilityLine(root) +

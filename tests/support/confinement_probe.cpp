@@ -336,7 +336,7 @@ void reportCapabilities(const Setup& s) {
     ssize_t got = ::pread(s.status, text, sizeof text - 1, 0);
     std::string status(text, got > 0 ? static_cast<std::size_t>(got) : 0);
     std::string line = "capabilities:";
-    for (const char* set : {"CapEff", "CapPrm", "CapBnd"}) {
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) {
         std::size_t at = status.find(std::string("\n") + set + ":\t");
         line += std::string(" ") + set + " " + (at == std::string::npos ? "?" : status.substr(at + std::strlen(set) + 3, 16));
     }
