@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -82,11 +83,12 @@ constexpr RefusedCall kRefusedCalls[] = {
 
 // Calls younger than the libseccomp a build may take, by their numbers, which
 // on these architectures are those of the kernel's common table.
+using LateCall = std::pair<std::string_view, int>;
 #if (defined(__x86_64__) && !defined(__ILP32__)) || defined(__aarch64__)
-constexpr std::pair<std::string_view, int> kLateCalls[] = {
-    {"fchmodat2", 452}, {"setxattrat", 463}, {"removexattrat", 466}, {"open_tree_attr", 467}, {"file_setattr", 469}};
+constexpr std::array<LateCall, 5> kLateCalls = {
+    {{"fchmodat2", 452}, {"setxattrat", 463}, {"removexattrat", 466}, {"open_tree_attr", 467}, {"file_setattr", 469}}};
 #else
-constexpr std::pair<std::string_view, int> kLateCalls[] = {{"", -1}};
+constexpr std::array<LateCall, 0> kLateCalls = {};
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -303,6 +305,10 @@ void installSystemCallFilter() {
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
     // The kernel's own error, not libseccomp's ECANCELED, for the report.
     bool built = filter != nullptr && ::seccomp_attr_set(filter, SCMP_FLTATR_API_SYSRAWRC, 1) == 0;
+    // A tree rather than a list, where libseccomp offers one: quicker to
+    // build, and each call of the run passes a few tests rather than one for
+    // every refused call.
+    if (built) ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
     // Fixed now: the run never forks, and the sanitizers' helper that stops
     // the world at the end of a run signals only the run.
     const auto self = static_cast<scmp_datum_t>(::getpid());
@@ -335,11 +341,14 @@ FileConfinement confineFileAccess(const File& board, std::span<const Place* cons
     File ruleset = createRuleset(attribute, abi);
     if (!ruleset.isOpen()) return fail(errno);
     if (!allow(ruleset, board.fd, (kRead | kWrite | kMake | kRemove | kList) & known)) return fail(errno);
-    if (!allowBuildsOwn(ruleset, known, true)) return fail(errno);
     // A destination that takes no rule is given up, never the confinement:
     // nothing is written there, and the rest of the run is confined as ever.
     for (std::size_t i = 0; i < destinations.size(); ++i)
         outcome.refused[i] = !allowDestination(ruleset, *destinations[i], known);
+    if (!allowBuildsOwn(ruleset, known, true)) {
+        outcome.refused.assign(destinations.size(), false);
+        return fail(errno);
+    }
     if (!restrictSelf(ruleset)) {
         outcome.refused.assign(destinations.size(), false);
         return fail(errno);

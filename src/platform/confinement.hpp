@@ -51,9 +51,9 @@ struct FileConfinement {
 FileConfinement confineFileAccess(const File& board, std::span<const Place* const> destinations);
 
 // Once every file the run writes is open (the index files, the bulletins'
-// new files): nothing can be opened for reading or writing any more; the
-// descriptors open stay as they are, and links, renames and removals stay
-// allowed. False when the kernel offers Landlock and the layer could not be
+// new files): no file can be opened for reading or writing any more (a
+// directory still can, for its sync); the descriptors open stay as they are,
+// and links, renames and removals stay allowed. False when the kernel offers Landlock and the layer could not be
 // applied, with the cause in errno.
 bool forbidNewOpens();
 
