@@ -388,7 +388,7 @@ bool dropCapabilities() {
     }
     std::uint64_t permitted = both(&__user_cap_data_struct::permitted);
     std::uint64_t inheritable = both(&__user_cap_data_struct::inheritable);
-    if (((effective | permitted) & ~kKeptCapabilities) == 0 && inheritable == 0) return true;
+    if ((effective | permitted | inheritable) == 0) return true;  // an ordinary account's run
     // Nothing is kept to pass on to a program (none can be started anyway);
     // the ambient set follows the inheritable one down.
     for (int half = 0; half < 2; ++half) {

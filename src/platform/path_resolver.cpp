@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii_case.hpp"
@@ -28,8 +29,6 @@ namespace brennik {
 namespace {
 
 constexpr int kMostLinks = 40;
-// Deeper than any directory a path of PATH_MAX can reach.
-constexpr int kDeepest = 4096;
 // Longer than any target the kernel stores (PATH_MAX).
 constexpr std::size_t kLongestLinkTarget = 65536;
 
@@ -113,6 +112,14 @@ std::optional<std::string> linkTarget(const File& directory, const Entry& link) 
     }
 }
 
+// A directory's file system and inode: none (zeros, no inode is 0) when it
+// cannot be looked at.
+using Identity = std::pair<dev_t, ino_t>;
+Identity identityOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? Identity{info.st_dev, info.st_ino} : Identity{};
+}
+
 // Nothing, with the cause in errno for the caller's message.
 std::nullopt_t failed(int error) {
     errno = error;
@@ -165,20 +172,18 @@ std::optional<Place> resolvePlace(const File& start, std::string_view path, Last
 }
 
 bool liesWithin(const Place& place, const File& directory) {
-    struct stat wanted {};
-    if (::fstat(directory.fd, &wanted) != 0) return false;
+    const Identity wanted = identityOf(directory.fd);
     File at = duplicate(place.directory);
-    for (int depth = 0; at.isOpen() && depth < kDeepest; ++depth) {
-        struct stat here {};
-        if (::fstat(at.fd, &here) != 0) return false;
-        if (here.st_dev == wanted.st_dev && here.st_ino == wanted.st_ino) return true;
+    // Up one ".." at a time: the root is its own "..", and what cannot be
+    // looked at has no identity, so the climb ends there or at the directory.
+    for (Identity here = identityOf(at.fd); here != wanted;) {
         File parent = openDirectoryAt(at.fd, "..");
-        struct stat above {};
-        if (!parent.isOpen() || ::fstat(parent.fd, &above) != 0) return false;
-        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) return false;  // the root, above nothing
+        Identity above = identityOf(parent.fd);
+        if (above == here) return false;
         at = std::move(parent);
+        here = above;
     }
-    return false;
+    return wanted.second != 0;
 }
 
 }  // namespace brennik
