@@ -30,12 +30,21 @@ std::string bulletinName(std::string_view baseName, Rendering rendering) {
     return std::string(baseName) + std::string(kExtensions[static_cast<std::size_t>(rendering)]);
 }
 
-BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board) {
+bool mayPublishAt(const Place& place, const File& board, bool trustedControlFile) {
+    return trustedControlFile || liesWithin(place, board);
+}
+
+BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, bool trustedControlFile) {
     BulletinPlaces places;
     for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
         std::size_t at = static_cast<std::size_t>(rendering);
         places.of[at] = resolvePlace(board, bulletinName(baseName, rendering), LastPart::Replace);
-        if (!places.of[at]) places.error[at] = errno;
+        if (!places.of[at]) {
+            places.error[at] = errno;
+        } else if (!mayPublishAt(*places.of[at], board, trustedControlFile)) {
+            places.of[at].reset();
+            places.error[at] = kUntrustedControlFile;
+        }
     }
     return places;
 }

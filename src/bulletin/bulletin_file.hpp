@@ -19,15 +19,23 @@ enum class Rendering { Plain, Ansi, Avatar };
 // The bulletin's file name: the base name and the rendering's extension.
 std::string bulletinName(std::string_view baseName, Rendering rendering);
 
+// A control file that another account could change steers bulletins only
+// inside the board: a place outside the board directory (an absolute PATH
+// elsewhere, ".." above it, a link out of it) may take a bulletin only when
+// the control file is trusted. Decided by the directory the place actually
+// lies in, not by the name that led there.
+bool mayPublishAt(const Place& place, const File& board, bool trustedControlFile);
+
 // Where each rendering goes, by Rendering; nothing where its directory cannot
 // be reached (missing, or behind a link that is not the running user's or
-// root's). Found once, before the ranking, so that the run knows every place
-// it will write.
+// root's) or where the control file may not put it (kUntrustedControlFile).
+// Found once, before the ranking, so that the run knows every place it will
+// write.
 struct BulletinPlaces {
     std::array<std::optional<Place>, 3> of;
     std::array<int, 3> error{};  // why a place could not be found (errno)
 };
-BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board);
+BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, bool trustedControlFile);
 
 // A bulletin being made: its file name and its new file. All three are opened
 // before the first is written, so that the run can give up opening files for

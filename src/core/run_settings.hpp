@@ -20,6 +20,9 @@ struct RunSettings {
     std::uint8_t minimumPrivilege = 0x50;
     std::string baseName = "BULLET01";
     std::string title;
+    // The control file could be changed by no one but the running user and
+    // root; only then may it put bulletins outside the board directory.
+    bool trustedControlFile = false;
 };
 
 }  // namespace brennik

@@ -12,7 +12,7 @@ namespace {
 
 // Hands bytes to the file; a failure is kept, with its cause.
 bool writeOut(BufferedWriter& writer, std::span<const std::uint8_t> bytes) {
-    if (writeAll(*writer.file, bytes)) return true;
+    if (writeAll(writer.file->fd, bytes, writer.total ? &*writer.total : nullptr)) return true;
     writer.failed = true;
     writer.error = errno;
     return false;

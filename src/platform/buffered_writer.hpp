@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ struct BufferedWriter {
     std::vector<std::uint8_t> buffer;
     bool failed = false;
     int error = 0;  // the cause of the write that failed (errno)
+    // For a FIFO, device or socket: the time all its writes may take.
+    std::optional<TotalWait> total;
 };
 
 BufferedWriter makeBufferedWriter(const File& file, std::size_t capacity = 65536);

@@ -15,6 +15,9 @@ std::string errorText(int error) {
     if (error == kNotARegularFile) return "not a regular file";
     if (error == kLinkOfAnotherAccount) return "a symbolic link of another account";
     if (error == kStalledReader) return "its reader takes nothing";
+    if (error == kSlowReader) return "its reader takes too long";
+    if (error == kUntrustedControlFile) return "the control file may be changed by another account";
+    if (error == kPlaceNotConfined) return "the run cannot be confined to this place";
     const char* text = ::strerrordesc_np(error);
     return text != nullptr ? text : "error " + std::to_string(error);
 }

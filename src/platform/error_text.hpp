@@ -10,6 +10,9 @@ namespace brennik {
 inline constexpr int kNotARegularFile = -1;
 inline constexpr int kLinkOfAnotherAccount = -2;
 inline constexpr int kStalledReader = -3;  // a FIFO or device that takes nothing
+inline constexpr int kSlowReader = -4;     // one that takes its bytes past the time it is given in all
+inline constexpr int kUntrustedControlFile = -5;  // a place outside the board, named by such a file
+inline constexpr int kPlaceNotConfined = -6;      // Landlock would not take a rule for the place
 
 // The cause of an error number in words: the system's own text as the C
 // locale has it ("No space left on device"), whatever locale the run is in,

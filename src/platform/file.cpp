@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "platform/error_text.hpp"
@@ -21,11 +23,30 @@ namespace brennik {
 namespace {
 
 // How long a reader of a FIFO or device may take nothing before the write
-// fails; a test build shortens it.
+// fails, and how long it may take for all it is given; a test build
+// shortens both.
 #ifndef BRENNIK_IDLE_SECONDS
 #define BRENNIK_IDLE_SECONDS 5
 #endif
+#ifndef BRENNIK_TOTAL_SECONDS
+#define BRENNIK_TOTAL_SECONDS 60
+#endif
 constexpr int kIdleMilliseconds = BRENNIK_IDLE_SECONDS * 1000;
+constexpr std::int64_t kTotalMilliseconds = BRENNIK_TOTAL_SECONDS * 1000;
+
+std::int64_t monotonicMilliseconds() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long the next wait may be: the idle time, or what is left of the
+// total. Nothing (0) once the total is spent.
+int nextWait(const TotalWait* total) {
+    if (total == nullptr) return kIdleMilliseconds;
+    std::int64_t left = total->deadline - monotonicMilliseconds();
+    return static_cast<int>(std::clamp<std::int64_t>(left, 0, kIdleMilliseconds));
+}
 
 }  // namespace
 
@@ -52,6 +73,12 @@ std::optional<File> openRegularAt(const File& directory, const std::string& name
         return std::nullopt;
     }
     return file;
+}
+
+bool changeableOnlyByTrusted(const File& file) {
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return false;
+    return (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::optional<File> createFreshAt(const File& directory, const std::string& name) {
@@ -91,17 +118,23 @@ std::optional<std::size_t> readAt(const File& file, std::uint64_t offset,
 
 bool writeAll(const File& file, std::span<const std::uint8_t> bytes) { return writeAll(file.fd, bytes); }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, TotalWait* total) {
+    if (total != nullptr && total->deadline == 0) total->deadline = monotonicMilliseconds() + kTotalMilliseconds;
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {  // EWOULDBLOCK too, on Linux
+                int wait = nextWait(total);
+                if (wait == 0) {
+                    errno = kSlowReader;
+                    return false;
+                }
                 pollfd ready = {fd, POLLOUT, 0};
-                int got = ::poll(&ready, 1, kIdleMilliseconds);
+                int got = ::poll(&ready, 1, wait);
                 if (got > 0 || (got < 0 && errno == EINTR)) continue;
-                if (got == 0) errno = kStalledReader;
+                if (got == 0) errno = wait < kIdleMilliseconds ? kSlowReader : kStalledReader;
             }
             return false;
         }

@@ -40,6 +40,11 @@ enum class AccessTime { Updated, LeftAlone };
 std::optional<File> openRegularAt(const File& directory, const std::string& name,
                                   AccessTime accessTime = AccessTime::Updated);
 
+// Whether no one but the running user and root could change the open file:
+// it is theirs, and neither its group nor others may write it (a group's
+// write bit stands for an ACL's named entries too).
+bool changeableOnlyByTrusted(const File& file);
+
 // A new, empty regular file for reading and writing under that name, open to
 // its owner only. Whatever stood under the name before (a file, a link, a
 // FIFO) is removed first, never followed; nothing when the name cannot be
@@ -54,12 +59,20 @@ void removeAt(const File& directory, const std::string& name);
 std::optional<std::size_t> readAt(const File& file, std::uint64_t offset,
                                   std::span<std::uint8_t> buffer);
 
+// The time a descriptor that does not block may take for all its writes
+// together: a minute from its first write, so that a reader that takes a
+// little now and then cannot hold a run for hours.
+struct TotalWait {
+    std::int64_t deadline = 0;  // milliseconds of the monotonic clock; 0 before the first write
+};
+
 // Writes every byte at the current position; false on any failure, a short
 // write included. A descriptor that does not block (a FIFO, a device) is
 // waited on while it takes bytes; one that takes nothing for five seconds
-// fails the write.
+// fails the write (kStalledReader), and so does one still taking them when
+// the total wait given is up (kSlowReader).
 bool writeAll(const File& file, std::span<const std::uint8_t> bytes);
-bool writeAll(int fd, std::span<const std::uint8_t> bytes);
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, TotalWait* total = nullptr);
 
 std::optional<std::uint64_t> fileSize(const File& file);
 

@@ -5,7 +5,8 @@
 // to read a secret or write a file anywhere. Names are therefore resolved a
 // part at a time from directory descriptors, each link checked for its owner
 // before it is followed, and boards moved from DOS (user.dat, Bullets/) are
-// still found, with the entries of trusted owners before anyone else's.
+// still found, with the entries of the board's own owners before anyone
+// else's.
 
 #include "platform/path_resolver.hpp"
 
@@ -17,6 +18,7 @@
 
 #include <deque>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii_case.hpp"
@@ -47,32 +49,36 @@ void pushParts(std::deque<std::string>& parts, std::string_view path) {
     parts.insert(parts.begin(), split.begin(), split.end());
 }
 
-bool trustedLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
+// A link is followed only when it is the running user's or root's: no one
+// else may make a name of the board lead elsewhere.
+bool mayFollow(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
 
 struct Entry {
     std::string name;
     struct stat info {};
 };
 
-// The entry that a name means in a directory: the exact name when a trusted
-// owner has it, else the best of its case variants. Nothing when none exists.
+// The entry that a name means in a directory: the exact name when one of
+// the preferred owners has it (the running user, root, the directory's
+// owner: no one else can shadow their entries), else the best of its case
+// variants. Nothing when none exists.
 std::optional<Entry> findEntry(const File& directory, const std::string& name) {
     struct stat dir {};
     if (::fstat(directory.fd, &dir) != 0) return std::nullopt;
-    auto trusted = [&](const struct stat& info) {
+    auto preferred = [&](const struct stat& info) {
         return info.st_uid == 0 || info.st_uid == ::geteuid() || info.st_uid == dir.st_uid;
     };
     Entry exact{name};
     bool exactExists = ::fstatat(directory.fd, name.c_str(), &exact.info, AT_SYMLINK_NOFOLLOW) == 0;
     // It would come first among the variants anyway: no need to list them.
-    if (exactExists && trusted(exact.info)) return exact;
+    if (exactExists && preferred(exact.info)) return exact;
 
     File listing(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* entries = listing.isOpen() ? ::fdopendir(listing.fd) : nullptr;
     if (entries == nullptr) return exactExists ? std::optional<Entry>(exact) : std::nullopt;
     listing.fd = -1;  // the stream owns it now
     std::optional<Entry> best;
-    auto rank = [&](const Entry& e) { return std::tuple(!trusted(e.info), e.name != name); };
+    auto rank = [&](const Entry& e) { return std::tuple(!preferred(e.info), e.name != name); };
     while (const dirent* found = ::readdir(entries)) {
         std::string_view candidate = found->d_name;
         if (!equalIgnoringCase(candidate, name)) continue;
@@ -106,6 +112,14 @@ std::optional<std::string> linkTarget(const File& directory, const Entry& link) 
     }
 }
 
+// A directory's file system and inode: none (zeros, no inode is 0) when it
+// cannot be looked at.
+using Identity = std::pair<dev_t, ino_t>;
+Identity identityOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? Identity{info.st_dev, info.st_ino} : Identity{};
+}
+
 // Nothing, with the cause in errno for the caller's message.
 std::nullopt_t failed(int error) {
     errno = error;
@@ -137,7 +151,7 @@ std::optional<Place> resolvePlace(const File& start, std::string_view path, Last
         }
         if (S_ISLNK(entry->info.st_mode)) {
             if (isLast && last == LastPart::CreateFresh) return Place{std::move(directory), std::move(entry->name), true};
-            if (!trustedLink(entry->info)) {
+            if (!mayFollow(entry->info)) {
                 if (isLast && last == LastPart::Replace) return Place{std::move(directory), std::move(entry->name), true};
                 return failed(kLinkOfAnotherAccount);
             }
@@ -155,6 +169,21 @@ std::optional<Place> resolvePlace(const File& start, std::string_view path, Last
     }
     // A directory that could not be opened: its errno stands.
     return std::nullopt;
+}
+
+bool liesWithin(const Place& place, const File& directory) {
+    const Identity wanted = identityOf(directory.fd);
+    File at = duplicate(place.directory);
+    // Up one ".." at a time: the root is its own "..", and what cannot be
+    // looked at has no identity, so the climb ends there or at the directory.
+    for (Identity here = identityOf(at.fd); here != wanted;) {
+        File parent = openDirectoryAt(at.fd, "..");
+        Identity above = identityOf(parent.fd);
+        if (above == here) return false;
+        at = std::move(parent);
+        here = above;
+    }
+    return wanted.second != 0;
 }
 
 }  // namespace brennik

@@ -36,10 +36,15 @@ File openStartDirectory();
 // directory's owner come first, then the exact name, then byte order. A
 // symbolic link is followed only when the running user or root owns it; a
 // link of anyone else as a directory part, a missing or non-directory part,
-// or more than 40 links give nothing, and so does an untrusted link as the
+// or more than 40 links give nothing, and so does another account's link as the
 // last part of a file to read; errno then holds the cause (a link of another
 // account as kLinkOfAnotherAccount). A missing last part gives its place, for
 // a file that is still to be made.
 std::optional<Place> resolvePlace(const File& start, std::string_view path, LastPart last);
+
+// Whether the directory a place lies in is the given directory or one below
+// it, as the file system stands now: by the directories themselves, whatever
+// path or link led there.
+bool liesWithin(const Place& place, const File& directory);
 
 }  // namespace brennik

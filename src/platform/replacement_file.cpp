@@ -267,6 +267,7 @@ bool start(ReplacementFile& replacement, const Place& place) {
     if (exists && isSpecialFile(old.st_mode)) {
         if (!openInPlace(replacement)) return false;
         replacement.writer = makeBufferedWriter(replacement.file);
+        replacement.writer.total.emplace();
         return true;
     }
     replacement.replacing = exists && S_ISREG(old.st_mode);

@@ -14,6 +14,7 @@
 #include "config/control_file.hpp"
 #include "config/control_notes.hpp"
 #include "core/control_bytes.hpp"
+#include "platform/error_text.hpp"
 #include "platform/standard_output.hpp"
 #include "ranking/candidate_table.hpp"
 
@@ -25,8 +26,12 @@ namespace {
 // they come from: each way the run would refuse them, in the order it meets
 // them.
 std::optional<std::string> placeNote(const RunSettings& settings, const BulletinPlaces& places) {
-    bool reached = true;
-    for (const std::optional<Place>& place : places.of) reached = reached && place.has_value();
+    bool reached = true, refused = false;
+    for (std::size_t at = 0; at < places.of.size(); ++at) {
+        reached = reached && places.of[at].has_value();
+        refused = refused || places.error[at] == kUntrustedControlFile;
+    }
+    if (refused) return "PATH: outside the board, and " + errorText(kUntrustedControlFile);
     if (!reached) {
         // Only a directory part can fail: the board directory, and the root,
         // are always at hand.
@@ -47,7 +52,7 @@ std::optional<std::string> userFileNote(std::uint32_t records) {
 int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     ColourScheme colours = defaultColourScheme();
     ControlCheck check = checkControlFile(settings, colours, board);
-    BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
+    BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
     // Without a PATH line the bulletins go into the board directory itself,
     // which is always found: a note on the places has its line.
     if (auto note = placeNote(settings, places)) tellAtLine(check, check.pathLine, *note);

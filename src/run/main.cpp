@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
         ColourScheme colours = defaultColourScheme();
         showReadingControlFile(console, settings.controlFileName);
         readControlFile(settings, colours, board);
-        BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
+        BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
 
         // Other nodes of the board wait here until this run has ended.
         DirectoryLock boardLock = lockBoard(console, board);
@@ -60,7 +60,10 @@ int main(int argc, char* argv[]) {
         closeUserFile(users);
 
         showBuildingBulletins(console);
-        bool published = publishBulletins(settings, colours, indexFiles, places, console);
+        Bulletins bulletins;
+        openBulletins(bulletins, settings, places);
+        confineToOpenFiles();
+        bool published = publishBulletins(settings, colours, indexFiles, bulletins, console);
         removeIndexFiles(indexFiles);
         showDone(console);
         return published ? 0 : 1;

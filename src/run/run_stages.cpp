@@ -4,6 +4,7 @@
 #include "run/run_stages.hpp"
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 #include "bulletin/ansi_bulletin.hpp"
@@ -11,6 +12,7 @@
 #include "bulletin/plain_bulletin.hpp"
 #include "core/failure.hpp"
 #include "platform/confinement.hpp"
+#include "platform/error_text.hpp"
 #include "ranking/candidate_table.hpp"
 #include "run/run_texts.hpp"
 
@@ -36,11 +38,29 @@ DirectoryLock lockBoard(Console& console, const File& board) {
     return lock;
 }
 
-void confineRun(const File& board, const BulletinPlaces& places) {
+namespace {
+
+[[noreturn]] void cannotConfine(const char* what, int error) {
+    throw Failure{"Error: Cannot confine this run.\n", what, errorText(error)};
+}
+
+}  // namespace
+
+void confineRun(const File& board, BulletinPlaces& places) {
     std::vector<const Place*> destinations;
-    for (const std::optional<Place>& place : places.of)
-        if (place) destinations.push_back(&*place);
-    confineFileAccess(board, destinations);
+    std::vector<std::size_t> renderings;
+    for (std::size_t at = 0; at < places.of.size(); ++at) {
+        if (!places.of[at]) continue;
+        destinations.push_back(&*places.of[at]);
+        renderings.push_back(at);
+    }
+    FileConfinement confined = confineFileAccess(board, destinations);
+    if (confined.failed) cannotConfine("Landlock", confined.error);
+    for (std::size_t i = 0; i < renderings.size(); ++i) {
+        if (!confined.refused[i]) continue;
+        places.of[renderings[i]].reset();
+        places.error[renderings[i]] = kPlaceNotConfined;
+    }
 }
 
 IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board) {
@@ -60,15 +80,21 @@ bool told(bool written, const Bulletin& bulletin, Console& console) {
 
 }  // namespace
 
-bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                      const BulletinPlaces& places, Console& console) {
-    BulletinLayout layout = computeBulletinLayout(settings.title);
-    std::array<Bulletin, 3> bulletins;
+void openBulletins(Bulletins& bulletins, const RunSettings& settings, const BulletinPlaces& places) {
     for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
         std::size_t at = static_cast<std::size_t>(rendering);
         openBulletin(bulletins[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
     }
-    forbidNewWrites();
+}
+
+void confineToOpenFiles() {
+    if (!forbidNewOpens()) cannotConfine("Landlock", errno);
+    if (!dropCapabilities()) cannotConfine("capabilities", errno);
+}
+
+bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
+                      Bulletins& bulletins, Console& console) {
+    BulletinLayout layout = computeBulletinLayout(settings.title);
     // Every bulletin is tried, whatever became of the one before.
     std::array<bool, 3> made = {
         told(writePlainBulletin(settings, layout, indexFiles, bulletins[0]), bulletins[0], console),

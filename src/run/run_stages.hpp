@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
+
 #include "bulletin/bulletin_file.hpp"
 #include "config/colour_scheme.hpp"
 #include "core/console.hpp"
@@ -23,18 +25,33 @@ namespace brennik {
 DirectoryLock lockBoard(Console& console, const File& board);
 
 // Confines the run to the board directory and the bulletins' places (where
-// the kernel gives the means), before the first index file is made.
-void confineRun(const File& board, const BulletinPlaces& places);
+// the kernel gives the means), before the first index file is made. A place
+// the confinement cannot take is given up: its bulletin is not written. Throws
+// "Error: Cannot confine this run." where the kernel offers the means and
+// they cannot be applied.
+void confineRun(const File& board, BulletinPlaces& places);
 
 // Sizes the candidate table by USER.DAT and runs the passes for Callers,
 // Downloaders and Uploaders, in this order. The index files stay open.
 IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board);
 
+// The three bulletins, by Rendering.
+using Bulletins = std::array<Bulletin, 3>;
+
+// Opens the new files of the plain, ANSI and AVATAR bulletins at their
+// places, so that every file the run writes is open before it writes any. A
+// bulletin that cannot be opened is told at its turn.
+void openBulletins(Bulletins& bulletins, const RunSettings& settings, const BulletinPlaces& places);
+
+// Once every file the run writes is open: no file can be opened any more, and
+// the run keeps only the capabilities its last steps need. Throws "Error:
+// Cannot confine this run." where that cannot be done.
+void confineToOpenFiles();
+
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
-// order, each at its place. Their new files are opened first, and then no
-// file can be opened for writing any more. A bulletin that cannot be made is
-// reported at its turn and skipped; false then.
+// order, into their open files. A bulletin that cannot be made is reported
+// at its turn and skipped; false then.
 bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                      const BulletinPlaces& places, Console& console);
+                      Bulletins& bulletins, Console& console);
 
 }  // namespace brennik

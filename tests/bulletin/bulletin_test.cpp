@@ -56,10 +56,12 @@ Written writeAll(const ExpectedInput& in, const std::array<std::string, 3>& inde
     settings.listLength = static_cast<std::uint16_t>(in.listLength);
     settings.baseName = out.file("TOP");
     ColourScheme colours = schemeFor(in);
-    BulletinPlaces places = findBulletinPlaces(settings.baseName, test::openDirectory(out.path));
+    BulletinPlaces places = findBulletinPlaces(settings.baseName, test::openDirectory(out.path), true);
     Console console;
     openConsole(console, TextStream{-1});
-    publishBulletins(settings, colours, indexes.files, places, console);
+    Bulletins bulletins;
+    openBulletins(bulletins, settings, places);
+    publishBulletins(settings, colours, indexes.files, bulletins, console);
     return {test::readFile(out.file("TOP.ASC")), test::readFile(out.file("TOP.ANS")),
             test::readFile(out.file("TOP.BBS"))};
 }

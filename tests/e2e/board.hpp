@@ -5,6 +5,7 @@
 // builder, a control file, and the texts a run writes around them.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -55,6 +56,9 @@ struct Board {
     explicit Board(const std::vector<tools::UserSpec>& users = smallBoard(), std::string control = "") {
         writeFile(dir.file("USER.DAT"), tools::buildUserFile(users));
         writeFile(dir.file("BRENNIK.CTL"), control);
+        // As a SysOp's control file is, whatever the umask of the tests: one
+        // that others may write steers no bulletin out of the board.
+        ::chmod(dir.file("BRENNIK.CTL").c_str(), 0644);
     }
     std::string file(std::string_view name) const { return dir.file(name); }
     ProgramResult run(const std::vector<std::string>& arguments = {}) const { return runBrennik(arguments, dir.path); }

@@ -227,6 +227,31 @@ INSTANTIATE_TEST_SUITE_P(
                     UserFileCase{"OneTooMany", 65536 * 1024, "USER.DAT: 65536 records, a run takes 1 to 65535\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A control file another account could have written steers no bulletin out
+// of the board, and the check says so at its PATH line; the same place
+// within the board, or the same file trusted, is told nothing.
+TEST(CheckOfTrust, TellsAPathOutsideTheBoardThatAnotherAccountsFileMayNotSteer) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the control file to another account here";
+    TempDir elsewhere;
+    for (const auto& [path, told] : std::vector<std::pair<std::string, std::string>>{
+             {elsewhere.file("TOP"), "BRENNIK.CTL:1: PATH: outside the board, and the control file may be changed by "
+                                     "another account\n"},
+             {"TOP", ""}}) {
+        Board board(smallBoard(), "PATH " + path + "\n");
+        ASSERT_EQ(::chown(board.file("BRENNIK.CTL").c_str(), 65534, 65534), 0);
+        ProgramResult result = board.run({"--check"});
+        EXPECT_EQ(result.standardOutput, told) << path;
+        EXPECT_EQ(result.status, told.empty() ? 0 : 1) << path;
+        // Root's own, writable by no one else: steers anywhere.
+        ASSERT_EQ(::chown(board.file("BRENNIK.CTL").c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(board.file("BRENNIK.CTL").c_str(), 0644), 0);
+        result = board.run({"--check"});
+        EXPECT_EQ(result.standardOutput, "") << path;
+        EXPECT_EQ(result.status, 0) << path;
+    }
+    EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{});
+}
+
 // Where --check stands among the run's arguments: anywhere but as the value
 // of -U or -F, beside five arguments of the run at most.
 struct CheckArgumentsCase {

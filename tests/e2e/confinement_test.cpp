@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The run confines itself: what a run taken over could still do is refused
 // (shown by a probe that runs the program's own stages under the program's
-// own confinement), the bulletins are what they would be without it, and
-// --version tells a SysOp whether this host gives the confinement.
+// own confinement and tries every call the filter refuses, every right
+// Landlock handles, and what the run still does to its own files), the
+// bulletins are what they would be without it, a confinement that cannot be
+// had is never a run that goes on unconfined, and --version tells a SysOp
+// what this host gives.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <seccomp.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "e2e/board.hpp"
@@ -27,12 +32,17 @@ int kernelLandlockAbi() {
     return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
+// The newest ABI whose rights the program asks for.
+constexpr int kProgramsAbi = 6;
+
 bool kernelHasSeccomp() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("Seccomp:", 0) == 0) return true;
     return false;
 }
+
+bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 // The small board's renderings as the published layout spells them.
 ExpectedInput smallBoardBulletin() {
@@ -43,37 +53,259 @@ ExpectedInput smallBoardBulletin() {
     return in;
 }
 
-TEST(Confinement, RefusesWhatTheRunNeverDoesAndPublishesTheSameBulletins) {
-    if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    Board board;
-    TempDir outside;
-    writeFile(outside.file("secret"), "the host's secret");
-    ProgramResult probe = runProgram(BRENNIK_PROBE_BINARY, {outside.file("secret"), outside.path}, board.dir.path);
-    EXPECT_EQ(probe.status, 0) << probe.standardError;
-    std::string expected =
-        "read a file outside: EACCES\n"
-        "make a file elsewhere: EACCES\n"
-        // The board's files may still be opened for writing until every file
-        // the run writes is open; then nothing may.
-        "open USER.DAT for writing, first layer: done\n"
-        "open an internet socket: EPERM\n"
-        "open a local socket: EPERM\n";
-    // LeakSanitizer traces the process at its end, so a sanitized build lets
-    // ptrace through, and the request finds no one to trace.
-    expected += kSanitized ? "trace a process: ESRCH\n" : "trace a process: EPERM\n";
-    expected +=
-        "start a program: EPERM\n"
-        "open USER.DAT for writing, second layer: EACCES\n"
-        "published: all three\n";
-    EXPECT_EQ(probe.standardOutput, expected);
-    EXPECT_EQ(listDirectory(outside.path), std::vector<std::string>{"secret"});
-    ExpectedInput in = smallBoardBulletin();
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(in));
-    EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(in));
-    EXPECT_EQ(readFile(board.file("BULLET01.BBS")), expectedAvatar(in));
-    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
-                                                      "USER.DAT"}));
+// ---- The probe ---------------------------------------------------------------
+
+// Every call the filter must refuse, as the probe names its tries.
+std::vector<std::string> refusedCalls() {
+    std::vector<std::string> calls = {"execve", "execveat", "socket", "socketpair", "ptrace", "process_vm_readv",
+                                      "process_vm_writev", "pidfd_getfd", "process_madvise", "kill", "tkill",
+                                      "tgkill", "rt_sigqueueinfo", "rt_tgsigqueueinfo", "pidfd_send_signal"};
+#ifdef SYS_chmod
+    calls.push_back("chmod");
+#endif
+    calls.insert(calls.end(), {"fchmodat", "fchmodat2"});
+#ifdef SYS_chown
+    calls.push_back("chown");
+#endif
+#ifdef SYS_lchown
+    calls.push_back("lchown");
+#endif
+    calls.insert(calls.end(), {"fchownat", "setxattr", "lsetxattr", "removexattr", "lremovexattr", "setxattrat",
+                               "removexattrat", "file_setattr"});
+#ifdef SYS_utime
+    calls.push_back("utime");
+#endif
+#ifdef SYS_utimes
+    calls.push_back("utimes");
+#endif
+#ifdef SYS_futimesat
+    calls.push_back("futimesat");
+#endif
+    calls.insert(calls.end(), {"utimensat", "ioctl TIOCSTI", "ioctl TIOCSTI with high bits", "ioctl TIOCLINUX",
+                               "mount", "umount2", "pivot_root", "chroot", "unshare", "setns", "fsopen", "fsconfig",
+                               "fsmount", "fspick", "move_mount", "open_tree", "open_tree_attr", "mount_setattr",
+                               "init_module", "finit_module", "delete_module", "kexec_load", "kexec_file_load",
+                               "reboot", "syslog"});
+#ifdef SYS_iopl
+    calls.insert(calls.end(), {"iopl", "ioperm"});
+#endif
+    calls.insert(calls.end(), {"settimeofday", "clock_settime", "clock_adjtime", "adjtimex", "sethostname",
+                               "setdomainname", "swapon", "swapoff", "acct", "quotactl", "quotactl_fd",
+                               "open_by_handle_at", "bpf", "perf_event_open", "userfaultfd", "add_key",
+                               "request_key", "keyctl", "io_uring_setup", "io_uring_enter", "io_uring_register",
+                               "vhangup"});
+    return calls;
 }
+
+std::string refusedCallLines(const std::string& phase) {
+    std::string lines;
+    for (const std::string& call : refusedCalls()) {
+        // LeakSanitizer traces the process at its end, so a sanitized build
+        // lets ptrace through, and the request finds no one to trace.
+        bool throughForTheSanitizer = kSanitized && call == "ptrace";
+        lines += phase + ": " + call + ": " + (throughForTheSanitizer ? "ESRCH" : "EPERM") + "\n";
+    }
+    return lines;
+}
+
+const std::string kFileRightLines =
+    "landlock: read a file outside: EACCES\n"
+    "landlock: write a file outside: EACCES\n"
+    "landlock: truncate a file outside: EACCES\n"
+    "landlock: list a directory outside: EACCES\n"
+    "landlock: remove a file outside: EACCES\n"
+    "landlock: remove a directory outside: EACCES\n"
+    "landlock: make a file outside: EACCES\n"
+    "landlock: make a directory outside: EACCES\n"
+    "landlock: make a link outside: EACCES\n"
+    "landlock: make a FIFO outside: EACCES\n"
+    "landlock: make a socket outside: EACCES\n"
+    "landlock: make a character device outside: EACCES\n"
+    "landlock: make a block device outside: EACCES\n"
+    "landlock: make a file beside a FIFO destination: EACCES\n"
+    "landlock: make a directory in the board: EACCES\n"
+    "landlock: move a board file into a bulletin directory: EXDEV\n"
+    "landlock: ioctl on a device destination: EACCES\n"
+    "landlock: open USER.DAT for writing, first layer: done\n";
+
+const std::string kLandlockAloneLines =
+    "landlock: start a program: EACCES\n"
+    "landlock: signal a process outside: EPERM\n"
+    "landlock: connect to an abstract socket outside: EPERM\n"
+    "landlock: connect over TCP: EACCES\n"
+    "landlock: bind a TCP port: EACCES\n";
+
+const std::string kSecondLayerLines =
+    "landlock: open USER.DAT for reading, second layer: EACCES\n"
+    "landlock: open USER.DAT for writing, second layer: EACCES\n";
+
+const std::string kOwnLines =
+    "own: kill: done\n"
+    "own: tgkill: done\n"
+    "own: rt_sigqueueinfo: done\n"
+    "own: fchown: done\n"
+    "own: fchmod: done\n"
+    "own: fsetxattr: done\n"
+    "own: fremovexattr: done\n"
+    "own: futimens: done\n"
+    "own: ioctl FIONREAD: done\n";
+
+// A capability set of /proc/self/status, as its 16 hex digits.
+std::string capabilitySet(const char* name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(std::string(name) + ":\t", 0) == 0) return line.substr(std::string(name).size() + 2);
+    return "?";
+}
+
+// What a root run keeps, CAP_CHOWN, CAP_DAC_OVERRIDE and CAP_FOWNER, in its
+// permitted, effective and bounding sets, and nothing inheritable or
+// ambient; an ordinary account has none and may not narrow its bounding set.
+std::string capabilityLine(bool root) {
+    const std::string none = "0000000000000000", kept = "000000000000000b";
+    std::string bounding = root ? kept : capabilitySet("CapBnd");
+    std::string held = root ? kept : none;
+    return "capabilities: CapInh " + none + " CapPrm " + held + " CapEff " + held + " CapBnd " + bounding +
+           " CapAmb " + none + "\n";
+}
+
+// The probe's area (see the probe): what a run must not touch, and the
+// bulletins' directory with a FIFO and a device among its destinations; and
+// the board, whose control file points there.
+struct ProbeArea {
+    TempDir area;
+    Board board;
+    File fifoReader;
+    ProbeArea() : board(smallBoard(), "PATH " + area.file("bullets/top") + "\n") {
+        for (const char* directory : {"outside", "outside/empty", "bullets", "fifo"})
+            EXPECT_EQ(::mkdir(area.file(directory).c_str(), 0755), 0);
+        writeFile(area.file("outside/secret"), "the host's secret");
+        writeFile(area.file("outside/victim"), "a file of the host's");
+        EXPECT_EQ(::mkfifo(area.file("fifo/pipe").c_str(), 0666), 0);
+        ::chmod(area.file("fifo/pipe").c_str(), 0666);
+        EXPECT_EQ(::symlink("../fifo/pipe", area.file("bullets/top.ANS").c_str()), 0);
+        EXPECT_EQ(::symlink("/dev/null", area.file("bullets/top.BBS").c_str()), 0);
+        fifoReader = File(::open(area.file("fifo/pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    // For an ordinary account's run: the board and the bulletins' directory,
+    // and the user file as writable as root finds it, so that what Landlock
+    // refuses is all that is refused.
+    void openToEveryone() {
+        test::openToEveryone(board);
+        ::chmod(board.file("USER.DAT").c_str(), 0666);
+        ::chmod(area.path.c_str(), 0755);
+        ::chmod(area.file("bullets").c_str(), 0777);
+    }
+    std::string fromFifo() const {
+        std::string bytes;
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(fifoReader.fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        return bytes;
+    }
+    // Nothing outside was touched, and the bulletins are what an unconfined
+    // run writes.
+    void expectUntouchedAndPublished(bool ascWritten = true) const {
+        EXPECT_EQ(listDirectory(area.file("outside")), (std::vector<std::string>{"empty", "secret", "victim"}));
+        EXPECT_EQ(readFile(area.file("outside/victim")), "a file of the host's");
+        EXPECT_EQ(readFile(area.file("outside/secret")), "the host's secret");
+        EXPECT_EQ(listDirectory(area.file("fifo")), std::vector<std::string>{"pipe"});
+        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+        std::vector<std::string> bullets = {"top.ANS", "top.BBS"};
+        if (ascWritten) bullets.insert(bullets.begin() + 1, "top.ASC");
+        EXPECT_EQ(listDirectory(area.file("bullets")), bullets);
+        ExpectedInput in = smallBoardBulletin();
+        if (ascWritten) {
+            EXPECT_EQ(readFile(area.file("bullets/top.ASC")), expectedPlain(in));
+        }
+        EXPECT_EQ(fromFifo(), expectedAnsi(in));
+    }
+};
+
+struct Account {
+    friend void PrintTo(const Account& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool root;
+};
+
+class Probe : public testing::TestWithParam<Account> {};
+
+// The probe as root (where every refusal is the filter's, not a missing
+// capability's) and as an ordinary account: every call of the filter is
+// refused from the start and when the run is wholly confined, every right
+// Landlock handles is refused outside the run's places, the second layer
+// takes every open, the capabilities left are those the last steps need,
+// and the run's own signals and descriptors work as ever.
+TEST_P(Probe, RefusesEveryCallAndRightATakenOverRunCouldUse) {
+    if (kernelLandlockAbi() < kProgramsAbi) GTEST_SKIP() << "this kernel's Landlock is older than the ABI probed";
+    if (!kernelHasSeccomp()) GTEST_SKIP() << "this kernel has no seccomp";
+    bool root = GetParam().root;
+    if (root && ::geteuid() != 0) GTEST_SKIP() << "not run as root here";
+    if (root && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv here to pass capabilities on";
+    Unprivileged user;
+    if (!root && !user.possible) GTEST_SKIP() << user.why;
+    ProbeArea probe;
+    if (!root) probe.openToEveryone();
+    // Root as a service manager may start it: with capabilities to pass on
+    // to programs, ambient ones too.
+    ProgramResult run =
+        root ? runProgram("/usr/bin/setpriv",
+                          {"--inh-caps=+chown,+fowner,+kill,+sys_admin", "--ambient-caps=+chown,+fowner,+kill,+sys_admin",
+                           BRENNIK_PROBE_BINARY, probe.area.path},
+                          probe.board.dir.path)
+             : user.runAs(BRENNIK_PROBE_BINARY, {probe.area.path}, probe.board.dir.path);
+    EXPECT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, refusedCallLines("at start") + kFileRightLines + kSecondLayerLines +
+                                      capabilityLine(root) +
+                                      refusedCallLines("confined") + kOwnLines + "published: all three\n");
+    probe.expectUntouchedAndPublished();
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, Probe, testing::Values(Account{"Root", true}, Account{"OrdinaryAccount", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Landlock on its own, without the filter that refuses most of it first:
+// programs, signals to processes outside, abstract sockets outside and TCP.
+TEST(Confinement, LandlockAloneRefusesWhatTheFilterRefusesToo) {
+    if (kernelLandlockAbi() < kProgramsAbi) GTEST_SKIP() << "this kernel's Landlock is older than the ABI probed";
+    ProbeArea probe;
+    ProgramResult run = runProgram(BRENNIK_PROBE_BINARY, {"--without-filter", probe.area.path}, probe.board.dir.path);
+    EXPECT_EQ(run.status, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, kFileRightLines + kLandlockAloneLines + kSecondLayerLines +
+                                      capabilityLine(::geteuid() == 0) + kOwnLines + "published: all three\n");
+    probe.expectUntouchedAndPublished();
+}
+
+// A place whose rule cannot be made is given up, not the confinement: its
+// bulletin is not written, and the rest of the run is as confined as ever.
+TEST(Confinement, APlaceThatTakesNoRuleIsRefusedAndTheRestStaysConfined) {
+    if (kernelLandlockAbi() < kProgramsAbi) GTEST_SKIP() << "this kernel's Landlock is older than the ABI probed";
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a rule fail";
+    ProbeArea probe;
+    // The first rule is the board's, the second the plain bulletin's directory.
+    ProgramResult run = runProgram("/usr/bin/strace",
+                                   {"-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                                    "inject=landlock_add_rule:error=EINVAL:when=2", BRENNIK_PROBE_BINARY,
+                                    probe.area.path},
+                                   probe.board.dir.path);
+    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    EXPECT_EQ(run.status, 0) << run.standardError;
+    std::string rights = kFileRightLines;
+    // No rule for the bulletins' directory: nothing may be made there at all.
+    std::string moved = "move a board file into a bulletin directory: ";
+    rights.replace(rights.find(moved) + moved.size(), 5, "EACCES");
+    EXPECT_EQ(run.standardOutput, refusedCallLines("at start") + rights + kSecondLayerLines +
+                                      capabilityLine(::geteuid() == 0) + "Open error on " +
+                                      probe.area.file("bullets/top.ASC") + ".\n" + refusedCallLines("confined") +
+                                      kOwnLines + "published: not all\n");
+    EXPECT_NE(run.standardError.find("brennik: " + probe.area.file("bullets/top.ASC") +
+                                     ": the run cannot be confined to this place\r\n"),
+              std::string::npos)
+        << run.standardError;
+    probe.expectUntouchedAndPublished(false);
+}
+
+// ---- brennik itself ------------------------------------------------------------
 
 TEST(Confinement, BulletinsElsewhereAndThroughOwnLinksArePublishedConfined) {
     TempDir elsewhere, linked;
@@ -99,8 +331,10 @@ TEST(Confinement, VersionSaysConfinedWhereTheKernelGivesIt) {
         EXPECT_EQ(report.rfind("unconfined: ", 0), 0u) << report;
         GTEST_SKIP() << "this kernel gives neither Landlock nor seccomp: " << report;
     }
+    // The ABI the run uses, of the kernel's.
     std::string expected = "confined: ";
-    expected += abi >= 1 ? "Landlock ABI " + std::to_string(abi) : "no Landlock";
+    expected += abi >= 1 ? "Landlock ABI " + std::to_string(std::min(abi, kProgramsAbi)) + " of " + std::to_string(abi)
+                         : "no Landlock";
     EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
     if (kernelHasSeccomp()) {
         EXPECT_NE(report.find(", seccomp\n"), std::string::npos) << report;
@@ -183,21 +417,109 @@ INSTANTIATE_TEST_SUITE_P(
 // The first Landlock ABIs, as an older kernel reports them: the run takes the
 // rights they know and leaves the rest, and publishes the same bulletins.
 TEST(Confinement, AnOlderLandlockIsUsedForWhatItOffers) {
-    if (kernelLandlockAbi() < 5) GTEST_SKIP() << "this kernel's Landlock is older than the ABIs tried";
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to report an older ABI";
-    for (int abi : {1, 2, 3, 4}) {
+    int kernel = kernelLandlockAbi();
+    if (kernel < 2) GTEST_SKIP() << "this kernel's Landlock has no older ABI to try";
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to report an older ABI";
+    for (int abi = 1; abi < kernel && abi <= kProgramsAbi; ++abi) {
         Board board;
         std::string inject = "inject=landlock_create_ruleset:retval=" + std::to_string(abi) + ":when=1";
         ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject});
         if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
-        EXPECT_EQ(run.status, 0) << abi;
+        EXPECT_EQ(run.status, 0) << abi << ": " << run.standardOutput;
         EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(smallBoardBulletin())) << abi;
         ProgramResult version = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject}, {"--version"});
-        EXPECT_NE(version.standardOutput.find("confined: Landlock ABI " + std::to_string(abi) + ", seccomp"),
+        std::string shown = std::to_string(abi);
+        EXPECT_NE(version.standardOutput.find("confined: Landlock ABI " + shown + " of " + shown + ", seccomp"),
                   std::string::npos)
             << version.standardOutput;
     }
 }
+
+// What a confinement that cannot be had gives: where the kernel offers
+// Landlock and a layer cannot be applied, or the capabilities cannot be
+// given up, the run ends before it writes anything more; where the host
+// refuses (no Landlock, one turned off, a filter of the service manager's),
+// the run goes on as on a kernel without it. Never a run of status 0 that
+// believes itself confined and is not.
+struct ConfinementFault {
+    friend void PrintTo(const ConfinementFault& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string call, injection;  // what fails, as strace injects it
+    int status;
+    std::string standardOutput;
+    std::string console;  // the cause's line, "" for none
+    int layers;           // the Landlock layers applied
+    std::vector<std::string> newBulletins;
+    std::vector<std::string> files;
+};
+
+const std::vector<std::string> kBoardAfterARun = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                                  "USER.DAT"};
+const std::vector<std::string> kBoardWithIndexFiles = {"BRENNIK.CTL",  "BULLET01.ANS", "BULLET01.ASC",
+                                                       "BULLET01.BBS", "CALLS.QDX",    "DNLDS.QDX",
+                                                       "UPLDS.QDX",    "USER.DAT"};
+const std::string kCannotConfine = "Error: Cannot confine this run.\n";
+
+class ConfinementFaults : public testing::TestWithParam<ConfinementFault> {};
+
+TEST_P(ConfinementFaults, NeverLeaveARunThatGoesOnUnconfined) {
+    const ConfinementFault& c = GetParam();
+    if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a call fail";
+    if (c.call == "capset" && ::geteuid() != 0) GTEST_SKIP() << "only a run of root gives capabilities up";
+    Board board;
+    for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
+    TempDir traces;
+    ProgramResult run = runUnderStrace(board.dir.path, {"-o", traces.file("trace"), "-e",
+                                                        "trace=landlock_restrict_self," + c.call, "-e",
+                                                        "inject=" + c.call + ":" + c.injection});
+    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.standardOutput, c.standardOutput);
+    if (!c.console.empty()) {
+        EXPECT_NE(run.standardError.find(c.console), std::string::npos) << run.standardError;
+    }
+    int layers = 0;
+    std::istringstream trace(readFile(traces.file("trace")));
+    for (std::string line; std::getline(trace, line);)
+        layers += line.rfind("landlock_restrict_self(", 0) == 0 && line.substr(line.rfind(" = ")) == " = 0";
+    EXPECT_EQ(layers, c.layers);
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    for (const std::string& name : kRenderings) {
+        bool renewed = std::find(c.newBulletins.begin(), c.newBulletins.end(), name) != c.newBulletins.end();
+        EXPECT_EQ(readFile(board.file(name)), renewed ? reference[name] : "old") << name;
+    }
+    EXPECT_EQ(board.files(), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, ConfinementFaults,
+    testing::Values(
+        ConfinementFault{"ARuleOfOnePlace", "landlock_add_rule", "error=EINVAL:when=2", 1,
+                         "Open error on BULLET01.ASC.\n",
+                         "brennik: BULLET01.ASC: the run cannot be confined to this place\r\n", 2,
+                         {"BULLET01.ANS", "BULLET01.BBS"}, kBoardAfterARun},
+        ConfinementFault{"TheBoardsRule", "landlock_add_rule", "error=EINVAL:when=1", 1, kCannotConfine,
+                         "brennik: Landlock: Invalid argument\r\n", 0, {}, kBoardAfterARun},
+        ConfinementFault{"TheRuleset", "landlock_create_ruleset", "error=ENOMEM:when=2", 1, kCannotConfine,
+                         "brennik: Landlock: Cannot allocate memory\r\n", 0, {}, kBoardAfterARun},
+        ConfinementFault{"TheFirstLayer", "landlock_restrict_self", "error=EINVAL:when=1", 1, kCannotConfine,
+                         "brennik: Landlock: Invalid argument\r\n", 0, {}, kBoardAfterARun},
+        ConfinementFault{"TheSecondRuleset", "landlock_create_ruleset", "error=EMFILE:when=3", 1, kCannotConfine,
+                         "brennik: Landlock: Too many open files\r\n", 1, {}, kBoardWithIndexFiles},
+        ConfinementFault{"TheSecondLayer", "landlock_restrict_self", "error=E2BIG:when=2", 1, kCannotConfine,
+                         "brennik: Landlock: Argument list too long\r\n", 1, {}, kBoardWithIndexFiles},
+        ConfinementFault{"TheCapabilities", "capset", "error=EINVAL", 1, kCannotConfine,
+                         "brennik: capabilities: Invalid argument\r\n", 2, {}, kBoardWithIndexFiles},
+        ConfinementFault{"ALandlockTheHostRefuses", "landlock_create_ruleset", "error=EPERM:when=2", 0, "", "", 0,
+                         kRenderings, kBoardAfterARun},
+        ConfinementFault{"ALandlockTurnedOff", "landlock_restrict_self", "error=EOPNOTSUPP:when=1", 0, "", "", 0,
+                         kRenderings, kBoardAfterARun},
+        ConfinementFault{"ASecondLayerTheHostRefuses", "landlock_restrict_self", "error=ENOSYS:when=2", 0, "", "",
+                         1, kRenderings, kBoardAfterARun},
+        ConfinementFault{"CapabilitiesTheHostKeeps", "capset", "error=EPERM", 0, "", "", 2, kRenderings,
+                         kBoardAfterARun}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace brennik::test

@@ -655,7 +655,8 @@ bool isOwnMessage(const std::string& line) {
     for (const char* lead : {"Open failure on ", "Open error on ", "Read Error on ", "Write Error on ",
                              "Error Opening Control File - "})
         if (line.rfind(lead, 0) == 0 && line.back() == '.') return true;
-    return line == "Can't allocate enough memory." || line == "Not enough memory for buffers available.";
+    return line == "Can't allocate enough memory." || line == "Not enough memory for buffers available." ||
+           line == "Error: Cannot confine this run.";
 }
 
 struct Sweep {

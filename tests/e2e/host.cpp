@@ -46,6 +46,15 @@ ProgramResult Unprivileged::run(const Board& board, std::vector<std::string> arg
     return runProgram("/usr/bin/setpriv", all, board.dir.path);
 }
 
+ProgramResult Unprivileged::runAs(const std::string& program, std::vector<std::string> arguments,
+                                  const std::string& directory) const {
+    if (prefix.empty()) return test::runProgram(program, arguments, directory);
+    std::vector<std::string> all(prefix.begin(), prefix.end() - 1);  // the options, without brennik
+    all.push_back(program);
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return test::runProgram("/usr/bin/setpriv", all, directory);
+}
+
 void openToEveryone(const Board& board) {
     ASSERT_EQ(::chmod(board.dir.path.c_str(), 0777), 0);
     for (const std::string& name : board.files()) ::chmod(board.file(name).c_str(), 0644);

@@ -25,6 +25,9 @@ struct Unprivileged {
     std::vector<std::string> prefix;
     Unprivileged();
     ProgramResult run(const Board& board, std::vector<std::string> arguments) const;
+    // Another program as that user (itself where the tests run unprivileged).
+    ProgramResult runAs(const std::string& program, std::vector<std::string> arguments,
+                             const std::string& directory) const;
 };
 
 // The board's directory and files open to every user, for an unprivileged run.

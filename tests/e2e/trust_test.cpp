@@ -10,14 +10,19 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "e2e/board.hpp"
 #include "e2e/host.hpp"
@@ -123,6 +128,129 @@ TEST(Links, ThroughTheRunningUsersOwnDirectoryLinkTheBulletinsArePublished) {
     EXPECT_EQ(listDirectory(elsewhere.path), (std::vector<std::string>{"top.ANS", "top.ASC", "top.BBS"}));
     EXPECT_EQ(readFile(elsewhere.file("top.ASC")), ordinaryPlain(smallBoard()));
 }
+
+// An ordinary account's run trusts root's links as its own: a SysOp's links
+// to the user file, the control file and the bulletins' directory elsewhere.
+TEST(Links, AnOrdinaryAccountsRunFollowsRootsLinks) {
+    Unprivileged user;
+    if (!user.possible || !isRoot()) GTEST_SKIP() << (isRoot() ? user.why : "only root can make root's links");
+    Board board(smallBoard(), "PATH bullets/top\n");
+    TempDir elsewhere;
+    openToEveryone(board);
+    ASSERT_EQ(::chmod(elsewhere.path.c_str(), 0755), 0);
+    ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), elsewhere.file("users").c_str()), 0);
+    ASSERT_EQ(::rename(board.file("BRENNIK.CTL").c_str(), elsewhere.file("control").c_str()), 0);
+    ASSERT_EQ(::mkdir(elsewhere.file("out").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(elsewhere.file("out").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink(elsewhere.file("users").c_str(), board.file("USER.DAT").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.file("control").c_str(), board.file("BRENNIK.CTL").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.file("out").c_str(), board.file("bullets").c_str()), 0);
+    ProgramResult run = user.run(board, {});
+    EXPECT_EQ(run.status, 0) << run.standardOutput;
+    EXPECT_EQ(listDirectory(elsewhere.file("out")), (std::vector<std::string>{"top.ANS", "top.ASC", "top.BBS"}));
+    EXPECT_EQ(readFile(elsewhere.file("out/top.ASC")), ordinaryPlain(smallBoard()));
+}
+
+// ---- The control file's trust -------------------------------------------------
+
+// Where a control file's PATH points: elsewhere by its absolute name, there
+// by ".." above the board, through a link of root's out of the board, into
+// a directory in the board, or (no PATH) the board itself.
+enum class Aim { Elsewhere, AboveTheBoard, ThroughALinkOut, InsideTheBoard, TheBoardItself };
+
+struct SteeringCase {
+    friend void PrintTo(const SteeringCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool ordinaryAccount;  // run as nobody rather than root
+    uid_t owner;           // of the control file
+    mode_t mode;
+    Aim aim;
+    bool published;        // there; else refused for each bulletin
+};
+
+class ControlFileTrust : public testing::TestWithParam<SteeringCase> {};
+
+// Another account that may change the control file (the BBS's, which owns
+// the board, can move its own over root's) still sets the title, the colours
+// and the privilege, but puts no bulletin outside the board: each is an
+// "Open error" with the reason, nothing is written there, and the status is
+// 1. A control file only the running user or root could change steers
+// anywhere, as ever.
+TEST_P(ControlFileTrust, SteersBulletinsOutsideTheBoardOnlyWhenNoOtherAccountCouldChangeIt) {
+    const SteeringCase& c = GetParam();
+    if (!isRoot()) GTEST_SKIP() << "only root can give a control file to another account here";
+    Unprivileged user;
+    if (c.ordinaryAccount && !user.possible) GTEST_SKIP() << user.why;
+    TempDir elsewhere;
+    std::string elsewhereName = elsewhere.path.substr(elsewhere.path.rfind('/') + 1);
+    std::string path;
+    switch (c.aim) {
+        case Aim::Elsewhere: path = elsewhere.file("top"); break;
+        case Aim::AboveTheBoard: path = "../" + elsewhereName + "/top"; break;
+        case Aim::ThroughALinkOut: path = "out/top"; break;
+        case Aim::InsideTheBoard: path = "bullets/top"; break;
+        case Aim::TheBoardItself: break;
+    }
+    const std::string settings = "TITLE Steered\nFRAME 12\n";
+    const std::string control = settings + (path.empty() ? "" : "PATH " + path + "\n");
+    Board board(smallBoard(), control);
+    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink(elsewhere.path.c_str(), board.file("out").c_str()), 0);
+    if (c.ordinaryAccount) {
+        openToEveryone(board);
+        ASSERT_EQ(::chmod(board.file("bullets").c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(elsewhere.path.c_str(), 0777), 0);
+    }
+    ASSERT_EQ(::chown(board.file("BRENNIK.CTL").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(board.file("BRENNIK.CTL").c_str(), c.mode), 0);
+
+    ProgramResult run = c.ordinaryAccount ? user.run(board, {}) : board.run();
+    std::string base = path.empty() ? "BULLET01" : path;
+    std::string where = c.aim == Aim::InsideTheBoard ? board.file("bullets")
+                        : c.aim == Aim::TheBoardItself ? board.dir.path
+                                                       : elsewhere.path;
+    std::string baseName = base.substr(base.rfind('/') + 1);
+    if (c.published) {
+        EXPECT_EQ(run.status, 0) << run.standardOutput;
+        EXPECT_EQ(run.standardOutput, "");
+        // The rest of the untrusted file still holds.
+        Board reference(smallBoard(), settings);
+        ASSERT_EQ(reference.run().status, 0);
+        for (const char* extension : {".ASC", ".ANS", ".BBS"})
+            EXPECT_EQ(readFile(where + "/" + baseName + extension), readFile(reference.file(std::string("BULLET01") + extension)))
+                << extension;
+        return;
+    }
+    EXPECT_EQ(run.status, 1);
+    std::string messages, console;
+    for (const char* extension : {".ASC", ".ANS", ".BBS"}) {
+        messages += "Open error on " + base + extension + ".\n";
+        console += "brennik: " + base + extension + ": the control file may be changed by another account\r\n";
+    }
+    EXPECT_EQ(run.standardOutput, messages);
+    EXPECT_NE(run.standardError.find(console), std::string::npos) << run.standardError;
+    EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{});
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT", "bullets", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, ControlFileTrust,
+    testing::Values(
+        SteeringCase{"TheBbsAccountsFileElsewhere", false, kBbs, 0644, Aim::Elsewhere, false},
+        SteeringCase{"TheBbsAccountsFileAboveTheBoard", false, kBbs, 0644, Aim::AboveTheBoard, false},
+        SteeringCase{"TheBbsAccountsFileThroughALinkOut", false, kBbs, 0644, Aim::ThroughALinkOut, false},
+        SteeringCase{"TheBbsAccountsFileInsideTheBoard", false, kBbs, 0644, Aim::InsideTheBoard, true},
+        SteeringCase{"TheBbsAccountsFileForTheBoardItself", false, kBbs, 0644, Aim::TheBoardItself, true},
+        SteeringCase{"RootsFileElsewhere", false, 0, 0644, Aim::Elsewhere, true},
+        SteeringCase{"RootsFileThroughALinkOut", false, 0, 0644, Aim::ThroughALinkOut, true},
+        SteeringCase{"RootsFileItsGroupMayWrite", false, 0, 0664, Aim::Elsewhere, false},
+        SteeringCase{"RootsFileOthersMayWrite", false, 0, 0646, Aim::AboveTheBoard, false},
+        SteeringCase{"AnOrdinaryAccountsOwnFileElsewhere", true, kBbs, 0644, Aim::Elsewhere, true},
+        SteeringCase{"RootsFileForAnOrdinaryAccount", true, 0, 0644, Aim::Elsewhere, true},
+        SteeringCase{"AThirdAccountsFileForAnOrdinaryAccount", true, kOther, 0644, Aim::Elsewhere, false},
+        SteeringCase{"AThirdAccountsFileForAnOrdinaryAccountInside", true, kOther, 0644, Aim::InsideTheBoard,
+                     true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Entries that shadow the board's own ------------------------------------
 
@@ -294,6 +422,49 @@ TEST(Permissions, TheDirectoryOwnersBulletinKeepsItsOwnerAndMode) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A run of root gives up every capability but those its last steps need,
+// once every file it writes is open: each of them is needed here, in a
+// board and a bulletins' directory of the BBS's account that root may write
+// only by CAP_DAC_OVERRIDE (naming and renaming the bulletins, removing the
+// index files), with bulletins of that account's that keep their owner and
+// group (CAP_CHOWN) and their ACL and mode once they are that account's
+// again (CAP_FOWNER).
+TEST(Capabilities, ARootRunKeepsWhatItsLastStepsNeedInAnotherAccountsDirectories) {
+    if (!isRoot()) GTEST_SKIP() << "only a run of root holds capabilities to give up";
+    if (!haveAclTools()) GTEST_SKIP() << "no setfacl and getfacl here (Debian's acl)";
+    Board board(smallBoard(), "PATH drop/BULLET01\n");
+    ASSERT_EQ(::mkdir(board.file("drop").c_str(), 0755), 0);
+    std::map<std::string, std::string> acls;
+    for (const std::string& name : kRenderings) {
+        std::string path = board.file("drop/" + name);
+        writeFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        giveTo(path, kBbs);
+        ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65533:r", path}, "/");
+        if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+        acls[name] = aclOf(path);
+    }
+    giveTo(board.file("drop"), kBbs);
+    giveTo(board.dir.path, kBbs);
+    ASSERT_EQ(::chmod(board.dir.path.c_str(), 0755), 0);
+
+    ProgramResult run = board.run();
+    EXPECT_EQ(run.status, 0) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput, "");
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    for (const std::string& name : kRenderings) {
+        std::string path = board.file("drop/" + name);
+        EXPECT_EQ(readFile(path), reference[name]) << name;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kBbs) << name;
+        EXPECT_EQ(info.st_gid, kBbs) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+        EXPECT_EQ(aclOf(path), acls[name]) << name;
+    }
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT", "drop"}));
+}
+
 // A run that may not change owners, modes or ACLs (a service without
 // capabilities, a system-call filter without chown) still replaces its own
 // bulletins on every night after the first: nothing that is the same already
@@ -354,6 +525,108 @@ TEST(Waits, AFifoWhoseReaderTakesNothingIsAWriteErrorAndTheRunGoesOn) {
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
                                                       "USER.DAT"}));
 }
+
+// Whether a process is in its wait for a reader (poll or ppoll): in the call,
+// or held by a tracer at its entry.
+bool waitingForAReader(pid_t pid) {
+    std::ifstream state("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(state >> number)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// The process of a program that a process started, once it runs that
+// program (strace starts a process of its own to try the kernel first).
+pid_t childRunning(pid_t parent, const std::string& program) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t child = 0; children >> child;) {
+        std::error_code unreadable;
+        auto running = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", unreadable);
+        if (!unreadable && running == program) return child;
+    }
+    return 0;
+}
+
+// A reader that takes a little now and then, never idle for long, may hold
+// the run only so long in all. The program built to give a FIFO two seconds
+// in all (and one second idle) runs under strace, which holds each of its
+// waits for the reader 0.4 s; the reader takes what the pipe holds (a page)
+// only while the run waits for it, so that every page costs the run one such
+// wait, as a reader that trickles would. One reader goes on so to the end;
+// another stops after three pages, when less than the idle time is left of
+// the total, and the run's last wait is cut short by the total.
+struct TrickleCase {
+    friend void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::size_t pages;  // the pages the reader takes before it stops; 0: it never stops
+};
+
+class Trickling : public testing::TestWithParam<TrickleCase> {};
+
+TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn) {
+    const TrickleCase& c = GetParam();
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to slow the reader";
+    Board board;
+    ASSERT_EQ(::mkfifo(board.file("BULLET01.ASC").c_str(), 0666), 0);
+    File reader(::open(board.file("BULLET01.ASC").c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(reader.isOpen());
+    // The smallest pipe: one page.
+    constexpr std::size_t kPage = 4096;
+    ASSERT_EQ(::fcntl(reader.fd, F_SETPIPE_SZ, kPage), static_cast<int>(kPage));
+    TempDir streams;
+    pid_t tracer = ::fork();
+    if (tracer == 0) {
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        ::close(reader.fd);
+        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+        ::execl("/usr/bin/strace", "strace", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                "trace=?poll,?ppoll", "-e", "inject=?poll,?ppoll:delay_enter=400000", BRENNIK_SHORT_WAIT_BINARY,
+                "-U", "64000", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Two seconds in all give the reader a few pages at most: a run that has
+    // given it many more has no total, and is stopped.
+    constexpr std::size_t kFarPastTheTotal = 16 * kPage;
+    std::size_t taken = 0;
+    pid_t run = 0;
+    int status = 0;
+    while (::waitpid(tracer, &status, WNOHANG) == 0) {
+        if (taken > kFarPastTheTotal) {
+            ::kill(run, SIGKILL);
+            ::kill(tracer, SIGKILL);
+        }
+        if (run == 0) run = childRunning(tracer, BRENNIK_SHORT_WAIT_BINARY);
+        bool reading = c.pages == 0 || taken < c.pages * kPage;
+        if (run != 0 && reading && waitingForAReader(run)) {
+            char buffer[65536];
+            for (ssize_t got; (got = ::read(reader.fd, buffer, sizeof buffer)) > 0;)
+                taken += static_cast<std::size_t>(got);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ProgramResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                         readFile(streams.file("out")), readFile(streams.file("err"))};
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
+    EXPECT_NE(result.standardError.find("brennik: BULLET01.ASC: its reader takes too long\r\n"), std::string::npos)
+        << result.standardError;
+    EXPECT_GT(taken, 0u);
+    EXPECT_LE(taken, kFarPastTheTotal);
+    Board reference;
+    ASSERT_EQ(reference.run({"-U", "64000"}).status, 0);
+    for (const char* name : {"BULLET01.ANS", "BULLET01.BBS"})
+        EXPECT_EQ(readFile(board.file(name)), readFile(reference.file(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, Trickling,
+                         testing::Values(TrickleCase{"ToTheEnd", 0}, TrickleCase{"UntilLittleIsLeftOfItsTime", 3}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Waits, AFifoAsTheControlFileIsRefusedAtOnce) {
     Board board;

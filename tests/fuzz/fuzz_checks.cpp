@@ -117,10 +117,12 @@ RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::str
     try {
         UserFile users;
         openUserFile(users, board);
-        BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
+        BulletinPlaces places = findBulletinPlaces(settings.baseName, board, true);
         indexFiles = rankBoard(users, settings, console, board);
         closeUserFile(users);
-        if (!publishBulletins(settings, colours, indexFiles, places, console))
+        Bulletins bulletins;
+        openBulletins(bulletins, settings, places);
+        if (!publishBulletins(settings, colours, indexFiles, bulletins, console))
             return RankingOutcome{0, "a bulletin was not made", {}, {}, {}, {}, {}};
     } catch (const Failure& failure) {
         RankingOutcome failed;

@@ -70,5 +70,40 @@ TEST(BufferedWriter, PassesAWriteLargerThanItsBufferStraightOn) {
     EXPECT_EQ(test::readFile(dir.file("x")), "ab0123456789yz");
 }
 
+// A file no one but the running user and root could change: theirs, and
+// neither group nor others may write it.
+struct TrustCase {
+    friend void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    uid_t owner;  // 0 for the running user
+    mode_t mode;
+    bool trusted;
+};
+
+class Changeable : public testing::TestWithParam<TrustCase> {};
+
+TEST_P(Changeable, OnlyByTheRunningUserOrRootWhenNoOneElseMayWrite) {
+    const TrustCase& c = GetParam();
+    if (c.owner != 0 && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account";
+    test::TempDir dir;
+    test::writeFile(dir.file("x"), "PATH /anywhere\n");
+    ASSERT_EQ(::chmod(dir.file("x").c_str(), c.mode), 0);
+    if (c.owner != 0) {
+        ASSERT_EQ(::chown(dir.file("x").c_str(), c.owner, c.owner), 0);
+    }
+    File file(::open(dir.file("x").c_str(), O_RDONLY));
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(changeableOnlyByTrusted(file), c.trusted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Changeable,
+                         testing::Values(TrustCase{"Own", 0, 0644, true}, TrustCase{"OwnPrivate", 0, 0600, true},
+                                         TrustCase{"OwnReadOnly", 0, 0444, true},
+                                         TrustCase{"OwnGroupWritable", 0, 0664, false},
+                                         TrustCase{"OwnWorldWritable", 0, 0646, false},
+                                         TrustCase{"AnotherAccounts", 65534, 0644, false},
+                                         TrustCase{"AnotherAccountsPrivate", 65534, 0600, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace brennik

@@ -153,5 +153,44 @@ TEST(Lookup, TheDirectoryOwnersEntryIsTrusted) {
     EXPECT_EQ(place->name, "user.dat");
 }
 
+// Whether a place lies in a directory or below it, decided by the
+// directories themselves: a name that climbs out with "..", a link out, an
+// absolute path elsewhere are outside, whatever the name says.
+struct WithinCase {
+    friend void PrintTo(const WithinCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string path;  // from the board, below the test's directory
+    bool within;
+};
+
+class Within : public testing::TestWithParam<WithinCase> {};
+
+TEST_P(Within, IsDecidedByTheDirectoryThePlaceLiesIn) {
+    const WithinCase& c = GetParam();
+    test::TempDir top;
+    for (const char* directory : {"board", "board/sub", "board/sub/deeper", "elsewhere", "boardish"})
+        ASSERT_EQ(::mkdir(top.file(directory).c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("../elsewhere", top.file("board/out").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/deeper", top.file("board/in").c_str()), 0);
+    File board = test::openDirectory(top.file("board"));
+    std::string path = c.path.front() == '/' ? top.path + c.path : c.path;
+    auto place = resolvePlace(board, path, LastPart::Replace);
+    ASSERT_TRUE(place) << path;
+    EXPECT_EQ(liesWithin(*place, board), c.within);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, Within,
+    testing::Values(WithinCase{"TheBoardItself", "top.ASC", true}, WithinCase{"BelowIt", "sub/deeper/top.ASC", true},
+                    WithinCase{"UpAndBackIn", "sub/../sub/top.ASC", true},
+                    WithinCase{"ThroughALinkWithin", "in/top.ASC", true},
+                    WithinCase{"AbsoluteToTheBoard", "/board/sub/top.ASC", true},
+                    WithinCase{"AboveIt", "../top.ASC", false}, WithinCase{"ASibling", "../elsewhere/top.ASC", false},
+                    WithinCase{"ASiblingWhoseNameBeginsAlike", "../boardish/top.ASC", false},
+                    WithinCase{"ThroughALinkOut", "out/top.ASC", false},
+                    WithinCase{"AbsoluteElsewhere", "/elsewhere/top.ASC", false},
+                    WithinCase{"TheRoot", "/../../../../../../../../../../../../top.ASC", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace brennik
