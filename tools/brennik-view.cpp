@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "core/version.hpp"
-#include "view/bulletin_view.hpp"
+#include "view/html_page.hpp"
+#include "view/terminal_view.hpp"
 
 namespace {
 
