@@ -4,10 +4,11 @@
 
 #include "view/view_output.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <span>
+
+#include "platform/file.hpp"
+#include "platform/named_file.hpp"
 
 namespace brennik::view {
 
@@ -32,15 +33,11 @@ bool put(ViewOutput& out, std::string_view text) {
 
 bool flushView(ViewOutput& out) {
     if (out.fd < 0 || out.failed) return !out.failed;
-    std::size_t done = 0;
-    while (done < out.text.size()) {
-        ssize_t wrote = ::write(out.fd, out.text.data() + done, out.text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            out.failed = true;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(out.text.data()), out.text.size());
+    if (!writeAll(out.fd, bytes)) {
+        out.failed = true;
+        out.whyFailed = lastErrorText();
+        return false;
     }
     out.text.clear();
     return true;

@@ -24,12 +24,15 @@ struct ViewOutput {
     std::uint64_t bytes = 0, lines = 0;
     bool overflowed = false;  // the bounds were reached: the rendering stopped
     bool failed = false;      // a write to the descriptor failed
+    std::string whyFailed;    // the system's reason, then
 };
 
 // Adds text; false once the bounds are passed or a write has failed.
 bool put(ViewOutput& out, std::string_view text);
 
-// Writes what is left in the buffer; false when any write failed.
+// Writes what is left in the buffer; false when any write failed. A
+// descriptor that does not block (a FIFO) is waited on as the run waits on
+// one.
 bool flushView(ViewOutput& out);
 
 }  // namespace brennik::view
