@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/control_bytes.hpp"
 #include "core/version.hpp"
 #include "platform/named_file.hpp"
 #include "platform/path_resolver.hpp"
@@ -50,7 +51,9 @@ int usage() {
     return 2;
 }
 
-std::string shownName(std::string_view name) { return std::string(name); }
+// A name in a message, as every message of the programs shows one: its
+// control bytes as "?", so that a planted name cannot drive the terminal.
+std::string shownName(std::string_view name) { return withoutControl(name); }
 
 int cannot(const char* doing, std::string_view name, const std::string& why) {
     std::fprintf(stderr, "brennik-view: cannot %s %s: %s\n", doing, shownName(name).c_str(), why.c_str());

@@ -2,7 +2,8 @@
 // The viewer program end to end: what it shows of a file, its bounds, its
 // command line, the files it refuses to read as brennik refuses them (run by
 // root on names another account may have planted), the page it writes in
-// place of the old one only once whole,.
+// place of the old one only once whole, and its messages, whose names pass
+// the control-byte filter.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -492,6 +493,40 @@ TEST(BrennikView, APageThatDrawsTooMuchKeepsTheOldOne) {
     EXPECT_EQ(readFile(site.dir.file("page.html")), "the old page");
     EXPECT_EQ(listDirectory(site.dir.path), (std::vector<std::string>{"LINES.BBS", "TOP.BBS", "page.html"}));
 }
+
+// ---- Names in the messages ---------------------------------------------------
+
+struct NamedMessage {
+    friend void PrintTo(const NamedMessage& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string standardError;
+};
+
+class NamesInMessages : public testing::TestWithParam<NamedMessage> {};
+
+// A name could carry terminal codes onto the SysOp's screen: each message
+// shows its control bytes as "?".
+TEST_P(NamesInMessages, ShowControlBytesAsQuestionMarks) {
+    TempDir dir;
+    std::string bomb = "\x0C";
+    for (int i = 0; i < 400; ++i) bomb += "\x19\n\xFF";
+    writeFile(dir.file("L\x1B]0;x\x07.BBS"), bomb);
+    writeFile(dir.file("TOP.BBS"), kBulletin);
+    ProgramResult result = view(dir, GetParam().arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, GetParam().standardError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, NamesInMessages,
+    testing::Values(
+        NamedMessage{"CannotRead", {"a\x1B[2J\x7F" "b"}, "brennik-view: cannot read a?[2J?b: No such file or directory\n"},
+        NamedMessage{"DrawsTooMuch", {"L\x1B]0;x\x07.BBS"},
+                     "brennik-view: L?]0;x?.BBS draws more than any bulletin (64 MiB or 100,000 lines)\n"},
+        NamedMessage{"CannotWrite", {"-o", "w\x1B[1m/page.html", "TOP.BBS"},
+                     "brennik-view: cannot write w?[1m/page.html: No such file or directory\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace brennik::test
