@@ -38,7 +38,23 @@ constexpr std::size_t kLargest = 64u << 20;
 
 constexpr const char* kUsage =
     "usage: brennik-view [-k] [-o OUTPUT] FILE\n"
-    "       brennik-view --html [-o OUTPUT] FILE\n";
+    "       brennik-view --html [-o OUTPUT] FILE\n"
+    "       brennik-view --help | --version\n";
+
+constexpr const char* kManual = "See brennik-view(1).\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Shows a Brennik bulletin (.ASC, .ANS or .BBS) in a UTF-8 terminal as a caller\n"
+    "sees it, or writes it as a self-contained web page.\n"
+    "\n"
+    "  -k         leave the bulletin's screen clears out\n"
+    "  --html     write the bulletin as a web page\n"
+    "  -o OUTPUT  write into OUTPUT instead of standard output, replacing it only\n"
+    "             once the output is whole\n"
+    "  --help     show this help\n"
+    "  --version  show the program's version\n"
+    "\n";
 
 struct Request {
     bool clearScreen = true, html = false;
@@ -47,7 +63,7 @@ struct Request {
 };
 
 int usage() {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "%s%s", kUsage, kManual);
     return 2;
 }
 
@@ -100,12 +116,7 @@ int overflowed(const Request& request) {
 
 int runViewer(int argc, char* argv[]) {
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::printf("%s\n"
-                    "Shows a Brennik bulletin (.ASC, .ANS or .BBS) in a UTF-8 terminal as a caller\n"
-                    "sees it; -k leaves the bulletin's screen clears out. With --html, writes it as\n"
-                    "a self-contained web page. -o writes into OUTPUT, replaced only once whole,\n"
-                    "instead of standard output.\n",
-                    kUsage);
+        std::printf("%s%s%s", kUsage, kHelp, kManual);
         return 0;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {

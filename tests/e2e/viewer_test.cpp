@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -30,7 +31,9 @@ const std::string kViewer = BRENNIK_VIEW_BINARY_FOR_TESTS;
 
 const std::string kUsage =
     "usage: brennik-view [-k] [-o OUTPUT] FILE\n"
-    "       brennik-view --html [-o OUTPUT] FILE\n";
+    "       brennik-view --html [-o OUTPUT] FILE\n"
+    "       brennik-view --help | --version\n"
+    "See brennik-view(1).\n";
 
 ProgramResult view(const TempDir& dir, const std::vector<std::string>& arguments) {
     return runProgram(kViewer, arguments, dir.path);
@@ -187,6 +190,57 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"TwoOutputs", {"-o", "a.html", "-o", "b.html", "TOP.BBS"}, 2, kUsage}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(BrennikView, HelpNamesEveryOptionAndTheManualPage) {
+    TempDir dir;
+    ProgramResult help = view(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"-k ", "--html ", "-o OUTPUT ", "--help ", "--version "})
+        EXPECT_NE(help.standardOutput.find("\n  " + std::string(option)), std::string::npos) << option;
+    EXPECT_EQ(help.standardOutput.substr(help.standardOutput.size() - 21), "See brennik-view(1).\n");
+}
+
+// The commands of the manual page's EXAMPLES, as the page shows them: the
+// lines of its .nf blocks with the page's escapes undone.
+std::vector<std::string> manualExamples(const std::string& page) {
+    std::vector<std::string> commands;
+    std::size_t examples = page.find("\n.SH EXAMPLES\n"), end = page.find("\n.SH ", examples + 1);
+    bool literal = false;
+    for (std::size_t at = examples + 1; at < end;) {
+        std::size_t next = page.find('\n', at);
+        std::string line = page.substr(at, next - at);
+        at = next + 1;
+        if (line == ".nf" || line == ".fi") {
+            literal = line == ".nf";
+        } else if (literal) {
+            for (std::size_t escape; (escape = line.find("\\-")) != std::string::npos;) line.replace(escape, 2, "-");
+            commands.push_back(line);
+        }
+    }
+    return commands;
+}
+
+// In a board's directory with the demo's control file, each example runs as
+// written and does what the page says.
+TEST(BrennikView, TheManualPagesExamplesRunAsWritten) {
+    std::string page = readFile(BRENNIK_EXAMPLES_DIR "/../man/brennik-view.1");
+    std::vector<std::string> commands = manualExamples(page);
+    ASSERT_GE(commands.size(), 4u) << page;
+    Board board(tools::parseUserDescription(readFile(BRENNIK_EXAMPLES_DIR "/demo/users.txt")),
+                readFile(BRENNIK_EXAMPLES_DIR "/demo/BRENNIK.CTL"));
+    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
+    ASSERT_EQ(board.run().status, 0);
+    std::string programs = kViewer.substr(0, kViewer.rfind('/')) + ":" +
+                           std::string(BRENNIK_BINARY_FOR_TESTS).substr(0, std::string(BRENNIK_BINARY_FOR_TESTS).rfind('/'));
+    for (const std::string& command : commands) {
+        ProgramResult result =
+            runProgram("/usr/bin/env", {"PATH=" + programs + ":/usr/bin:/bin", "/bin/sh", "-c", command}, board.dir.path);
+        EXPECT_EQ(result.status, 0) << command << "\n" << result.standardError;
+        EXPECT_NE(command.find("brennik-view"), std::string::npos) << command;
+    }
+    EXPECT_NE(readFile(board.file("topusers.html")).find("<title>The Lighthouse BBS  -  Top Users of the Month</title>"),
+              std::string::npos);
+}
+
 // ---- What the viewer refuses to read ----------------------------------------
 
 struct RefusalCase {
@@ -240,9 +294,7 @@ void plantSocket(const TempDir& dir) {
 
 void plantNothing(const TempDir&) {}
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, Refusals,
-    testing::Values(
+const std::vector<RefusalCase> kRefusals = {
         RefusalCase{"AnotherAccountsLinkToARootOnlyFile", plantOthersLinkToASecret, {"TOP.ANS"},
                     "it is a symbolic link of another account"},
         RefusalCase{"AnotherAccountsLinkToARootOnlyFileAsAPage", plantOthersLinkToASecret,
@@ -254,8 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ADeviceBehindRootsLink", plantLinkToADevice, {"TOP.BBS"}, "it is a device, not a regular file"},
         RefusalCase{"ASocket", plantSocket, {"TOP.ANS"}, "it is a socket, not a regular file"},
         RefusalCase{"AMissingDirectory", plantNothing, {"bullets/TOP.ANS"}, "No such file or directory"},
-        RefusalCase{"TheStartDirectory", plantNothing, {"."}, "it is a directory"}),
-    [](const auto& row) { return std::string(row.param.name); });
+        RefusalCase{"TheStartDirectory", plantNothing, {"."}, "it is a directory"}};
+
+INSTANTIATE_TEST_SUITE_P(Names, Refusals, testing::ValuesIn(kRefusals),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Links of the running user and of root are followed, for root and for an
 // ordinary account alike; a third account's is not.
@@ -385,17 +439,17 @@ void plantOthersDirectoryLink(const TempDir& dir) {
     linkOwnedBy(dir.file("private"), dir.file("www"), kNobody);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, OutputRefusals,
-    testing::Values(
+const std::vector<OutputRefusal> kOutputRefusals = {
         OutputRefusal{"AReadOnlyPage", plantReadOnlyPage, "page.html", "it is read-only"},
         OutputRefusal{"ADirectory", plantDirectory, "www", "it is a directory"},
         OutputRefusal{"AMissingDirectory", plantNothing, "www/page.html", "No such file or directory"},
         OutputRefusal{"AFileAsADirectory", plantNothing, "TOP.BBS/page.html", "Not a directory"},
         OutputRefusal{"AFifoWithoutAReader", plantOutputFifo, "out.html", "it is a FIFO without a reader"},
         OutputRefusal{"AnotherAccountsLinkAsADirectory", plantOthersDirectoryLink, "www/page.html",
-                      "a directory on its way is a symbolic link of another account"}),
-    [](const auto& row) { return std::string(row.param.name); });
+                      "a directory on its way is a symbolic link of another account"}};
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputRefusals, testing::ValuesIn(kOutputRefusals),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct FailingStep {
     friend void PrintTo(const FailingStep& c, std::ostream* os) { *os << c.name; }
@@ -421,13 +475,13 @@ TEST_P(FailingSteps, KeepTheOldPageAndLeaveNothingBehind) {
     EXPECT_EQ(listDirectory(site.dir.path), (std::vector<std::string>{"TOP.BBS", "page.html"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SystemCalls, FailingSteps,
-    testing::Values(FailingStep{"TheWrite", "write:error=ENOSPC:when=1", "No space left on device"},
+const std::vector<FailingStep> kFailingSteps = {FailingStep{"TheWrite", "write:error=ENOSPC:when=1", "No space left on device"},
                     FailingStep{"TheDataSync", "fdatasync:error=EIO", "Input/output error"},
                     FailingStep{"TheTemporaryName", "linkat:error=EMLINK", "Too many links"},
-                    FailingStep{"TheRename", "renameat,renameat2:error=EACCES", "Permission denied"}),
-    [](const auto& row) { return std::string(row.param.name); });
+                    FailingStep{"TheRename", "renameat,renameat2:error=EACCES", "Permission denied"}};
+
+INSTANTIATE_TEST_SUITE_P(SystemCalls, FailingSteps, testing::ValuesIn(kFailingSteps),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Where the directory takes no unnamed file, the page is written under a
 // temporary name; a signal then takes that file along with the viewer.
@@ -527,6 +581,25 @@ INSTANTIATE_TEST_SUITE_P(
         NamedMessage{"CannotWrite", {"-o", "w\x1B[1m/page.html", "TOP.BBS"},
                      "brennik-view: cannot write w?[1m/page.html: No such file or directory\n"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The manual page's DIAGNOSTICS name every reason the viewer gives (the
+// system's own reasons aside).
+TEST(BrennikView, TheManualPageNamesEveryReason) {
+    std::string page = readFile(BRENNIK_EXAMPLES_DIR "/../man/brennik-view.1");
+    std::string diagnostics = page.substr(page.find("\n.SH DIAGNOSTICS\n"));
+    diagnostics = diagnostics.substr(0, diagnostics.find("\n.SH ", 1));
+    for (std::size_t escape; (escape = diagnostics.find("\\-")) != std::string::npos;) diagnostics.replace(escape, 2, "-");
+    std::vector<std::string> reasons = {"larger than any bulletin (64 MiB)", "it could not be written",
+                                        "draws more than any bulletin (64 MiB or 100,000 lines)",
+                                        "brennik-view: cannot write the output: ", "brennik-view: an unexpected failure"};
+    for (const RefusalCase& c : kRefusals) reasons.push_back(c.why);
+    for (const OutputRefusal& c : kOutputRefusals) reasons.push_back(c.why);
+    for (const std::string& reason : reasons) {
+        // The system's reasons begin with a capital: the page names them as such.
+        if (std::isupper(static_cast<unsigned char>(reason[0])) != 0) continue;
+        EXPECT_NE(diagnostics.find(reason), std::string::npos) << reason;
+    }
+}
 
 }  // namespace
 }  // namespace brennik::test
