@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,25 +43,24 @@ std::string whyNotFound(const File& start, const std::string& path) {
     return errorText(error);
 }
 
-// Why the resolver found no place for a file to write: the path itself is a
-// directory, or its directory is missing, is none, or lies behind a link the
-// run does not follow.
+// Why the resolver found no place for a file to write: the path names a
+// directory, or a directory on its way is missing, is none, or lies behind a
+// link the run does not follow (a path it refuses always has one).
 std::string whyNoPlace(const File& start, const std::string& path) {
     struct stat info {};
     if (::fstatat(start.fd, path.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode)) return std::string(kDirectory);
-    std::size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string directory = path.substr(0, path.rfind('/'));
     if (::fstatat(start.fd, directory.c_str(), &info, 0) != 0) return errorText(errno);
     if (!S_ISDIR(info.st_mode)) return errorText(ENOTDIR);
     return std::string(kOthersLinkOnTheWay);
 }
 
+// What a file that is not a regular one is; the kinds left are devices.
 std::string kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return std::string(kDirectory);
     if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
     if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-    return "it is not a regular file";
+    return "it is a device, not a regular file";
 }
 
 }  // namespace
@@ -80,26 +80,28 @@ std::optional<File> openNamedForReading(const File& start, std::string_view path
     std::optional<File> file = openRegularAt(place->directory, place->name);
     if (file) return file;
     int error = errno;
+    // Opened and found to be no regular file, or refused by the kernel.
     struct stat info {};
-    bool seen = ::fstatat(place->directory.fd, place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-    if (seen && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) whyNot = kindOf(info.st_mode);
-    else whyNot = errorText(error != 0 ? error : EIO);
+    if (::fstatat(place->directory.fd, place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
+        whyNot = kindOf(info.st_mode);
+    else
+        whyNot = errorText(error);
     return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const File& file, std::size_t most, std::string& whyNot) {
     std::vector<std::uint8_t> content;
     std::vector<std::uint8_t> block(65536);
-    while (content.size() <= most) {
+    for (;;) {
         std::optional<std::size_t> got = readAt(file, content.size(), block);
         if (!got) {
             whyNot = lastErrorText();
             return std::nullopt;
         }
         content.insert(content.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
-        if (*got < block.size()) break;
+        if (*got < block.size() || content.size() > most) break;
     }
-    if (content.size() > most + 1) content.resize(most + 1);
+    content.resize(std::min(content.size(), most + 1));
     return content;
 }
 
@@ -115,21 +117,30 @@ bool openNamedReplacement(ReplacementFile& replacement, const File& start, std::
     if (openReplacement(replacement, *place)) return true;
     int error = errno;
     struct stat info {};
-    bool seen = ::fstatat(place->directory.fd, place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-    if (seen && S_ISFIFO(info.st_mode) && error == ENXIO) whyNot = "it is a FIFO without a reader";
-    else if (error != 0 || !seen) whyNot = errorText(error != 0 ? error : errno);
-    else if (S_ISREG(info.st_mode)) whyNot = "it is read-only";  // no write bits, which holds for root too
-    else whyNot = kindOf(info.st_mode);
+    bool fifo = ::fstatat(place->directory.fd, place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISFIFO(info.st_mode);
+    if (error == ENXIO && fifo) whyNot = "it is a FIFO without a reader";
+    else if (error != 0) whyNot = errorText(error);
+    // Refused before any call failed: a directory, or a file without write
+    // bits, which root may not replace either.
+    else whyNot = S_ISDIR(info.st_mode) ? std::string(kDirectory) : "it is read-only";
     return false;
 }
 
 bool commitNamedReplacement(ReplacementFile& replacement, std::string& whyNot) {
     errno = 0;
     if (commitReplacement(replacement)) return true;
-    whyNot = errno != 0 ? lastErrorText() : "it could not be written";
+    whyNot = lastErrorText();
     return false;
 }
 
-std::string lastErrorText() { return errorText(errno); }
+bool writeAllTelling(int fd, std::span<const std::uint8_t> bytes, std::string& whyNot) {
+    errno = 0;
+    if (writeAll(fd, bytes)) return true;
+    whyNot = lastErrorText();
+    return false;
+}
+
+std::string lastErrorText() { return errno != 0 ? errorText(errno) : "it took nothing"; }
 
 }  // namespace brennik

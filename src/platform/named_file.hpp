@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,11 @@ bool openNamedReplacement(ReplacementFile& replacement, const File& start, std::
 // commitReplacement, and whyNot when it fails: the old file is then kept.
 bool commitNamedReplacement(ReplacementFile& replacement, std::string& whyNot);
 
-// The system's text for the error of the last call that failed.
+// writeAll, and whyNot when it fails.
+bool writeAllTelling(int fd, std::span<const std::uint8_t> bytes, std::string& whyNot);
+
+// The system's text for the error of the last call that failed, or, for a
+// write that failed without one, that the file took nothing.
 std::string lastErrorText();
 
 }  // namespace brennik

@@ -49,10 +49,12 @@ ProgramResult viewWithoutHanging(const TempDir& dir, const std::vector<std::stri
     return result;
 }
 
-// The viewer under strace, its output and errors as it gave them.
+// The viewer under strace, its output and errors as it gave them, the trace
+// kept where asked. The leak checker of a sanitized build cannot work under a
+// tracer and is turned off for the run.
 ProgramResult viewUnderStrace(const TempDir& dir, const std::vector<std::string>& straceOptions,
-                              const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {"-o", "/dev/null"};
+                              const std::vector<std::string>& arguments, const std::string& trace = "/dev/null") {
+    std::vector<std::string> all = {"-o", trace};
     all.insert(all.end(), straceOptions.begin(), straceOptions.end());
     all.insert(all.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", kViewer});
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -133,19 +135,23 @@ TEST(BrennikView, AFileClaimingMoreThanAnyBulletinStopsAtTheBound) {
 // most a rendering may write.
 TEST(BrennikView, ReadsAFileOfTheLargestSizeAndRefusesOneByteMore) {
     TempDir dir;
-    for (const char* name : {"EDGE.ASC", "PAST.ASC"}) {
+    for (auto [name, size] : {std::pair<const char*, off_t>{"EDGE.ASC", off_t{64} << 20},
+                              {"PAST.ASC", (off_t{64} << 20) + 1},
+                              {"FAR.ASC", off_t{65} << 20}}) {
         int fd = ::open(dir.file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
-        off_t size = (off_t{64} << 20) + (std::string_view(name) == "PAST.ASC" ? 1 : 0);
         ASSERT_EQ(::ftruncate(fd, size), 0);
         ::close(fd);
     }
     ProgramResult edge = view(dir, {"-o", "/dev/null", "EDGE.ASC"});
     EXPECT_EQ(edge.status, 0) << edge.standardError;
     EXPECT_EQ(edge.standardError, "");
-    ProgramResult past = view(dir, {"-o", "/dev/null", "PAST.ASC"});
-    EXPECT_EQ(past.status, 1);
-    EXPECT_EQ(past.standardError, "brennik-view: cannot read PAST.ASC: larger than any bulletin (64 MiB)\n");
+    for (const char* name : {"PAST.ASC", "FAR.ASC"}) {
+        ProgramResult past = view(dir, {"-o", "/dev/null", name});
+        EXPECT_EQ(past.status, 1);
+        EXPECT_EQ(past.standardError,
+                  "brennik-view: cannot read " + std::string(name) + ": larger than any bulletin (64 MiB)\n");
+    }
 }
 
 struct CommandCase {
@@ -280,17 +286,18 @@ void plantFifo(const TempDir& dir) { ASSERT_EQ(::mkfifo(dir.file("TOP.ANS").c_st
 
 void plantLinkToADevice(const TempDir& dir) { linkOwnedBy("/dev/zero", dir.file("TOP.BBS"), 0); }
 
-void plantSocket(const TempDir& dir) {
+void plantSocketAt(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::string path = dir.file("TOP.ANS");
     ASSERT_LT(path.size(), sizeof address.sun_path);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
 }
+
+void plantSocket(const TempDir& dir) { plantSocketAt(dir.file("TOP.ANS")); }
 
 void plantNothing(const TempDir&) {}
 
@@ -343,6 +350,44 @@ TEST(BrennikView, FollowsOnlyTheLinksOfTheRunningUserAndOfRoot) {
     ProgramResult third = viewAsNobody("THIRD.ASC");
     EXPECT_EQ(third.status, 1);
     EXPECT_EQ(third.standardError, "brennik-view: cannot read THIRD.ASC: " + refused + "\n");
+}
+
+// As an ordinary account: a file it may not read, and a directory it may not
+// write a page into, are the system's reason.
+TEST(BrennikView, WhatTheRunningUserMayNotReadOrWriteIsTheSystemsReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root's own files need root to make";
+    Unprivileged nobody;
+    if (!nobody.possible) GTEST_SKIP() << nobody.why;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+    writeFile(dir.file("SECRET.ASC"), "root's own names\r\n");
+    ASSERT_EQ(::chmod(dir.file("SECRET.ASC").c_str(), 0600), 0);
+    writeFile(dir.file("TOP.ASC"), "On the board\r\n");
+    auto viewAsNobody = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", kViewer});
+        return runProgram("/usr/bin/setpriv", arguments, dir.path);
+    };
+    ProgramResult secret = viewAsNobody({"SECRET.ASC"});
+    EXPECT_EQ(secret.status, 1);
+    EXPECT_EQ(secret.standardOutput, "");
+    EXPECT_EQ(secret.standardError, "brennik-view: cannot read SECRET.ASC: Permission denied\n");
+    ProgramResult page = viewAsNobody({"--html", "-o", "page.html", "TOP.ASC"});
+    EXPECT_EQ(page.status, 1);
+    EXPECT_EQ(page.standardError, "brennik-view: cannot write page.html: Permission denied\n");
+    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"SECRET.ASC", "TOP.ASC"}));
+}
+
+TEST(BrennikView, AStandardOutputThatCannotBeWrittenIsTheWritesMessage) {
+    TempDir dir;
+    writeFile(dir.file("TOP.BBS"), "\x0C\x16\x01\x1E" "Hello\r\n");
+    ProgramResult full = runProgram("/bin/sh", {"-c", "\"$0\" TOP.BBS > /dev/full", kViewer}, dir.path);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.standardError, "brennik-view: cannot write the output: No space left on device\n");
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a write take nothing";
+    ProgramResult nothing = viewUnderStrace(dir, {"-e", "inject=write:retval=0:when=1"}, {"TOP.BBS"});
+    if (straceRefused(nothing)) GTEST_SKIP() << "strace cannot trace here: " << nothing.standardError;
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.standardError, "brennik-view: cannot write the output: it took nothing\n");
 }
 
 TEST(BrennikView, AFailingReadIsTheReadsMessage) {
@@ -434,17 +479,21 @@ TEST_P(OutputRefusals, LeaveEverythingAsItWas) {
 void plantReadOnlyPage(const TempDir& dir) { ASSERT_EQ(::chmod(dir.file("page.html").c_str(), 0444), 0); }
 void plantDirectory(const TempDir& dir) { ASSERT_EQ(::mkdir(dir.file("www").c_str(), 0755), 0); }
 void plantOutputFifo(const TempDir& dir) { ASSERT_EQ(::mkfifo(dir.file("out.html").c_str(), 0666), 0); }
+void plantOutputSocket(const TempDir& dir) { plantSocketAt(dir.file("out.html")); }
 void plantOthersDirectoryLink(const TempDir& dir) {
     ASSERT_EQ(::mkdir(dir.file("private").c_str(), 0700), 0);
+    writeFile(dir.file("private/page.html"), "root's own page");
     linkOwnedBy(dir.file("private"), dir.file("www"), kNobody);
 }
 
 const std::vector<OutputRefusal> kOutputRefusals = {
         OutputRefusal{"AReadOnlyPage", plantReadOnlyPage, "page.html", "it is read-only"},
         OutputRefusal{"ADirectory", plantDirectory, "www", "it is a directory"},
+        OutputRefusal{"TheStartDirectory", plantNothing, ".", "it is a directory"},
         OutputRefusal{"AMissingDirectory", plantNothing, "www/page.html", "No such file or directory"},
         OutputRefusal{"AFileAsADirectory", plantNothing, "TOP.BBS/page.html", "Not a directory"},
         OutputRefusal{"AFifoWithoutAReader", plantOutputFifo, "out.html", "it is a FIFO without a reader"},
+        OutputRefusal{"ASocket", plantOutputSocket, "out.html", "No such device or address"},
         OutputRefusal{"AnotherAccountsLinkAsADirectory", plantOthersDirectoryLink, "www/page.html",
                       "a directory on its way is a symbolic link of another account"}};
 
@@ -476,6 +525,7 @@ TEST_P(FailingSteps, KeepTheOldPageAndLeaveNothingBehind) {
 }
 
 const std::vector<FailingStep> kFailingSteps = {FailingStep{"TheWrite", "write:error=ENOSPC:when=1", "No space left on device"},
+                    FailingStep{"AWriteTakingNothing", "write:retval=0:when=1", "it took nothing"},
                     FailingStep{"TheDataSync", "fdatasync:error=EIO", "Input/output error"},
                     FailingStep{"TheTemporaryName", "linkat:error=EMLINK", "Too many links"},
                     FailingStep{"TheRename", "renameat,renameat2:error=EACCES", "Permission denied"}};
@@ -491,9 +541,7 @@ TEST(BrennikView, ASignalDuringANamedTemporaryPageLeavesOnlyTheOldPage) {
     TempDir traces;
     std::vector<std::string> arguments = {"--html", "-o", "page.html", "TOP.BBS"};
     // A first run with the same arguments finds which openat makes the unnamed file.
-    std::vector<std::string> tracing = {"-o", traces.file("trace"), "-e", "trace=openat", kViewer};
-    tracing.insert(tracing.end(), arguments.begin(), arguments.end());
-    ProgramResult traced = runProgram("/usr/bin/strace", tracing, site.dir.path);
+    ProgramResult traced = viewUnderStrace(site.dir, {"-e", "trace=openat"}, arguments, traces.file("trace"));
     if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
     ASSERT_EQ(traced.status, 0) << traced.standardError;
     writeFile(site.dir.file("page.html"), "the old page");
@@ -589,7 +637,7 @@ TEST(BrennikView, TheManualPageNamesEveryReason) {
     std::string diagnostics = page.substr(page.find("\n.SH DIAGNOSTICS\n"));
     diagnostics = diagnostics.substr(0, diagnostics.find("\n.SH ", 1));
     for (std::size_t escape; (escape = diagnostics.find("\\-")) != std::string::npos;) diagnostics.replace(escape, 2, "-");
-    std::vector<std::string> reasons = {"larger than any bulletin (64 MiB)", "it could not be written",
+    std::vector<std::string> reasons = {"larger than any bulletin (64 MiB)", "it took nothing",
                                         "draws more than any bulletin (64 MiB or 100,000 lines)",
                                         "brennik-view: cannot write the output: ", "brennik-view: an unexpected failure"};
     for (const RefusalCase& c : kRefusals) reasons.push_back(c.why);

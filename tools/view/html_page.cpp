@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The web page around the art: the document, its style, its title and, for a
 // Brennik bulletin, the rankings read back from the grid as three tables,
-// one a ranking, each entry's count and name in cells of their own, so that
-// a phone breaks a line between words only. A column that has run out has
+// one for each ranking, each entry's count and name in cells of their own, so
+// that a phone breaks a line between words only. A column that has run out has
 // no rows in its table: a small board shows no empty ranks.
 
 #include "view/html_page.hpp"

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/file.hpp"
 #include "platform/named_file.hpp"
 
 namespace brennik::view {
@@ -34,9 +33,8 @@ bool put(ViewOutput& out, std::string_view text) {
 bool flushView(ViewOutput& out) {
     if (out.fd < 0 || out.failed) return !out.failed;
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(out.text.data()), out.text.size());
-    if (!writeAll(out.fd, bytes)) {
+    if (!writeAllTelling(out.fd, bytes, out.whyFailed)) {
         out.failed = true;
-        out.whyFailed = lastErrorText();
         return false;
     }
     out.text.clear();
