@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The web page of the demo's ANSI bulletin in a browser, for phones and
-screen readers.
+"""The web page of a bulletin in a browser, for phones and screen readers.
 
-Opens `brennik-view --html` of the demo board's .ANS in headless Chromium at
-390x844 (a phone) and at 1280x800, with axe-core run in a copy of the page,
-and checks: no axe violation (colour contrast aside, which follows the
-SysOp's colours: it is reported, not judged), no horizontal scroll, the
-table on the phone and the art on the wide screen, and the table holding
-what the .ASC holds. Skipped (status 77) where Chromium is not installed or
-axe-core is not in the build (make test brings it with npm). With SHOTS,
-screenshots at both widths are written there.
+Opens `brennik-view --html` of the .ANS of the demo board and of a small
+board whose users have hostile names (markup, quotes, an ampersand, the
+upper half of code page 437) in headless Chromium at 390x844 (a phone) and
+at 1280x800, with axe-core run in a copy of the page, and checks: no axe
+violation (colour contrast aside, which follows the SysOp's colours: it is
+reported, not judged), no horizontal scroll, the tables on the phone and the
+art on the wide screen; the three rankings as three tables, each labelled by
+its heading and none with a caption, holding what the .ASC holds and no
+empty rank; no word broken across lines in the page's heading, the tables'
+headings or the names; and the tables in the board's colours. Skipped
+(status 77) where Chromium is not installed or axe-core is not in the build
+(make test brings it with npm). With SHOTS, the
+demo's page is drawn there at both widths (the README's pictures).
 
 Usage: html_accessibility_test.py BRENNIK BRENNIK_VIEW MKUSERDAT DEMO_DIR AXE_JS [SHOTS]
 """
@@ -23,40 +27,166 @@ import subprocess
 import sys
 import tempfile
 
-from demo_page import chromium_command, publish_demo
+from demo_page import chromium_command, publish_board, publish_demo
 
 PROBE = """
 <script>
 window.addEventListener("load", async () => {
   const results = await axe.run(document, {resultTypes: ["violations"]});
-  const table = document.querySelector(".rankings");
+  const rankings = document.querySelector(".rankings");
   const art = document.querySelector(".art");
+  // A word broken across lines has parts at two heights.
+  const broken = [];
+  for (const element of document.querySelectorAll("h1, .rankings h2, .rankings th, .rankings td")) {
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node; (node = walker.nextNode());) {
+      for (const word of node.textContent.matchAll(/\\S+/g)) {
+        const range = document.createRange();
+        range.setStart(node, word.index);
+        range.setEnd(node, word.index + word[0].length);
+        const tops = new Set([...range.getClientRects()].map(r => Math.round(r.top)));
+        if (tops.size > 1) broken.push(word[0]);
+      }
+    }
+  }
+  const style = element => element ? getComputedStyle(element) : {};
   const found = {
     violations: results.violations.map(v => ({id: v.id, nodes: v.nodes.length})),
     scrolls: document.documentElement.scrollWidth > window.innerWidth,
     artShown: getComputedStyle(art).display !== "none" && art.getBoundingClientRect().width > 100,
-    tableShown: table.getBoundingClientRect().width > 100,
-    rows: [...table.querySelectorAll("tbody tr")].map(tr => [...tr.children].map(cell => cell.textContent)),
+    tableShown: rankings.getBoundingClientRect().width > 100,
+    captions: document.querySelectorAll("caption").length,
+    width: window.innerWidth,
+    rankings: [...rankings.querySelectorAll("h2")].map(h2 => {
+      const table = rankings.querySelector(`table[aria-labelledby="${h2.id}"]`);
+      return {heading: h2.textContent,
+              rows: table ? [...table.querySelectorAll("tbody tr")].map(tr => [...tr.children].map(c => c.textContent))
+                          : null};
+    }),
+    broken: broken,
+    colours: {
+      background: style(rankings).backgroundColor,
+      entries: style(rankings.querySelector("td")).color,
+      headings: style(rankings.querySelector("h2")).color,
+      columnHeadings: style(rankings.querySelector("thead th")).color,
+      rules: style(rankings.querySelector("td")).borderBottomColor,
+    },
   };
-  const out = document.createElement("pre");
-  out.id = "probe";
-  out.textContent = JSON.stringify(found);
-  document.body.appendChild(out);
+  window.parent.postMessage(JSON.stringify(found), "*");
 });
 </script>
 """
 
+# The probed page in a frame of the screen's size: headless Chromium gives a
+# page it dumps a window of at least 500 pixels, wider than a phone. The
+# frame tells what it found by a message.
+FRAME = """<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>probe</title></head>
+<body style="margin: 0">
+<iframe src="%s" title="page" style="border: 0; width: %dpx; height: %dpx"></iframe>
+<script>
+window.addEventListener("message", event => {
+  const out = document.createElement("pre");
+  out.id = "probe";
+  out.textContent = event.data;
+  document.body.appendChild(out);
+});
+</script>
+</body></html>
+"""
 
-def cells_of_asc(asc):
-    """The rankings of a plain bulletin, row by row, as the table must hold them."""
+# Five users, the first the SysOp, who is not ranked; names a page must not
+# take as markup.
+HOSTILE_USERS = """\
+The SysOp              | 100 | SYSOP  | - |   0 |   0
+<script>alert(1)</script> |  40 | NORMAL | - |   0 | 300
+Tom & "Jerry" <b>      |  30 | NORMAL | - | 120 |   0
+J\u00fcrgen \u00d6hler Stra\u00dfe   |  20 | NORMAL | - |   0 |   0
+</td></tr><tr><td>x   |  10 | NORMAL | - |   0 |   0
+"""
+
+HEADINGS = ["Callers", "Downloaders", "Uploaders"]
+
+# The demo's colours: entries 11, headings 15, frame 9, on 1.
+COLOURS = {"background": "rgb(0, 0, 170)", "entries": "rgb(85, 255, 255)", "headings": "rgb(255, 255, 255)",
+           "columnHeadings": "rgb(255, 255, 255)", "rules": "rgb(85, 85, 255)"}
+
+
+def rankings_of_asc(asc):
+    """The three rankings of a plain bulletin, each its rows of rank, name and
+    count as the tables must hold them: the ranked users only."""
     lines = asc.decode("cp437").split("\r\n")
-    rows = []
-    for line in lines[5:]:
+    columns = [[], [], []]
+    for rank, line in enumerate(lines[5:], start=1):
         if not line.startswith("\u2502"):
             break
-        cells = [line[1:24], line[25:51], line[52:78]]
-        rows.append([c.strip() if c.strip(".") else "" for c in cells])
-    return rows
+        for column, cell in enumerate((line[1:24], line[25:51], line[52:78])):
+            if not cell.strip("."):
+                continue
+            count, _, name = cell.strip().partition(" ")
+            columns[column].append([str(rank), name.strip(), count])
+    return [{"heading": heading, "rows": rows or None} for heading, rows in zip(HEADINGS, columns)]
+
+
+def check_page(name, chromium, work, board, axe, shots):
+    """The page of a board's .ANS at both sizes; gives what failed."""
+    view, bullets = sys.argv[2], os.path.join(board, "bullets")
+    page = subprocess.run([view, "--html", os.path.join(bullets, "topusers.ANS")], check=True,
+                          stdout=subprocess.PIPE).stdout.decode("utf-8")
+    failures = []
+    if "<script" in page:
+        failures.append(f"{name}: the published page holds a script")
+    with open(os.path.join(bullets, "topusers.ASC"), "rb") as f:
+        expected = rankings_of_asc(f.read())
+    with open(axe, encoding="utf-8") as f:
+        probed = page.replace("</body>", "<script>" + f.read() + "</script>" + PROBE + "</body>")
+    probe_page, plain_page = os.path.join(work, name + "-probe.html"), os.path.join(work, name + ".html")
+    with open(probe_page, "w", encoding="utf-8") as f:
+        f.write(probed)
+    with open(plain_page, "w", encoding="utf-8") as f:
+        f.write(page)
+
+    for screen, size, art_wanted in (("phone", (390, 844), False), ("wide screen", (1280, 800), True)):
+        where = f"{name} on a {screen}"
+        frame = os.path.join(work, "%s-frame-%d.html" % (name, size[0]))
+        with open(frame, "w", encoding="utf-8") as f:
+            f.write(FRAME % (os.path.basename(probe_page), size[0], size[1]))
+        dom = subprocess.run(chromium_command(chromium, work, (1300, 900), ["--virtual-time-budget=30000", "--dump-dom",
+                                                                           "file://" + frame]),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=180, check=True)
+        found = re.search(r'<pre id="probe">(.*?)</pre>', dom.stdout.decode("utf-8"), re.S)
+        if not found:
+            failures.append(f"{where}: axe-core did not report")
+            continue
+        result = json.loads(html.unescape(found.group(1)))
+        for violation in result["violations"]:
+            judged = violation["id"] != "color-contrast"
+            print(f"{where}: {'violation' if judged else 'reported'}: {violation['id']} on {violation['nodes']} nodes")
+            if judged:
+                failures.append(f"{where}: axe reports {violation['id']}")
+        if result["width"] != size[0]:
+            failures.append(f"{where}: the page was drawn {result['width']} pixels wide, not {size[0]}")
+        if result["scrolls"]:
+            failures.append(f"{where}: the page scrolls sideways")
+        if result["artShown"] != art_wanted or result["tableShown"] == art_wanted:
+            failures.append(f"{where}: art shown {result['artShown']}, tables shown {result['tableShown']}")
+        if result["captions"]:
+            failures.append(f"{where}: a table has a caption")
+        empty = [r[0] for table in result["rankings"] for r in table["rows"] or [] if not r[1].strip()]
+        if empty:
+            failures.append(f"{where}: empty ranks in the tables: {empty}")
+        if result["rankings"] != expected:
+            failures.append(f"{where}: the tables do not hold what the .ASC holds: {result['rankings']}")
+        if result["broken"]:
+            failures.append(f"{where}: words broken across lines: {result['broken']}")
+        for part, colour in COLOURS.items():
+            if result["colours"].get(part) != colour:
+                failures.append(f"{where}: the tables' {part} are {result['colours'].get(part)}, not {colour}")
+        if shots:
+            shot = os.path.join(shots, "%s-page-%d.png" % (name, size[0]))
+            subprocess.run(chromium_command(chromium, work, size, ["--screenshot=" + shot, "file://" + plain_page]),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
+    return failures
 
 
 def main():
@@ -73,53 +203,18 @@ def main():
             print("axe-core is not in the build (make test brings it with npm, see npm-install.log there): " + axe)
         return 77
     with tempfile.TemporaryDirectory() as work:
-        board = publish_demo(work, brennik, mkuserdat, demo)
-        page = subprocess.run([view, "--html", os.path.join(board, "bullets", "topusers.ANS")], check=True,
-                              stdout=subprocess.PIPE).stdout.decode("utf-8")
-        if "<script" in page:
-            print("the published page holds a script")
-            return 1
-        with open(os.path.join(board, "bullets", "topusers.ASC"), "rb") as f:
-            expected_rows = cells_of_asc(f.read())
-        with open(axe, encoding="utf-8") as f:
-            probed = page.replace("</body>", "<script>" + f.read() + "</script>" + PROBE + "</body>")
-        probe_page = os.path.join(work, "probe.html")
-        with open(probe_page, "w", encoding="utf-8") as f:
-            f.write(probed)
-        plain_page = os.path.join(work, "page.html")
-        with open(plain_page, "w", encoding="utf-8") as f:
-            f.write(page)
-
-        failed = False
-        for name, size, art_wanted in (("phone", (390, 844), False), ("wide screen", (1280, 800), True)):
-            dom = subprocess.run(chromium_command(chromium, work, size, ["--virtual-time-budget=30000", "--dump-dom",
-                                                                         "file://" + probe_page]),
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=180, check=True)
-            found = re.search(r'<pre id="probe">(.*?)</pre>', dom.stdout.decode("utf-8"), re.S)
-            if not found:
-                print(f"{name}: axe-core did not report")
-                failed = True
-                continue
-            result = json.loads(html.unescape(found.group(1)))
-            for violation in result["violations"]:
-                judged = violation["id"] != "color-contrast"
-                print(f"{name}: {'violation' if judged else 'reported'}: {violation['id']} on {violation['nodes']} nodes")
-                failed = failed or judged
-            if result["scrolls"]:
-                print(f"{name}: the page scrolls sideways")
-                failed = True
-            if result["artShown"] != art_wanted or result["tableShown"] == art_wanted:
-                print(f"{name}: art shown {result['artShown']}, table shown {result['tableShown']}")
-                failed = True
-            rows = [row[1:] for row in result["rows"]]
-            if rows != expected_rows or [row[0] for row in result["rows"]] != [str(i + 1) for i in range(len(rows))]:
-                print(f"{name}: the table does not hold what the .ASC holds: {result['rows'][:3]}")
-                failed = True
-            if shots:
-                shot = os.path.join(shots, "demo-page-%d.png" % size[0])
-                subprocess.run(chromium_command(chromium, work, size, ["--screenshot=" + shot, "file://" + plain_page]),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
-        return 1 if failed else 0
+        users = os.path.join(work, "hostile.txt")
+        with open(users, "w", encoding="utf-8") as f:
+            f.write(HOSTILE_USERS)
+        boards = {"demo": publish_demo(work, brennik, mkuserdat, demo),
+                  "hostile": publish_board(work, brennik, mkuserdat, users, os.path.join(demo, "BRENNIK.CTL"),
+                                           "hostile")}
+        failures = []
+        for name, board in boards.items():
+            failures += check_page(name, chromium, work, board, axe, shots if name == "demo" else None)
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -11,50 +11,11 @@ Usage: html_screenshot_test.py BRENNIK BRENNIK_VIEW MKUSERDAT DEMO_DIR [SHOT.png
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
-from demo_page import chromium_command, publish_demo
-
-
-def pixels(png):
-    """The RGB pixels of an 8-bit RGB or RGBA PNG, row by row."""
-    assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    at, data, width, height, channels = 8, b"", 0, 0, 0
-    while at < len(png):
-        length, kind = struct.unpack(">I4s", png[at:at + 8])
-        chunk = png[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
-            assert depth == 8 and colour in (2, 6), "unexpected PNG kind"
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            data += chunk
-        at += 12 + length
-    raw = zlib.decompress(data)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - channels] if x >= channels else 0
-            up, corner = previous[x], previous[x - channels] if x >= channels else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                best = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
-                line[x] = (line[x] + best) & 255
-        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, channels)])
-        previous = line
-    return rows
+from demo_page import publish_demo, screenshot
 
 
 def main():
@@ -68,15 +29,12 @@ def main():
         page = os.path.join(work, "topusers.html")
         with open(page, "wb") as out:
             subprocess.run([view, "--html", os.path.join(board, "bullets", "topusers.ANS")], stdout=out, check=True)
-        shot = sys.argv[5] if len(sys.argv) > 5 else os.path.join(work, "shot.png")
-        command = chromium_command(chromium, work, (800, 600), ["--screenshot=" + shot, "file://" + page])
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        with open(shot, "rb") as f:
-            rows = pixels(f.read())
+        shot = screenshot(chromium, work, page, (800, 600), shot=sys.argv[5] if len(sys.argv) > 5 else None)
 
     counts = {}
-    for row in rows:
-        for rgb in row:
+    for y in range(shot.height):
+        for x in range(shot.width):
+            rgb = shot.pixel(x, y)
             counts[rgb] = counts.get(rgb, 0) + 1
     total = sum(counts.values())
     wanted = {"background (blue)": (0x00, 0x00, 0xAA), "frame (light blue)": (0x55, 0x55, 0xFF),
@@ -90,8 +48,8 @@ def main():
         if share < (0.30 if "background" in role else 0.0002):
             print(f"  too little of {role}")
             failed = True
-    if rows[2][2] != (0, 0, 0):
-        print(f"the page around the grid is not black: {rows[2][2]}")
+    if shot.pixel(2, 2) != (0, 0, 0):
+        print(f"the page around the grid is not black: {shot.pixel(2, 2)}")
         failed = True
     return 1 if failed else 0
 

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Which of the three formats a file is read as.
+
+#include "view/bulletin_tokens.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace brennik::view {
+namespace {
+
+struct FormatCase {
+    const char* name;
+    std::string fileName;
+    std::string content;
+    Format format;
+    friend void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FormatOf : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatOf, ComesFromTheExtensionOrTheContent) {
+    const std::string& c = GetParam().content;
+    EXPECT_EQ(formatFor(GetParam().fileName, std::span(reinterpret_cast<const std::uint8_t*>(c.data()), c.size())),
+              GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FormatOf,
+                         testing::Values(FormatCase{"Asc", "BULLET01.ASC", "\x0C", Format::Plain},
+                                         FormatCase{"AnsLowerCase", "top.ans", "", Format::Ansi},
+                                         FormatCase{"Bbs", "x/TOP.Bbs", "", Format::Avatar},
+                                         FormatCase{"UnknownWithFormFeed", "bulletin", "\x0C\x16\x01\x03", Format::Avatar},
+                                         FormatCase{"UnknownWithCsi", "bulletin", "ab\x1B[0m", Format::Ansi},
+                                         FormatCase{"UnknownPlain", "bulletin", "abc", Format::Plain}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace brennik::view
