@@ -5,19 +5,32 @@
 
 #include "platform/error_text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace brennik {
 
+namespace {
+
+constexpr std::array<std::pair<int, std::string_view>, 6> kOwnReasons = {{
+    {kNotARegularFile, "not a regular file"},
+    {kLinkOfAnotherAccount, "a symbolic link of another account"},
+    {kStalledReader, "its reader takes nothing"},
+    {kSlowReader, "its reader takes too long"},
+    {kUntrustedControlFile, "the control file may be changed by another account"},
+    {kPlaceNotConfined, "the run cannot be confined to this place"},
+}};
+
+}  // namespace
+
 std::string errorText(int error) {
     if (error == 0) return "";
-    if (error == kNotARegularFile) return "not a regular file";
-    if (error == kLinkOfAnotherAccount) return "a symbolic link of another account";
-    if (error == kStalledReader) return "its reader takes nothing";
-    if (error == kSlowReader) return "its reader takes too long";
-    if (error == kUntrustedControlFile) return "the control file may be changed by another account";
-    if (error == kPlaceNotConfined) return "the run cannot be confined to this place";
+    auto own = std::find_if(kOwnReasons.begin(), kOwnReasons.end(), [&](const auto& r) { return r.first == error; });
+    if (own != kOwnReasons.end()) return std::string(own->second);
     const char* text = ::strerrordesc_np(error);
     return text != nullptr ? text : "error " + std::to_string(error);
 }

@@ -94,21 +94,14 @@ std::optional<Entry> findEntry(const File& directory, const std::string& name) {
 // The link's target, read whole however long it is: /proc and some network
 // file systems give a link's size as 0, so the size it claims is no guide.
 std::optional<std::string> linkTarget(const File& directory, const Entry& link) {
-    std::vector<char> target(256);
-    for (;;) {
+    std::vector<char> target;
+    for (std::size_t size = 256;; size *= 2) {
+        target.resize(size);
         ssize_t length = ::readlinkat(directory.fd, link.name.c_str(), target.data(), target.size());
-        if (length < 0) return std::nullopt;
-        if (length == 0) {
-            errno = ENOENT;  // an empty target names nothing
-            return std::nullopt;
-        }
-        if (static_cast<std::size_t>(length) < target.size())
-            return std::string(target.data(), static_cast<std::size_t>(length));
-        if (target.size() >= kLongestLinkTarget) {
-            errno = ENAMETOOLONG;
-            return std::nullopt;
-        }
-        target.resize(target.size() * 2);
+        // An empty target names nothing (Linux stores none).
+        if (length <= 0) return std::nullopt;
+        if (static_cast<std::size_t>(length) < size) return std::string(target.data(), static_cast<std::size_t>(length));
+        if (size >= kLongestLinkTarget) return std::nullopt;
     }
 }
 

@@ -22,8 +22,17 @@ char temporaryName[NAME_MAX + 1];
 int temporaryDirectory = -1;
 volatile sig_atomic_t temporaryNameSet = 0;
 
+#ifdef BRENNIK_COVERAGE_DIRECTORY
+// A coverage build's counters, written out here too: the run ends by the
+// signal, past the exit that would write them.
+extern "C" void __gcov_dump();
+#endif
+
 extern "C" void endBySignal(int number) {
     if (temporaryNameSet) ::unlinkat(temporaryDirectory, temporaryName, 0);
+#ifdef BRENNIK_COVERAGE_DIRECTORY
+    __gcov_dump();
+#endif
     // The handler was installed to reset itself and not to block its signal,
     // so this ends the process with the signal's default action.
     ::raise(number);

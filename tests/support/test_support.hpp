@@ -26,6 +26,14 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+// Built with gcc's coverage counters, which a program writes out as it ends,
+// with memory of its own: a program ended for want of memory cannot.
+#ifdef BRENNIK_COVERAGE_DIRECTORY
+inline constexpr bool kCoverage = true;
+#else
+inline constexpr bool kCoverage = false;
+#endif
+
 // A fresh directory, removed with everything in it at the end of the test.
 struct TempDir {
     std::string path;

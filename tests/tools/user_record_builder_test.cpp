@@ -300,6 +300,7 @@ TEST(RecordBuilderMemory, MakesTheLargestBoardInHalfTheSizeOfItsUserFile) {
 
 TEST(RecordBuilderMemory, EndsWithItsOwnMessageAndNoFileWhenMemoryRunsOut) {
     if (test::kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+    if (test::kCoverage) GTEST_SKIP() << "the coverage counters, written at the end, need memory the limit leaves none of";
     test::TempDir dir;
     test::writeFile(dir.file("users.txt"), manyUsers(65535));
     int told = 0;
