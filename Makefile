@@ -65,6 +65,9 @@ coverage:
 	cd $(SOURCE) && gcovr --root . --object-directory $(BUILD)-coverage --filter 'src/' \
 	  --exclude-throw-branches --exclude-unreachable-branches --print-summary \
 	  --html-details $(BUILD)-coverage/coverage/index.html
+	@echo "== tools/ (the viewer and the record builder), beside it:"
+	cd $(SOURCE) && gcovr --root . --object-directory $(BUILD)-coverage --filter 'tools/' \
+	  --exclude-throw-branches --exclude-unreachable-branches --print-summary --output /dev/null
 
 # Each fuzzer for FUZZ_SECONDS (default 60); fails on any finding.
 fuzz:
