@@ -184,7 +184,7 @@ struct ProbeArea {
         EXPECT_EQ(::mkfifo(area.file("fifo/pipe").c_str(), 0666), 0);
         ::chmod(area.file("fifo/pipe").c_str(), 0666);
         EXPECT_EQ(::symlink("../fifo/pipe", area.file("bullets/top.ANS").c_str()), 0);
-        EXPECT_EQ(::symlink("/dev/null", area.file("bullets/top.BBS").c_str()), 0);
+        EXPECT_EQ(::symlink(ownNullDevice(area.file("dev")).c_str(), area.file("bullets/top.BBS").c_str()), 0);
         fifoReader = File(::open(area.file("fifo/pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
     // For an ordinary account's run: the board and the bulletins' directory,

@@ -256,9 +256,9 @@ TEST_P(Durability, EachBulletinIsSyncedBeforeItsRenameAndEachDirectoryOnceAfterT
             ASSERT_EQ(::mkdir(board.file("bullets/" + name).c_str(), 0777), 0);
             continue;
         }
-        // A relative target lies beside bullets; an absolute one is a device.
-        if (target[0] != '/') writeFile(board.file(target), "old");
-        std::string linked = target[0] == '/' ? target : "../" + target;
+        // A relative target lies beside bullets; "null" is a device.
+        if (target != "null") writeFile(board.file(target), "old");
+        std::string linked = target == "null" ? ownNullDevice(board.file("dev")) : "../" + target;
         ASSERT_EQ(::symlink(linked.c_str(), board.file("bullets/" + name).c_str()), 0);
     }
     TempDir traceDir;
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DurabilityCase{"ThreeDirectories", {{"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", "avatar/TOP.BBS"}},
                                    {"ansi", "avatar"}, "DRDRDRSSS", {"bullets", "ansi", "avatar"}},
                     // A device takes its bulletin as it is written: no rename, no sync.
-                    DurabilityCase{"OneIntoADevice", {{"TOP.ANS", "/dev/null"}}, {}, "DRDRS", {"bullets"}},
+                    DurabilityCase{"OneIntoADevice", {{"TOP.ANS", "null"}}, {}, "DRDRS", {"bullets"}},
                     // A directory under the AVATAR bulletin's name: it is not made, the others are.
                     DurabilityCase{"OneNotMade", {{"TOP.BBS", ""}}, {}, "DRDRS", {"bullets"}, 1},
                     DurabilityCase{"OnlyTheLinkedOneMade", {{"TOP.ASC", ""}, {"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", ""}},

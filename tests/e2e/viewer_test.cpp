@@ -143,11 +143,12 @@ TEST(BrennikView, ReadsAFileOfTheLargestSizeAndRefusesOneByteMore) {
         ASSERT_EQ(::ftruncate(fd, size), 0);
         ::close(fd);
     }
-    ProgramResult edge = view(dir, {"-o", "/dev/null", "EDGE.ASC"});
+    const std::string null = ownNullDevice(dir.file("dev"));
+    ProgramResult edge = view(dir, {"-o", null, "EDGE.ASC"});
     EXPECT_EQ(edge.status, 0) << edge.standardError;
     EXPECT_EQ(edge.standardError, "");
     for (const char* name : {"PAST.ASC", "FAR.ASC"}) {
-        ProgramResult past = view(dir, {"-o", "/dev/null", name});
+        ProgramResult past = view(dir, {"-o", null, name});
         EXPECT_EQ(past.status, 1);
         EXPECT_EQ(past.standardError,
                   "brennik-view: cannot read " + std::string(name) + ": larger than any bulletin (64 MiB)\n");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,14 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 }
 
 }  // namespace
+
+std::string ownNullDevice(const std::string& directory) {
+    ::mkdir(directory.c_str(), 0755);
+    std::string path = directory + "/null";
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return "/dev/null";
+    ::chmod(path.c_str(), 0666);
+    return path;
+}
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory) {

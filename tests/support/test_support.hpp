@@ -73,6 +73,12 @@ struct ProgramResult {
     std::string standardError;
 };
 
+// A null device of the test's own, made in a directory, for a bulletin that
+// is written into a device: a broken replacement under test then replaces
+// that one, never the host's /dev/null. The host's where a device cannot be
+// made (an ordinary account, which could not replace /dev/null either).
+std::string ownNullDevice(const std::string& directory);
+
 // Runs a program in a directory with the given arguments, standard input empty.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory);
