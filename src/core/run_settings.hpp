@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/period.hpp"
+
 namespace brennik {
 
 // The longest bulletin title and base name the control file can set.
@@ -20,6 +22,8 @@ struct RunSettings {
     std::uint8_t minimumPrivilege = 0x50;
     std::string baseName = "BULLET01";
     std::string title;
+    Period period;         // ALL: the lifetime totals
+    std::string jsonName;  // where the rankings go as JSON too; empty: nowhere
 };
 
 }  // namespace brennik

@@ -52,15 +52,20 @@ int main(int argc, char* argv[]) {
         showReadingControlFile(console, settings.controlFileName);
         readControlFile(settings, colours, board);
         BulletinPlaces places = findBulletinPlaces(settings.baseName, board);
+        RunRecords records;
+        records.json = findJsonPlace(settings.jsonName, board);
 
         // Other nodes of the board wait here until this run has ended.
         DirectoryLock boardLock = lockBoard(console, board);
-        confineRun(board, places);
-        IndexFiles indexFiles = rankBoard(users, settings, console, board);
+        records.clock = dateTheRun(settings);
+        records.history = findHistory(settings, board);
+        confineRun(board, places, records);
+        records.period = startPeriod(records, users, settings, console);
+        IndexFiles indexFiles = rankBoard(users, settings, console, board, records.period);
         closeUserFile(users);
 
         showBuildingBulletins(console);
-        bool published = publishBulletins(settings, colours, indexFiles, places, console);
+        bool published = publishBulletins(settings, colours, indexFiles, places, console, records);
         removeIndexFiles(indexFiles);
         showDone(console);
         return published ? 0 : 1;
