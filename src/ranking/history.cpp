@@ -35,22 +35,43 @@ HistoryFile openHistory(const File& board) {
     return history;
 }
 
+namespace {
+
+// The whole file, but never more than a history can hold: a file larger than
+// that is damaged where the largest would end. False, with errno, when it
+// cannot be read.
+bool readWhole(const File& file, std::vector<std::uint8_t>& bytes) {
+    auto size = fileSize(file);
+    if (!size) return false;
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*size, largestHistory() + 1)));
+    auto got = readAt(file, 0, bytes);
+    if (!got) return false;
+    bytes.resize(*got);
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> readHistoryFile(const HistoryFile& history) {
     std::vector<std::uint8_t> bytes;
-    if (!history.file) return bytes;
-    auto size = fileSize(*history.file);
-    if (!size) throw historyFailure(FileLead::ReadError, lastErrorText());
-    // Never more than a history can hold: a file larger than that is
-    // damaged where the largest would end.
-    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*size, largestHistory() + 1)));
-    auto got = readAt(*history.file, 0, bytes);
-    if (!got) throw historyFailure(FileLead::ReadError, lastErrorText());
-    bytes.resize(*got);
+    if (history.file && !readWhole(*history.file, bytes)) throw historyFailure(FileLead::ReadError, lastErrorText());
     return bytes;
 }
 
+std::optional<std::string> historyFinding(const File& board) {
+    auto place = resolvePlace(board, kHistoryFileName, LastPart::Read);
+    if (!place) return lastErrorText();
+    if (!place->found) return std::nullopt;
+    auto file = openRegularAt(place->directory, place->name);
+    if (!file) return lastErrorText();
+    std::vector<std::uint8_t> bytes;
+    if (!readWhole(*file, bytes)) return lastErrorText();
+    HistoryContent content = decodeHistory(bytes);
+    if (content.fault) return faultText(*content.fault);
+    return std::nullopt;
+}
+
 HistoryContent checkedHistory(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return {};
     HistoryContent content = decodeHistory(bytes);
     if (content.fault) throw historyFailure(FileLead::ReadError, faultText(*content.fault));
     return content;

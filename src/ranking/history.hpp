@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/failure.hpp"
@@ -27,10 +28,18 @@ struct HistoryFile {
 // cannot be opened, or is not a regular file.
 HistoryFile openHistory(const File& board);
 
-// The whole file, checked; no sections where there is none yet. Throws
-// "Read Error on BRENNIK.HST." with what is wrong with it.
+// The whole file; nothing where there is none yet. Throws "Read Error on
+// BRENNIK.HST.".
 std::vector<std::uint8_t> readHistoryFile(const HistoryFile& history);
+
+// A history's bytes checked; throws "Read Error on BRENNIK.HST." with what is
+// wrong with them.
 HistoryContent checkedHistory(std::span<const std::uint8_t> bytes);
+
+// What a check tells of the board's history: why a run could not open or
+// read it, in the words the run's console gives; nothing when a run could
+// (or there is none yet).
+std::optional<std::string> historyFinding(const File& board);
 
 // Whether a run on that day takes a snapshot: the history has none of it.
 bool needsSnapshotOf(const HistoryContent& history, Day today);

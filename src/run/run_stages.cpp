@@ -59,7 +59,7 @@ void confineRun(const File& board, const BulletinPlaces& places, const RunRecord
 PeriodStart startPeriod(const RunRecords& records, UserFile& users, const RunSettings& settings, Console& console) {
     if (countsLifetime(settings.period)) return {};
     std::vector<std::uint8_t> bytes = readHistoryFile(records.history);
-    HistoryContent history = checkedHistory(bytes);
+    HistoryContent history = records.history.file ? checkedHistory(bytes) : HistoryContent{};
     std::optional<Snapshot> todays;
     // A user file the candidate table cannot take ends the run right after
     // this, with its own message: no snapshot of it is kept.
