@@ -162,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{"AResetTotalCountsFromZero",
                    {{"2026-06-01", kMonth, {user("A", 50, 900)}}, {"2026-06-03", kMonth, {user("A", 3, 20)}}},
                    "2026-06-01", "A 3", {"2026-06-01", "2026-06-03"}, "A 20"},
+        // A K total below zero then counts from zero, as one at zero would.
+        PeriodCase{"ANegativeTotalThen",
+                   {{"2026-06-01", kMonth, {user("A", 1, -5)}}, {"2026-06-03", kMonth, {user("A", 1, 20)}}},
+                   "2026-06-01", "", {"2026-06-01", "2026-06-03"}, "A 20"},
         // A new name is a user of its own.
         PeriodCase{"ARenamedUser",
                    {{"2026-06-01", kMonth, {user("OLD NAME", 50)}}, {"2026-06-03", kMonth, {user("NEW NAME", 52)}}},
