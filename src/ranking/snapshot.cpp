@@ -18,23 +18,41 @@ NameKey nameKeyOf(std::span<const std::uint8_t> name) {
     return key;
 }
 
-Snapshot takeSnapshot(UserFile& users) {
-    Snapshot snapshot;
-    snapshot.reserve(userRecordCount(users));
-    rewindUserFile(users);
-    while (auto record = nextUserRecord(users)) {
-        UserTotals totals;
-        totals.name = nameKeyOf(record->bytes.first(IndexRecord::kNameWidth));
-        totals.calls = record->timesCalled();
-        totals.kDownloaded = record->kDownloaded();
-        totals.kUploaded = record->kUploaded();
-        snapshot.push_back(totals);
-    }
+namespace {
+
+UserTotals totalsOf(const UserRecord& record) {
+    UserTotals totals;
+    totals.name = nameKeyOf(record.bytes.first(IndexRecord::kNameWidth));
+    totals.calls = record.timesCalled();
+    totals.kDownloaded = record.kDownloaded();
+    totals.kUploaded = record.kUploaded();
+    return totals;
+}
+
+// By name, the first record of a name kept.
+Snapshot ordered(Snapshot snapshot) {
     auto byName = [](const UserTotals& a, const UserTotals& b) { return a.name < b.name; };
     std::stable_sort(snapshot.begin(), snapshot.end(), byName);
     auto sameName = [](const UserTotals& a, const UserTotals& b) { return a.name == b.name; };
     snapshot.erase(std::unique(snapshot.begin(), snapshot.end(), sameName), snapshot.end());
     return snapshot;
+}
+
+}  // namespace
+
+Snapshot takeSnapshot(UserFile& users) {
+    Snapshot snapshot;
+    snapshot.reserve(userRecordCount(users));
+    rewindUserFile(users);
+    while (auto record = nextUserRecord(users)) snapshot.push_back(totalsOf(*record));
+    return ordered(std::move(snapshot));
+}
+
+Snapshot snapshotOfUserFile(std::span<const std::uint8_t> bytes) {
+    Snapshot snapshot;
+    for (std::size_t at = 0; at + UserRecordLayout::kSize <= bytes.size(); at += UserRecordLayout::kSize)
+        snapshot.push_back(totalsOf(UserRecord{bytes.subspan(at).first<UserRecordLayout::kSize>()}));
+    return ordered(std::move(snapshot));
 }
 
 const UserTotals* findUser(const Snapshot& snapshot, const NameKey& name) {

@@ -35,6 +35,10 @@ using Snapshot = std::vector<UserTotals>;
 // records of one name, the first. Throws "Read Error on USER.DAT.".
 Snapshot takeSnapshot(UserFile& users);
 
+// The same of a user file's bytes, its whole records (for a history made of
+// user files kept from earlier days).
+Snapshot snapshotOfUserFile(std::span<const std::uint8_t> bytes);
+
 // The totals of a user of that name in the snapshot; nothing when it has none.
 const UserTotals* findUser(const Snapshot& snapshot, const NameKey& name);
 

@@ -192,6 +192,7 @@ const std::string kCountRefused = "brennik-mkuserdat: --random takes a COUNT of 
 const std::string kUsageRefused =
     "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"
     "       brennik-mkuserdat --random COUNT USER.DAT [SEED]\n"
+    "       brennik-mkuserdat --history BRENNIK.HST DAY USER.DAT [DAY USER.DAT...]\n"
     "       brennik-mkuserdat --help | --version\n"
     "See brennik-mkuserdat(1).\n";
 
