@@ -375,6 +375,36 @@ TEST(RankingsJson, ListsAsManyAsTheBulletin) {
     expectValidJson({board.file("top.json")});
 }
 
+// The demo board as tools/demo.sh makes it, on a day of June: its all-time
+// bulletin, and its monthly one from the history of the first of the month.
+TEST(RankingsJson, OfTheDemoBoardValidateAndNameItsUsersInUtf8) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    const std::string demo = BRENNIK_EXAMPLES_DIR "/demo";
+    Board board;
+    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
+    writeFile(board.file("USER.DAT"), tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users.txt"))));
+    writeFile(board.file("THEN.DAT"),
+              tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users-then.txt"))));
+    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) writeFile(board.file(control), readFile(demo + "/" + control));
+    ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS,
+                                    {"--history", kHistory, "2026-06-01", "THEN.DAT"}, board.dir.path);
+    ASSERT_EQ(made.status, 0) << made.standardError;
+    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) {
+        ProgramResult result = runOn(board, "2026-06-20", {"-F", control});
+        ASSERT_EQ(result.status, 0) << control << ": " << result.standardOutput;
+    }
+    std::string month = readFile(board.file("bullets/month.json"));
+    EXPECT_NE(month.find("\"title\": \"The Lighthouse BBS  -  Top Users of the Month\""), std::string::npos);
+    EXPECT_NE(month.find("\"period\": \"MONTH\",\n  \"from\": \"2026-06-01\""), std::string::npos) << month;
+    EXPECT_NE(month.find("{\"rank\": 1, \"name\": \"J\xC3\xBCrgen \xC3\x96hler\", \"calls\": 52}"), std::string::npos)
+        << month;
+    std::string allTime = readFile(board.file("bullets/topusers.json"));
+    EXPECT_NE(allTime.find("Top Users of All Time"), std::string::npos);
+    EXPECT_NE(allTime.find("\"period\": \"ALL\",\n  \"from\": null"), std::string::npos) << allTime;
+    expectValidJson({board.file("bullets/month.json"), board.file("bullets/topusers.json")});
+    EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-20"}));
+}
+
 struct JsonPlaceCase {
     friend void PrintTo(const JsonPlaceCase& c, std::ostream* os) { *os << c.name; }
     const char* name;

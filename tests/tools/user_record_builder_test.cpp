@@ -232,6 +232,24 @@ INSTANTIATE_TEST_SUITE_P(
                     kUsageRefused}),
     [](const auto& row) { return std::string(row.param.name); });
 
+const std::string kDaysRefused =
+    "brennik-mkuserdat: --history takes days YYYY-MM-DD, each after the one before, each with its user file\n";
+
+// The history's days as the builder takes them; nothing is written for a
+// command line it refuses.
+INSTANTIATE_TEST_SUITE_P(
+    History, RecordBuilderCommand,
+    testing::Values(CommandCase{"NoDate", "", {"--history", "H", "June", "USER.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"NoSuchDay", "", {"--history", "H", "2026-02-29", "USER.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"DaysOutOfOrder", "",
+                                {"--history", "H", "2026-06-02", "A.DAT", "2026-06-01", "B.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"ADayTwice", "",
+                                {"--history", "H", "2026-06-02", "A.DAT", "2026-06-02", "B.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"ADayWithoutItsUserFile", "", {"--history", "H", "2026-06-02"}, 2, 0, kUsageRefused},
+                    CommandCase{"AMissingUserFile", "", {"--history", "H", "2026-06-02", "none.dat"}, 1, 0,
+                                "brennik-mkuserdat: cannot read none.dat: No such file or directory\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // A name and its NUL must fit before times called (offset 136); the program
 // shows 35 characters of a longer one.
 struct NameLengthCase {
