@@ -63,8 +63,6 @@ static_assert(std::tuple_size_v<NameKey> == kNameField);
 
 // A day's changes: every user of the day before gone, every user of the day new.
 constexpr std::uint32_t kMostChanges = 2 * kMaxCandidates;
-// The days a history may name: from 1970 to the end of 9999.
-constexpr Day kLastDay = 2932896;
 
 constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
     std::array<std::uint32_t, 256> table{};
@@ -158,7 +156,7 @@ std::optional<HistoryFault> readSection(std::span<const std::uint8_t> file, std:
     auto whole = file.subspan(at, size);
     if (!checksumHolds(whole.first(size - kCrcSize), u32At(whole, size - kCrcSize))) return damagedAt(at);
     Day day = static_cast<Day>(u32At(whole, kDayAt));
-    if (day < 0 || day > kLastDay || (dayBefore && day <= *dayBefore)) return damagedAt(at + kDayAt);
+    if (day < 0 || day > kLastHistoryDay || (dayBefore && day <= *dayBefore)) return damagedAt(at + kDayAt);
     section = HistorySection{day, whole, whole.subspan(kSectionHead, std::size_t{users} * kUserSize),
                              at + kSectionHead};
     for (std::size_t i = 0; i < users; ++i) {
