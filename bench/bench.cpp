@@ -5,7 +5,10 @@
 // floor doing brennik's own I/O, in an order that turns from round to round;
 // the ratios are the medians of each round's own ratio, so a moment of load
 // on the machine weighs on both sides of it. Also reports brennik's peak
-// resident size and the machine's load before and after.
+// resident size and the machine's load before and after. Then a monthly
+// bulletin (PERIOD MONTH) at 10,922 and 65,535 users beside a default run:
+// the day's first run, which takes and records a snapshot into a history of
+// two earlier days, and a later run of the day, which only reads it.
 //
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]
 
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -142,6 +146,64 @@ std::string thousands(unsigned n) {
     return digits;
 }
 
+// The local date so many days back, as brennik-mkuserdat --history takes it.
+std::string daysAgo(int days) {
+    std::time_t then = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
+    std::tm local {};
+    ::localtime_r(&then, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return date;
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
+
+// A board with a monthly control file and a history of two earlier days, 20
+// days back and yesterday, each of other totals than today's user file, so
+// that today's snapshot changes most users.
+std::string makePeriodBoard(const std::string& work, const std::string& mkuserdat, unsigned users) {
+    std::string board = makeBoard(work, mkuserdat, users);
+    runIn(board, {mkuserdat, "--random", std::to_string(users), "EARLIER.DAT", "40"});
+    runIn(board, {mkuserdat, "--random", std::to_string(users), "YESTERDAY.DAT", "41"});
+    runIn(board, {mkuserdat, "--history", "HISTORY.KEPT", daysAgo(20), "EARLIER.DAT", daysAgo(1), "YESTERDAY.DAT"});
+    std::ofstream(board + "/MONTH.CTL") << "PERIOD MONTH\n";
+    return board;
+}
+
+enum PeriodRun : std::size_t { Lifetime, FirstOfDay, LaterInDay, kPeriodRuns };
+
+struct PeriodTimings {
+    std::array<std::vector<double>, kPeriodRuns> ms;
+    std::array<long, kPeriodRuns> peakKiB{};
+};
+
+PeriodTimings measurePeriods(const std::string& board, const std::string& brennik, unsigned rounds) {
+    const std::array<std::vector<std::string>, kPeriodRuns> commands = {
+        std::vector<std::string>{brennik}, {brennik, "-F", "MONTH.CTL"}, {brennik, "-F", "MONTH.CTL"}};
+    PeriodTimings t;
+    for (unsigned round = 0; round <= rounds; ++round) {
+        // The day's first run meets yesterday's history; the later run, and
+        // the default run beside them, in an order that turns.
+        copyFile(board + "/HISTORY.KEPT", board + "/BRENNIK.HST");
+        std::array<double, kPeriodRuns> ms{};
+        std::array<PeriodRun, kPeriodRuns> order = {FirstOfDay, Lifetime, LaterInDay};
+        if (round % 2) order = {Lifetime, FirstOfDay, LaterInDay};
+        for (PeriodRun run : order) {
+            Sample sample = runIn(board, commands[run]);
+            ms[run] = sample.milliseconds;
+            t.peakKiB[run] = std::max(t.peakKiB[run], sample.peakKiB);
+        }
+        // The first round warms the cache.
+        if (round == 0) continue;
+        for (std::size_t run = 0; run < kPeriodRuns; ++run) t.ms[run].push_back(ms[run]);
+    }
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -190,6 +252,20 @@ int main(int argc, char* argv[]) {
             }
             if (!cold) peaks.push_back(t.peakKiB);
         }
+    }
+
+    std::printf("\nPERIOD MONTH beside a default run (warm page cache; a history of two earlier days):\n");
+    std::printf("  %8s  %10s  %14s  %14s  %10s  %14s\n", "users", "default", "first of day", "later in day",
+                "history", "peak first");
+    for (unsigned users : {10922u, 65535u}) {
+        std::string board = makePeriodBoard(work, mkuserdat, users);
+        PeriodTimings t = measurePeriods(board, brennik, rounds);
+        struct stat history {};
+        ::stat((board + "/BRENNIK.HST").c_str(), &history);
+        std::printf("  %8s  %7.2f ms  %8.2f ms %4.2fx  %8.2f ms %4.2fx  %7.2f MB  %+8ld KiB\n", thousands(users).c_str(),
+                    median(t.ms[Lifetime]), median(t.ms[FirstOfDay]), median(t.ms[FirstOfDay]) / median(t.ms[Lifetime]),
+                    median(t.ms[LaterInDay]), median(t.ms[LaterInDay]) / median(t.ms[Lifetime]),
+                    static_cast<double>(history.st_size) / 1e6, t.peakKiB[FirstOfDay] - t.peakKiB[Lifetime]);
     }
 
     long base = measure(smallest, commands, rounds, false).peakKiB;

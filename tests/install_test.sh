@@ -14,7 +14,8 @@ for f in bin/brennik bin/brennik-view bin/brennik-mkuserdat bin/brennik-event \
     share/man/man1/brennik.1.gz share/man/man1/brennik-view.1.gz share/man/man1/brennik-event.1.gz \
     share/man/man1/brennik-mkuserdat.1.gz share/man/man5/brennik.ctl.5.gz \
     share/doc/brennik/README share/doc/brennik/copyright share/doc/brennik/changelog.gz \
-    share/doc/brennik/examples/crontab share/doc/brennik/examples/BRENNIK.CTL; do
+    share/doc/brennik/examples/crontab share/doc/brennik/examples/BRENNIK.CTL \
+    share/doc/brennik/examples/MONTH.CTL share/doc/brennik/rankings.schema.json; do
     [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 for program in brennik brennik-view brennik-mkuserdat brennik-event; do

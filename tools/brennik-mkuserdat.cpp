@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // brennik-mkuserdat DESCRIPTION OUTPUT: writes a USER.DAT from a readable description
 // of its users (see user_record_builder.hpp for the format), or, with
-// "--random N OUTPUT [SEED]", a board of N made-up users for benchmarks.
+// "--random N OUTPUT [SEED]", a board of N made-up users for benchmarks, or,
+// with "--history OUTPUT DAY USER.DAT...", the history that runs with a
+// period would have kept of those user files on those days.
 // The whole description is read and checked before the output is opened, so
 // a mistake leaves no file; the records are then written a batch at a time,
 // so the memory is the description's, never the user file's. Every failure
@@ -24,10 +26,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar.hpp"
 #include "core/control_bytes.hpp"
 #include "core/failure.hpp"
 #include "core/version.hpp"
 #include "platform/file.hpp"
+#include "ranking/history.hpp"
 #include "userdat/user_record_builder.hpp"
 
 using namespace brennik::tools;
@@ -40,6 +44,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"
     "       brennik-mkuserdat --random COUNT USER.DAT [SEED]\n"
+    "       brennik-mkuserdat --history BRENNIK.HST DAY USER.DAT [DAY USER.DAT...]\n"
     "       brennik-mkuserdat --help | --version\n";
 constexpr const char* kManual = "See brennik-mkuserdat(1).\n";
 
@@ -77,6 +82,8 @@ struct Command {
     unsigned count = 0;       // with --random
     unsigned seed = 1;
     std::string output;
+    // With --history: each day, in order, and the user file as it was then.
+    std::vector<std::pair<brennik::Day, std::string>> days;
 };
 
 // A decimal number within its range, as written (leading zeros allowed).
@@ -173,6 +180,17 @@ std::optional<Command> readCommandLine(const std::vector<std::string_view>& argu
         command.count = static_cast<unsigned>(*count);
         command.seed = static_cast<unsigned>(*seed);
         command.output = arguments[2];
+    } else if (arguments.size() >= 4 && arguments.size() % 2 == 0 && arguments[0] == "--history") {
+        command.output = arguments[1];
+        for (std::size_t i = 2; i < arguments.size(); i += 2) {
+            auto day = brennik::parseIsoDate(arguments[i]);
+            if (!day || (!command.days.empty() && *day <= command.days.back().first)) {
+                std::fprintf(stderr, "brennik-mkuserdat: --history takes days YYYY-MM-DD, each after the one "
+                                     "before, each with its user file\n");
+                return std::nullopt;
+            }
+            command.days.emplace_back(*day, std::string(arguments[i + 1]));
+        }
     } else if (arguments.size() == 2 && arguments[0].rfind("--", 0) != 0) {
         command.description = arguments[0];
         command.output = arguments[1];
@@ -183,12 +201,37 @@ std::optional<Command> readCommandLine(const std::vector<std::string_view>& argu
     return command;
 }
 
+// The history that runs on those days would have left: the program's own
+// history code takes each user file as a day's first run takes USER.DAT.
+void writeHistory(const Command& command) {
+    std::vector<std::uint8_t> history;
+    for (const auto& [day, path] : command.days) {
+        std::string bytes = readDescription(path);
+        if (bytes.size() / brennik::UserRecordLayout::kSize > kMostUsers)
+            throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": more than " + std::to_string(kMostUsers) +
+                          " users\n"};
+        auto records = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        brennik::HistoryContent content;
+        if (!history.empty()) content = brennik::decodeHistory(history);
+        history = brennik::planPeriod(content, brennik::Period{brennik::PeriodKind::Days, 1}, day,
+                                      brennik::snapshotOfUserFile(records))
+                      .recorded;
+    }
+    // Private, as the run makes it.
+    File file(::open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!file.isOpen()) cannot("write", command.output, errno);
+    errno = 0;
+    if (!brennik::writeAll(file, history)) cannot("write", command.output, errno != 0 ? errno : EIO);
+    if (!brennik::closeFile(file)) cannot("write", command.output, errno);
+}
+
 int showHelp() {
     std::printf("%s"
                 "Makes a USER.DAT from a readable description in UTF-8, one user a line:\n"
                 "  name | times called | privilege | flag words | K uploaded | K downloaded\n"
                 "(1 to %zu users, names of up to %zu characters), or a board of COUNT\n"
-                "(1 to %zu) made-up users, the same for the same SEED.\n%s",
+                "(1 to %zu) made-up users, the same for the same SEED; or the history\n"
+                "that runs with a period would have kept of user files on those days.\n%s",
                 kUsage, kMostUsers, kLongestName, kMostUsers, kManual);
     return 0;
 }
@@ -208,6 +251,10 @@ int main(int argc, char* argv[]) {
         }
         std::optional<Command> command = readCommandLine(arguments);
         if (!command) return 2;
+        if (!command->days.empty()) {
+            writeHistory(*command);
+            return 0;
+        }
         std::vector<UserSpec> users =
             command->random ? randomBoard(command->count, command->seed) : describedBoard(command->description);
         writeUserFile(command->output, users);

@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes a fresh demo board from examples/demo, runs brennik there and shows
-# what it wrote. Usage: tools/demo.sh BUILD_DIRECTORY
+# Makes a fresh demo board from examples/demo, runs brennik there for its
+# all-time bulletin (BRENNIK.CTL) and its monthly one (MONTH.CTL), and shows
+# what it wrote. The monthly one counts from a history the demo makes with
+# the record builder: the board as it was on the first of this month
+# (users-then.txt), a few weeks before the board of today (users.txt).
+# Usage: tools/demo.sh BUILD_DIRECTORY
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 board="$build/demo-board"
+demo="$top/examples/demo"
 
 rm -rf "$board"
 mkdir -p "$board" "$board/bullets"
-"$build/tools/brennik-mkuserdat" "$top/examples/demo/users.txt" "$board/USER.DAT"
-if [ -f "$top/examples/demo/BRENNIK.CTL" ]; then cp "$top/examples/demo/BRENNIK.CTL" "$board/"; fi
+"$build/tools/brennik-mkuserdat" "$demo/users.txt" "$board/USER.DAT"
+for control in BRENNIK.CTL MONTH.CTL; do
+    if [ -f "$demo/$control" ]; then cp "$demo/$control" "$board/"; fi
+done
+if [ -f "$demo/users-then.txt" ]; then
+    "$build/tools/brennik-mkuserdat" "$demo/users-then.txt" "$board/THEN.DAT"
+    "$build/tools/brennik-mkuserdat" --history "$board/BRENNIK.HST" "$(date +%Y-%m-01)" "$board/THEN.DAT"
+    rm -f "$board/THEN.DAT"
+fi
 
-echo "== brennik, in $board"
 status=0
-(cd "$board" && "$build/brennik") || status=$?
-echo
+for control in BRENNIK.CTL MONTH.CTL; do
+    [ -f "$board/$control" ] || continue
+    echo "== brennik -F $control, in $board"
+    (cd "$board" && "$build/brennik" -F "$control") || status=$?
+    echo
+done
 echo "== exit status $status; the bulletins it wrote:"
-(cd "$board" && ls -l bullets/*.ASC bullets/*.ANS bullets/*.BBS *.ASC *.ANS *.BBS 2>/dev/null) || true
+(cd "$board" && ls -l bullets/* *.ASC *.ANS *.BBS 2>/dev/null) || true
 for f in "$board"/bullets/*.ASC "$board"/*.ASC; do
     [ -f "$f" ] || continue
     echo
@@ -32,4 +47,10 @@ if [ -x "$build/tools/brennik-view" ]; then
         "$build/tools/brennik-view" -k "$f"
     done
 fi
+for f in "$board"/bullets/*.json; do
+    [ -f "$f" ] || continue
+    echo
+    echo "== $(basename "$f"), for the web site:"
+    cat "$f"
+done
 exit "$status"

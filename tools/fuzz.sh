@@ -16,12 +16,16 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 # Seeds: the demo board and its control file, and a few made by the record builder.
 corpus="$build/corpus"
-mkdir -p "$corpus/control_file" "$corpus/ranking"
+mkdir -p "$corpus/control_file" "$corpus/ranking" "$corpus/history"
 cp "$top/examples/demo/BRENNIK.CTL" "$corpus/control_file/demo.ctl"
 printf 'PATH X//\nTITLE1\nUSERS 4\nUSERS\nFRAME -1\nBACKGROUND 16\nSECURITYLVL sysop\n' >"$corpus/control_file/bare.ctl"
 printf 'TITLE %080d\r\nPATH %090d\x1aPATH B\n' 0 0 >"$corpus/control_file/long.ctl"
 "$build/tools/brennik-mkuserdat" "$top/examples/demo/users.txt" "$corpus/ranking/demo.dat"
 for n in 1 3 12 40; do "$build/tools/brennik-mkuserdat" --random "$n" "$corpus/ranking/random$n.dat" "$n"; done
+# Histories of those boards over a few days, made by the program's own code.
+"$build/tools/brennik-mkuserdat" --history "$corpus/history/one.hst" 2026-06-01 "$corpus/ranking/random3.dat"
+"$build/tools/brennik-mkuserdat" --history "$corpus/history/days.hst" 2026-06-01 "$corpus/ranking/random3.dat" \
+    2026-06-02 "$corpus/ranking/random12.dat" 2026-06-09 "$corpus/ranking/random1.dat"
 
 # Each ranking input is a whole run that syncs its bulletins: on a tmpfs the
 # syncs cost nothing and the fuzzer gets through more inputs.
@@ -32,7 +36,7 @@ else
     rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 fi
 status=0
-for target in control_file ranking; do
+for target in control_file ranking history; do
     artifacts="$build/artifacts/$target"
     rm -rf "$artifacts" && mkdir -p "$artifacts"
     log="$build/$target.log"

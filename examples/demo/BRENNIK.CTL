@@ -1,7 +1,9 @@
 CHARSET     UTF-8
-; BRENNIK.CTL - control file of the demo board, The Lighthouse BBS.
+; BRENNIK.CTL - control file of the demo board, The Lighthouse BBS: its
+; all-time bulletin, from the lifetime totals of USER.DAT. MONTH.CTL beside it
+; makes the monthly one.
 ; One keyword a line; everything from ";" on is a comment. This file is
-; written in UTF-8, as today's editors write; the line above has the titles
+; written in UTF-8, as today's editors write; the CHARSET line has the titles
 ; converted to code page 437, the board's character set (without it, a title
 ; is taken byte for byte, as a DOS editor would have written it).
 
@@ -10,7 +12,10 @@ CHARSET     UTF-8
 ; of its own, so keep lines short: "brennik --check" tells those that are not.
 PATH        bullets/topusers
 
-TITLE       The Lighthouse BBS  -  Top Users of the Month
+TITLE       The Lighthouse BBS  -  Top Users of All Time
+
+; The rankings for the board's web site, in JSON (docs/rankings.schema.json).
+JSON        bullets/topusers.json
 
 ; PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 ; 6 brown, 7 light grey, 8-15 the bright ones (9 light blue ... 15 white).

@@ -49,6 +49,21 @@ BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, 
     return places;
 }
 
+JsonPlace findJsonPlace(std::string_view name, const File& board, bool trustedControlFile) {
+    JsonPlace place;
+    place.wanted = !name.empty();
+    place.name = name;
+    if (!place.wanted) return place;
+    place.of = resolvePlace(board, name, LastPart::Replace);
+    if (!place.of) {
+        place.error = errno;
+    } else if (!mayPublishAt(*place.of, board, trustedControlFile)) {
+        place.of.reset();
+        place.error = kUntrustedControlFile;
+    }
+    return place;
+}
+
 void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, int placeError, std::string name) {
     bulletin.name = std::move(name);
     bulletin.opened = place && openReplacement(bulletin.file, *place);

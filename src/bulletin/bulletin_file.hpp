@@ -37,6 +37,17 @@ struct BulletinPlaces {
 };
 BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, bool trustedControlFile);
 
+// Where the rankings' JSON file goes, found as a bulletin's place is: the
+// control file names it as it names the bulletins. Nothing is wanted where
+// the name is empty.
+struct JsonPlace {
+    bool wanted = false;
+    std::string name;
+    std::optional<Place> of;
+    int error = 0;  // why the place could not be found (errno)
+};
+JsonPlace findJsonPlace(std::string_view name, const File& board, bool trustedControlFile);
+
 // A bulletin being made: its file name and its new file. All three are opened
 // before the first is written, so that the run can give up opening files for
 // writing before it writes any.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,7 +55,7 @@ constexpr std::array<Privilege, 10> kPrivileges = {{{"TWIT", 0x10},
                                                     {"ASSTSYSOP", 0xB0},
                                                     {"SYSOP", 0xD0}}};
 
-enum class Keyword { Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags, Charset };
+enum class Keyword { Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags, Charset, Period, Json };
 
 struct KeywordEntry {
     std::string_view text;
@@ -62,7 +63,7 @@ struct KeywordEntry {
 };
 
 // In matching order: the first keyword that matches takes the line.
-constexpr std::array<KeywordEntry, 10> kKeywords = {{{"PATH", Keyword::Path},
+constexpr std::array<KeywordEntry, 12> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"TITLE", Keyword::Title},
                                                     {"TITLE1", Keyword::Title1},
                                                     {"TITLE2", Keyword::Title2},
@@ -71,7 +72,9 @@ constexpr std::array<KeywordEntry, 10> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"BACKGROUND", Keyword::Background},
                                                     {"SECURITYLVL", Keyword::SecurityLevel},
                                                     {"SECFLAGS", Keyword::SecFlags},
-                                                    {"CHARSET", Keyword::Charset}}};
+                                                    {"CHARSET", Keyword::Charset},
+                                                    {"PERIOD", Keyword::Period},
+                                                    {"JSON", Keyword::Json}}};
 
 // The names alone, for a check to find the one a slip of typing meant.
 template <typename Entry, std::size_t n>
@@ -91,7 +94,9 @@ constexpr std::size_t kTitleSetting = 1;
 constexpr std::size_t kPrivilegeSetting = 2;
 std::size_t ansiSetting(ColourRole role) { return 3 + roleIndex(role); }
 std::size_t avatarSetting(ColourRole role) { return 8 + roleIndex(role); }
-constexpr std::size_t kSettings = 13;
+constexpr std::size_t kPeriodSetting = 13;
+constexpr std::size_t kJsonSetting = 14;
+constexpr std::size_t kSettings = 15;
 
 // A check under way: what the line being read has to tell so far, and the
 // line each setting now comes from (0: none has set it).
@@ -280,6 +285,65 @@ void setCharset(std::string_view value, Reading& reading) {
     }
 }
 
+// "ALL", "MONTH", "WEEK" or "DAYS n" with n from 1 to 31; anything else
+// leaves the period as it was, and a bare keyword takes ALL.
+void setPeriod(RunSettings& settings, std::string_view value, Reading& reading) {
+    std::string_view token = firstToken(value);
+    if (token.empty()) {
+        settings.period = Period{};
+        if (reading.check) {
+            tell(reading, "PERIOD without a value: ALL is taken");
+            setting(reading, "PERIOD", {kPeriodSetting});
+        }
+        return;
+    }
+    std::optional<Period> period;
+    std::string note;
+    for (std::size_t kind = 0; kind < kPeriodNames.size(); ++kind) {
+        if (!equalIgnoringCase(token, kPeriodNames[kind])) continue;
+        if (static_cast<PeriodKind>(kind) != PeriodKind::Days) {
+            period = Period{static_cast<PeriodKind>(kind), 0};
+            break;
+        }
+        // The number of days is the token after DAYS.
+        std::string_view count = firstToken(value.substr(static_cast<std::size_t>(token.end() - value.begin())));
+        unsigned days = 0;
+        bool digits = !count.empty() && count.size() <= 2 &&
+                      count.find_first_not_of("0123456789") == std::string_view::npos;
+        if (digits)
+            for (char c : count) days = days * 10 + static_cast<unsigned>(c - '0');
+        if (days >= 1 && days <= kMostPeriodDays) {
+            period = Period{PeriodKind::Days, days};
+        } else if (count.empty()) {
+            note = "PERIOD DAYS without a number of days, ignored";
+        } else {
+            note = "PERIOD DAYS " + quoted(count) + ": DAYS takes 1 to " + std::to_string(kMostPeriodDays) + ", ignored";
+        }
+        break;
+    }
+    if (period) settings.period = *period;
+    if (!reading.check) return;
+    if (period) {
+        setting(reading, "PERIOD", {kPeriodSetting});
+    } else {
+        if (note.empty()) note = "PERIOD " + quoted(token) + " is unknown, ignored" + didYouMean(token, kPeriodNames);
+        tell(reading, note);
+    }
+}
+
+// The path of the rankings' JSON file, read as PATH is read; no extension is
+// added. Without a value, no JSON file is written.
+std::string jsonValue(std::string_view value, Reading& reading) {
+    std::string name(trimTrailingSpaces(value));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (reading.check) {
+        if (name.empty()) tell(reading, "JSON without a value: no JSON file is written");
+        reading.check->result.jsonLine = reading.check->line;
+        setting(reading, "JSON", {kJsonSetting});
+    }
+    return name;
+}
+
 void applyKeyword(const KeywordEntry& entry, std::string_view value, RunSettings& settings, ColourScheme& colours,
                   Reading& reading) {
     std::string_view keyword = entry.text;
@@ -294,6 +358,8 @@ void applyKeyword(const KeywordEntry& entry, std::string_view value, RunSettings
         case Keyword::SecurityLevel: setMinimumPrivilege(settings, value, reading); break;
         case Keyword::SecFlags: break;
         case Keyword::Charset: setCharset(value, reading); break;
+        case Keyword::Period: setPeriod(settings, value, reading); break;
+        case Keyword::Json: settings.jsonName = jsonValue(value, reading); break;
     }
 }
 

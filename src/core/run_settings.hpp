@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/period.hpp"
+
 namespace brennik {
 
 // The longest bulletin title and base name the control file can set.
@@ -23,6 +25,8 @@ struct RunSettings {
     // The control file could be changed by no one but the running user and
     // root; only then may it put bulletins outside the board directory.
     bool trustedControlFile = false;
+    Period period;         // ALL: the lifetime totals
+    std::string jsonName;  // where the rankings go as JSON too; empty: nowhere
 };
 
 }  // namespace brennik

@@ -98,8 +98,11 @@ std::string temporaryName(const ReplacementFile& replacement) {
 
 // The mode a new file is made with: what any program's new file gets there,
 // through the umask or the directory's default ACL. A replacement that keeps
-// the old file's permissions starts private and gets them before it is named.
-mode_t creationMode(const ReplacementFile& replacement) { return replacement.keeping ? 0600 : 0666; }
+// the old file's permissions starts private and gets them before it is named,
+// and so does a file that is to stay private.
+mode_t creationMode(const ReplacementFile& replacement) {
+    return replacement.keeping || replacement.ownerOnly ? 0600 : 0666;
+}
 
 bool openUnnamed(ReplacementFile& replacement) {
     File file(::openat(replacement.directory.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(replacement)));

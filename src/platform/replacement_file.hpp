@@ -29,6 +29,7 @@ struct ReplacementFile {
     bool inPlace = false;       // a device, FIFO or socket written into directly
     bool replacing = false;     // a regular file stands under the name
     bool keeping = false;       // and the new one gets its permissions
+    bool ownerOnly = false;     // a new file is made for its owner alone (0600), whatever the umask
     struct stat old {};         // that file, when replacing
     std::vector<char> oldAcl;   // its access ACL, when it has one
     int error = 0;              // why the replacement failed (errno)

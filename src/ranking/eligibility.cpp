@@ -5,20 +5,39 @@
 
 #include "ranking/eligibility.hpp"
 
+#include <algorithm>
+
 namespace brennik {
+
+namespace {
+
+// Whether the record's user may be listed at all, whatever the category.
+bool listable(const UserRecord& record, std::uint32_t recordNumber, const RunSettings& settings) {
+    if (recordNumber == 1 && !settings.includeSysop) return false;
+    std::uint8_t privilege = record.privilege();
+    if ((privilege & 0xE0) == 0xE0) return false;
+    if (privilege < settings.minimumPrivilege) return false;
+    if (record.flagWord1() & 0x1000) return false;
+    std::uint16_t flags2 = record.flagWord2();
+    if (flags2 & 0x0001) return false;
+    if (flags2 & 0x0002) return false;
+    return true;
+}
+
+// What a total grew by: from the snapshot's, or from zero where there is
+// none or it fell below it. A K total of 0 or below has nothing to count.
+std::uint32_t grownBy(std::int64_t now, std::optional<std::int64_t> then) {
+    if (now <= 0) return 0;
+    std::int64_t from = then ? std::max<std::int64_t>(*then, 0) : 0;
+    return static_cast<std::uint32_t>(now >= from ? now - from : now);
+}
+
+}  // namespace
 
 std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
                                               std::uint32_t recordNumber, Category category,
                                               const RunSettings& settings) {
-    if (recordNumber == 1 && !settings.includeSysop) return std::nullopt;
-    std::uint8_t privilege = record.privilege();
-    if ((privilege & 0xE0) == 0xE0) return std::nullopt;
-    if (privilege < settings.minimumPrivilege) return std::nullopt;
-    if (record.flagWord1() & 0x1000) return std::nullopt;
-    std::uint16_t flags2 = record.flagWord2();
-    if (flags2 & 0x0001) return std::nullopt;
-    if (flags2 & 0x0002) return std::nullopt;
-
+    if (!listable(record, recordNumber, settings)) return std::nullopt;
     if (category == Category::Callers) {
         std::uint16_t calls = record.timesCalled();
         if (calls == 0) return std::nullopt;
@@ -27,6 +46,26 @@ std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
     std::int32_t kilobytes = category == Category::Downloaders ? record.kDownloaded() : record.kUploaded();
     if (kilobytes <= 0) return std::nullopt;
     return static_cast<std::uint32_t>(kilobytes);
+}
+
+std::optional<std::uint32_t> checkEligibilitySince(const UserRecord& record, std::uint32_t recordNumber,
+                                                   Category category, const RunSettings& settings,
+                                                   const Snapshot& since) {
+    if (!listable(record, recordNumber, settings)) return std::nullopt;
+    std::int64_t now = category == Category::Callers       ? record.timesCalled()
+                       : category == Category::Downloaders ? record.kDownloaded()
+                                                           : record.kUploaded();
+    // Only a user with something to show is looked for.
+    if (now <= 0) return std::nullopt;
+    const UserTotals* then = findUser(since, nameKeyOf(record.bytes.first(IndexRecord::kNameWidth)));
+    std::optional<std::int64_t> before;
+    if (then)
+        before = category == Category::Callers       ? then->calls
+                 : category == Category::Downloaders ? then->kDownloaded
+                                                     : then->kUploaded;
+    std::uint32_t grown = grownBy(now, before);
+    if (grown == 0) return std::nullopt;
+    return grown;
 }
 
 }  // namespace brennik

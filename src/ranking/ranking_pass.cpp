@@ -27,12 +27,13 @@ void showPhase(Console& console, const char* label, const char* phase) {
 // USER.DAT delivers no more records than it counted, and the table has a
 // slot for each of those: every candidate has its slot.
 std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFile& users,
-                                const RunSettings& settings) {
+                                const RunSettings& settings, const Snapshot* since) {
     std::uint32_t count = 0;
     rewindUserFile(users);
     while (auto record = nextUserRecord(users)) {
-        if (auto key = checkEligibility(*record, users.recordNumber, category, settings))
-            table.slots[count++] = RankEntry{*key, lastRecordPosition(users)};
+        auto key = since ? checkEligibilitySince(*record, users.recordNumber, category, settings, *since)
+                         : checkEligibility(*record, users.recordNumber, category, settings);
+        if (key) table.slots[count++] = RankEntry{*key, lastRecordPosition(users)};
     }
     return count;
 }
@@ -57,10 +58,10 @@ std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uin
 }  // namespace
 
 IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users, const RunSettings& settings,
-                         Console& console, const File& board) {
+                         Console& console, const File& board, const Snapshot* since) {
     const char* label = progressLabel(category);
     writeFormatted(console, "%s%s", label, "(Reading)");
-    std::uint32_t entries = collectCandidates(category, table, users, settings);
+    std::uint32_t entries = collectCandidates(category, table, users, settings, since);
 
     showPhase(console, label, "(Sorting)");
     sortCandidates(std::span(table.slots.get(), entries));

@@ -4,6 +4,7 @@
 #include "ranking/candidate_table.hpp"
 #include "ranking/index_file.hpp"
 #include "ranking/records.hpp"
+#include "ranking/snapshot.hpp"
 #include "ranking/user_file.hpp"
 #include "core/console.hpp"
 #include "core/run_settings.hpp"
@@ -13,8 +14,9 @@ namespace brennik {
 // Ranks one category: reads USER.DAT, sorts the candidates by count, best first
 // (equal counts keep their file order), and writes the index file with each
 // candidate's name read again from USER.DAT. The index file, in the board
-// directory, stays open.
+// directory, stays open. With a snapshot, users are ranked by what their
+// totals grew by since it.
 IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users, const RunSettings& settings,
-                         Console& console, const File& board);
+                         Console& console, const File& board, const Snapshot* since = nullptr);
 
 }  // namespace brennik

@@ -17,6 +17,7 @@
 #include "platform/error_text.hpp"
 #include "platform/standard_output.hpp"
 #include "ranking/candidate_table.hpp"
+#include "ranking/history.hpp"
 
 namespace brennik {
 
@@ -41,6 +42,15 @@ std::optional<std::string> placeNote(const RunSettings& settings, const Bulletin
     return std::nullopt;
 }
 
+// The same for the JSON file's place, at its JSON line.
+std::optional<std::string> jsonPlaceNote(const JsonPlace& place) {
+    if (!place.wanted || place.of) return std::nullopt;
+    if (place.error == kUntrustedControlFile) return "JSON: outside the board, and " + errorText(kUntrustedControlFile);
+    std::string_view name = place.name;
+    std::size_t slash = name.rfind('/');
+    return "JSON: directory " + quoted(name.substr(0, slash == std::string_view::npos ? 0 : slash)) + " not found";
+}
+
 // A user file the run could not size its candidate table by.
 std::optional<std::string> userFileNote(std::uint32_t records) {
     if (records > 0 && records <= kMaxCandidates) return std::nullopt;
@@ -56,11 +66,15 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     // Without a PATH line the bulletins go into the board directory itself,
     // which is always found: a note on the places has its line.
     if (auto note = placeNote(settings, places)) tellAtLine(check, check.pathLine, *note);
+    if (auto note = jsonPlaceNote(findJsonPlace(settings.jsonName, board, settings.trustedControlFile))) tellAtLine(check, check.jsonLine, *note);
 
     std::string told;
     std::string name = withoutControl(settings.controlFileName);
     for (const ControlNote& note : check.notes) told += name + ":" + std::to_string(note.line) + ": " + note.text + "\n";
     if (auto note = userFileNote(userRecordCount(users))) told += "USER.DAT: " + *note + "\n";
+    // Only a run with a period reads the history.
+    if (!countsLifetime(settings.period))
+        if (auto finding = historyFinding(board)) told += std::string(kHistoryFileName) + ": " + *finding + "\n";
     writeStandardOutput(told);
     return told.empty() ? 0 : 1;
 }

@@ -52,18 +52,23 @@ int main(int argc, char* argv[]) {
         showReadingControlFile(console, settings.controlFileName);
         readControlFile(settings, colours, board);
         BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
+        RunRecords records;
+        records.json = findJsonPlace(settings.jsonName, board, settings.trustedControlFile);
 
         // Other nodes of the board wait here until this run has ended.
         DirectoryLock boardLock = lockBoard(console, board);
-        confineRun(board, places);
-        IndexFiles indexFiles = rankBoard(users, settings, console, board);
+        records.clock = dateTheRun(settings);
+        records.history = findHistory(settings, board);
+        confineRun(board, places, records);
+        records.period = startPeriod(records, users, settings, console);
+        IndexFiles indexFiles = rankBoard(users, settings, console, board, records.period);
         closeUserFile(users);
 
         showBuildingBulletins(console);
         Bulletins bulletins;
-        openBulletins(bulletins, settings, places);
+        openBulletins(bulletins, settings, places, records);
         confineToOpenFiles();
-        bool published = publishBulletins(settings, colours, indexFiles, bulletins, console);
+        bool published = publishBulletins(settings, colours, indexFiles, bulletins, console, records);
         removeIndexFiles(indexFiles);
         showDone(console);
         return published ? 0 : 1;

@@ -4,12 +4,14 @@
 #include "run/run_stages.hpp"
 
 #include <array>
+#include <functional>
 #include <cerrno>
 #include <vector>
 
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
+#include "bulletin/rankings_json.hpp"
 #include "core/failure.hpp"
 #include "platform/confinement.hpp"
 #include "platform/error_text.hpp"
@@ -46,28 +48,72 @@ namespace {
 
 }  // namespace
 
-void confineRun(const File& board, BulletinPlaces& places) {
+RunClock dateTheRun(const RunSettings& settings) {
+    if (countsLifetime(settings.period) && settings.jsonName.empty()) return {};
+    return readClock();
+}
+
+HistoryFile findHistory(const RunSettings& settings, const File& board) {
+    if (countsLifetime(settings.period)) return {};
+    return openHistory(board);
+}
+
+void confineRun(const File& board, BulletinPlaces& places, RunRecords& records) {
+    // Each destination with what is given up when the confinement cannot
+    // take it: that file is not written, and says why at its turn.
     std::vector<const Place*> destinations;
-    std::vector<std::size_t> renderings;
+    std::vector<std::function<void()>> refusals;
     for (std::size_t at = 0; at < places.of.size(); ++at) {
         if (!places.of[at]) continue;
         destinations.push_back(&*places.of[at]);
-        renderings.push_back(at);
+        refusals.push_back([&places, at] {
+            places.of[at].reset();
+            places.error[at] = kPlaceNotConfined;
+        });
+    }
+    if (records.json.of) {
+        destinations.push_back(&*records.json.of);
+        refusals.push_back([&records] {
+            records.json.of.reset();
+            records.json.error = kPlaceNotConfined;
+        });
+    }
+    if (records.history.place) {
+        destinations.push_back(&*records.history.place);
+        refusals.push_back([] { cannotConfine("Landlock", kPlaceNotConfined); });
     }
     FileConfinement confined = confineFileAccess(board, destinations);
     if (confined.failed) cannotConfine("Landlock", confined.error);
-    for (std::size_t i = 0; i < renderings.size(); ++i) {
-        if (!confined.refused[i]) continue;
-        places.of[renderings[i]].reset();
-        places.error[renderings[i]] = kPlaceNotConfined;
-    }
+    for (std::size_t i = 0; i < refusals.size(); ++i)
+        if (confined.refused[i]) refusals[i]();
 }
 
-IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board) {
+PeriodStart startPeriod(const RunRecords& records, UserFile& users, const RunSettings& settings, Console& console) {
+    if (countsLifetime(settings.period)) return {};
+    std::vector<std::uint8_t> bytes = readHistoryFile(records.history);
+    HistoryContent history = records.history.file ? checkedHistory(bytes) : HistoryContent{};
+    std::optional<Snapshot> todays;
+    // A user file the candidate table cannot take ends the run right after
+    // this, with its own message: no snapshot of it is kept.
+    std::uint32_t userRecords = userRecordCount(users);
+    if (needsSnapshotOf(history, records.clock.today) && userRecords > 0 && userRecords <= kMaxCandidates)
+        todays = takeSnapshot(users);
+    PeriodStart start = planPeriod(history, settings.period, records.clock.today, std::move(todays));
+    if (start.started) {
+        showHistoryStarted(console, kHistoryFileName);
+    } else if (!history.sections.empty()) {
+        showCountingFrom(console, isoDate(start.from));
+    }
+    return start;
+}
+
+IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board,
+                     const PeriodStart& period) {
     CandidateTable table = prepareCandidateTable(users, settings, console);
-    return {runRankingPass(Category::Callers, table, users, settings, console, board),
-            runRankingPass(Category::Downloaders, table, users, settings, console, board),
-            runRankingPass(Category::Uploaders, table, users, settings, console, board)};
+    const Snapshot* since = countsLifetime(settings.period) ? nullptr : &period.base;
+    return {runRankingPass(Category::Callers, table, users, settings, console, board, since),
+            runRankingPass(Category::Downloaders, table, users, settings, console, board, since),
+            runRankingPass(Category::Uploaders, table, users, settings, console, board, since)};
 }
 
 namespace {
@@ -78,13 +124,18 @@ bool told(bool written, const Bulletin& bulletin, Console& console) {
     return written;
 }
 
+bool recording(const RunRecords& records) { return !records.period.recorded.empty(); }
+
 }  // namespace
 
-void openBulletins(Bulletins& bulletins, const RunSettings& settings, const BulletinPlaces& places) {
+void openBulletins(Bulletins& bulletins, const RunSettings& settings, const BulletinPlaces& places,
+                   const RunRecords& records) {
     for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
         std::size_t at = static_cast<std::size_t>(rendering);
-        openBulletin(bulletins[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
+        openBulletin(bulletins.of[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
     }
+    if (records.json.wanted) openBulletin(bulletins.json, records.json.of, records.json.error, records.json.name);
+    if (recording(records)) openHistoryUpdate(bulletins.history, records.history);
 }
 
 void confineToOpenFiles() {
@@ -93,20 +144,34 @@ void confineToOpenFiles() {
 }
 
 bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                      Bulletins& bulletins, Console& console) {
+                      Bulletins& bulletins, Console& console, const RunRecords& records) {
     BulletinLayout layout = computeBulletinLayout(settings.title);
+    std::array<Bulletin, 3>& of = bulletins.of;
     // Every bulletin is tried, whatever became of the one before.
     std::array<bool, 3> made = {
-        told(writePlainBulletin(settings, layout, indexFiles, bulletins[0]), bulletins[0], console),
-        told(writeAnsiBulletin(settings, layout, colours, indexFiles, bulletins[1]), bulletins[1], console),
-        told(writeAvatarBulletin(settings, layout, colours, indexFiles, bulletins[2]), bulletins[2], console)};
+        told(writePlainBulletin(settings, layout, indexFiles, of[0]), of[0], console),
+        told(writeAnsiBulletin(settings, layout, colours, indexFiles, of[1]), of[1], console),
+        told(writeAvatarBulletin(settings, layout, colours, indexFiles, of[2]), of[2], console)};
+    bool others = true;
+    std::vector<const ReplacementFile*> published;
+    if (records.json.wanted) {
+        RankingsHeading heading{settings.title, records.clock.time, settings.period, std::nullopt, settings.listLength};
+        if (!countsLifetime(settings.period)) heading.from = records.period.from;
+        others = told(writeRankingsJson(heading, indexFiles, bulletins.json), bulletins.json, console);
+        if (others) published.push_back(&bulletins.json.file);
+    }
+    if (recording(records)) {
+        std::optional<Failure> failure = writeHistoryUpdate(bulletins.history, records.period.recorded);
+        if (failure) reportFailure(console, *failure);
+        if (!failure) published.push_back(&bulletins.history.file);
+        others = others && !failure;
+    }
     // Each was synced before its rename; the directories that two or three
     // of them share are synced once, after the last.
-    std::vector<const ReplacementFile*> published;
     for (std::size_t at = 0; at < made.size(); ++at)
-        if (made[at]) published.push_back(&bulletins[at].file);
+        if (made[at]) published.push_back(&of[at].file);
     syncDirectories(published);
-    return made[0] && made[1] && made[2];
+    return made[0] && made[1] && made[2] && others;
 }
 
 }  // namespace brennik

@@ -86,6 +86,18 @@ void showWaitingForAnotherRun(Console& console) {
     writeText(console, "Waiting for another run in this directory...\r\n");
 }
 
+void showCountingFrom(Console& console, std::string_view isoDate) {
+    writeText(console, "Counting from ");
+    writeText(console, isoDate);
+    writeText(console, ".\r\n\r\n");
+}
+
+void showHistoryStarted(Console& console, std::string_view historyName) {
+    writeText(console, "Starting the history ");
+    writeText(console, historyName);
+    writeText(console, ": nothing to count yet, no one is listed.\r\n\r\n");
+}
+
 void showBuildingBulletins(Console& console) { writeText(console, "Building Bulletin Files..."); }
 
 void showDone(Console& console) { writeText(console, "Done.\r\n"); }

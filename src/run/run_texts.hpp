@@ -29,6 +29,11 @@ void showReadingControlFile(Console& console, std::string_view controlFileName);
 
 void showWaitingForAnotherRun(Console& console);
 
+// A run with a period: the day its counts start from, or, on the first run
+// of all, that the history starts now and no one is listed yet.
+void showCountingFrom(Console& console, std::string_view isoDate);
+void showHistoryStarted(Console& console, std::string_view historyName);
+
 // "Building Bulletin Files..." and, when all is written, "Done." on the same line.
 void showBuildingBulletins(Console& console);
 void showDone(Console& console);

@@ -39,6 +39,12 @@ Change colour(ColourRole role, std::uint16_t ansi, std::uint16_t avatar) {
 Change privilege(std::uint8_t value) {
     return [value](RunSettings& s, ColourScheme&) { s.minimumPrivilege = value; };
 }
+Change period(PeriodKind kind, unsigned days = 0) {
+    return [=](RunSettings& s, ColourScheme&) { s.period = Period{kind, days}; };
+}
+Change json(std::string value) {
+    return [value](RunSettings& s, ColourScheme&) { s.jsonName = value; };
+}
 Change both(Change a, Change b) {
     return [a, b](RunSettings& s, ColourScheme& c) { a(s, c); b(s, c); };
 }
@@ -61,6 +67,9 @@ TEST_P(ControlLine, ChangesExactlyWhatItShould) {
     EXPECT_EQ(settings.minimumPrivilege, expected.minimumPrivilege);
     EXPECT_EQ(settings.listLength, expected.listLength);
     EXPECT_EQ(settings.controlFileName, expected.controlFileName);
+    EXPECT_EQ(settings.period.kind, expected.period.kind);
+    EXPECT_EQ(settings.period.days, expected.period.days);
+    EXPECT_EQ(settings.jsonName, expected.jsonName);
     for (std::size_t r = 0; r < 5; ++r) {
         EXPECT_EQ(colours.numbers[r].ansi, expectedColours.numbers[r].ansi) << "role " << r;
         EXPECT_EQ(colours.numbers[r].avatar, expectedColours.numbers[r].avatar) << "role " << r;
@@ -79,6 +88,9 @@ TEST_P(ControlLine, IsReadTheSameWayByACheck) {
     EXPECT_EQ(checked.baseName, run.baseName);
     EXPECT_EQ(checked.title, run.title);
     EXPECT_EQ(checked.minimumPrivilege, run.minimumPrivilege);
+    EXPECT_EQ(checked.period.kind, run.period.kind);
+    EXPECT_EQ(checked.period.days, run.period.days);
+    EXPECT_EQ(checked.jsonName, run.jsonName);
     for (std::size_t r = 0; r < 5; ++r) {
         EXPECT_EQ(checkedColours.numbers[r].ansi, runColours.numbers[r].ansi) << "role " << r;
         EXPECT_EQ(checkedColours.numbers[r].avatar, runColours.numbers[r].avatar) << "role " << r;
@@ -98,6 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"AColourOnTheLastLineWithoutItsEnd", "FRAME 9", colour(ColourRole::Frame, 9, 9)},
         ControlCase{"AKeywordAfterAnotherCharacterIsNone", "~ATH x\n{ATH x\n", kNothing},
         ControlCase{"SecFlagsChangeNothing", "SECFLAGS whatever\n", kNothing},
+        ControlCase{"PeriodMonth", "PERIOD month\n", period(PeriodKind::Month)},
+        ControlCase{"PeriodWeek", "PERIOD WEEK ; since Monday\n", period(PeriodKind::Week)},
+        ControlCase{"PeriodDays", "PERIOD DAYS 7\n", period(PeriodKind::Days, 7)},
+        ControlCase{"PeriodOneDay", "PERIOD days\t1\n", period(PeriodKind::Days, 1)},
+        ControlCase{"PeriodThirtyOneDays", "PERIOD DAYS 31\n", period(PeriodKind::Days, 31)},
+        ControlCase{"PeriodOfNoDaysIsIgnored", "PERIOD WEEK\nPERIOD DAYS 0\n", period(PeriodKind::Week)},
+        ControlCase{"PeriodOf32DaysIsIgnored", "PERIOD WEEK\nPERIOD DAYS 32\n", period(PeriodKind::Week)},
+        ControlCase{"PeriodOfDaysWithoutANumberIsIgnored", "PERIOD WEEK\nPERIOD DAYS\n", period(PeriodKind::Week)},
+        ControlCase{"PeriodOfDaysNotANumberIsIgnored", "PERIOD WEEK\nPERIOD DAYS 7x\n", period(PeriodKind::Week)},
+        ControlCase{"AnUnknownPeriodIsIgnored", "PERIOD WEEK\nPERIOD YEAR\n", period(PeriodKind::Week)},
+        ControlCase{"ABarePeriodIsAll", "PERIOD WEEK\nPERIOD\n", kNothing},
+        ControlCase{"PeriodAll", "PERIOD MONTH\nPERIOD ALL\n", kNothing},
+        ControlCase{"JsonReadAsPathIs", "JSON  C:\\WWW\\top.json   ; for the site\n", json("C:/WWW/top.json")},
+        ControlCase{"ABareJsonWritesNone", "JSON top.json\nJSON\n", kNothing},
         ControlCase{"CommentsAndBlankLines", "; a comment\r\n\r\n   \r\n\t; PATH X\r\n", kNothing},
         ControlCase{"PathWithSeparators", "PATH C:\\BBS\\TOPTEN\r\n", baseName("C:/BBS/TOPTEN")},
         ControlCase{"LowerCaseKeywordKeepsTheValuesCase", "path c:/bbs/top\n", baseName("c:/bbs/top")},

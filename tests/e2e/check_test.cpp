@@ -185,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                   told(3, "TITLE: no code page 437 form for \"\xE2\x82\xAC\" (U+20AC), shown as \"?\"; TITLE cut at 70 "
                           "characters, \"b\" left out; TITLE overrides line 1"),
                   "TITLE " + std::string(66, 'x') + " ? a\n"},
+        CheckCase{"AnUnknownPeriod", "PERIOD MONHT\n", told(1, "PERIOD \"MONHT\" is unknown, ignored (did you mean MONTH?)"),
+                  ""},
+        CheckCase{"TooManyDays", "PERIOD DAYS 40\n", told(1, "PERIOD DAYS \"40\": DAYS takes 1 to 31, ignored"), ""},
+        CheckCase{"DaysWithoutANumber", "PERIOD DAYS\n", told(1, "PERIOD DAYS without a number of days, ignored"), ""},
+        CheckCase{"ABarePeriod", "PERIOD\n", told(1, "PERIOD without a value: ALL is taken"), ""},
+        CheckCase{"APeriodOverridden", "PERIOD WEEK\nPERIOD MONTH\n", told(2, "PERIOD overrides line 1"), std::nullopt},
+        CheckCase{"ABareJson", "JSON\n", told(1, "JSON without a value: no JSON file is written"), ""},
+        CheckCase{"AJsonPlaceWithoutItsDirectory", "TITLE x\nJSON nodir/top.json\n",
+                  told(2, "JSON: directory \"nodir\" not found"), std::nullopt, "Open error on nodir/top.json.\n"},
         CheckCase{"LinesInOrder", "FRAME 9\nPATH nodir/TOP\nTITEL\nFRAME 10\n",
                   told(2, "PATH: directory \"nodir\" not found") +
                       told(3, "unknown keyword \"TITEL\" (did you mean TITLE?)") + told(4, "FRAME overrides line 1"),
@@ -194,10 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckOfTheDemo, TellsNothing) {
     Board board(smallBoard(), readFile(std::string(BRENNIK_EXAMPLES_DIR) + "/demo/BRENNIK.CTL"));
+    writeFile(board.file("MONTH.CTL"), readFile(std::string(BRENNIK_EXAMPLES_DIR) + "/demo/MONTH.CTL"));
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
-    ProgramResult result = board.run({"--check"});
-    EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.status, 0);
+    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) {
+        ProgramResult result = board.run({"--check", "-F", control});
+        EXPECT_EQ(result.standardOutput, "") << control;
+        EXPECT_EQ(result.status, 0) << control;
+    }
 }
 
 // The user file's size, as the run sizes its table by it.

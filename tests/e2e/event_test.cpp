@@ -292,15 +292,103 @@ TEST_P(NightlyEventUsage, IsStatusTwoWithTheSynopsis) {
     ProgramResult result = runEvent("/", GetParam().arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError,
-              "usage: brennik-event [-b BRENNIK] [-l LOGDIR | -l -] [-k DAYS] BOARD_DIRECTORY [BRENNIK OPTIONS...]\n"
+              "usage: brennik-event [-b BRENNIK] [-l LOGDIR | -l -] [-k DAYS] [-w PAGE [-r BULLETIN]] BOARD_DIRECTORY "
+              "[BRENNIK OPTIONS...]\n"
               "See brennik-event(1).\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, NightlyEventUsage,
                          testing::Values(UsageCase{"NoBoard", {}}, UsageCase{"DaysThatAreNoNumber", {"-k", "ten", "/"}},
                                          UsageCase{"NoDays", {"-k"}}, UsageCase{"NoLogDirectory", {"-l"}},
+                                         UsageCase{"NoPage", {"-w"}}, UsageCase{"AnEmptyPage", {"-w", "", "/"}},
+                                         UsageCase{"ARenderingWithoutAPage", {"-r", "TOP.ANS", "/"}},
                                          UsageCase{"AnUnknownOption", {"-x", "/"}}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// ---- The web page -------------------------------------------------------------
+
+// The event as installed, copied beside a viewer that stands in for
+// brennik-view: it notes how it was run and writes the page it is given.
+struct EventWithViewer {
+    TempDir dir;
+    std::string event = dir.file("brennik-event");
+    explicit EventWithViewer(const std::string& viewer) {
+        writeFile(event, readFile(kEvent));
+        writeFile(dir.file("brennik-view"), "#!/bin/sh\n" + viewer);
+        ::chmod(event.c_str(), 0755);
+        ::chmod(dir.file("brennik-view").c_str(), 0755);
+    }
+    ProgramResult run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"-b", BRENNIK_BINARY_FOR_TESTS});
+        return runProgram(event, arguments, "/");
+    }
+};
+
+const std::string kNotingViewer = "printf '%s|' \"$PWD\" \"$@\" > \"$(dirname \"$0\")/ran\"\n"
+                                  "printf 'the page of %s' \"$4\" > \"$3\"\n";
+
+TEST(NightlyEventPage, IsWrittenByTheViewerFromTheRenderingAfterASuccessfulRun) {
+    EventWithViewer event(kNotingViewer);
+    Board board(smallBoard(), "PATH bullets/top\n");
+    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
+    TempDir site;
+    ProgramResult result =
+        event.run({"-l", "-", "-w", site.file("top users.html"), "-r", "bullets/top.BBS", board.dir.path, "-U", "10"});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(readFile(event.dir.file("ran")),
+              board.dir.path + "|--html|-o|" + site.file("top users.html") + "|bullets/top.BBS|");
+    EXPECT_EQ(readFile(site.file("top users.html")), "the page of bullets/top.BBS");
+    std::vector<std::string> block = linesOf(result.standardOutput);
+    ASSERT_GE(block.size(), 2u);
+    EXPECT_EQ(block[block.size() - 2], "== page " + site.file("top users.html") + " of bullets/top.BBS");
+    EXPECT_EQ(block.back(), "== exit status 0");
+}
+
+TEST(NightlyEventPage, OfTheAnsiBulletinUnlessSaidAndNotAfterAFailedRun) {
+    EventWithViewer event(kNotingViewer);
+    Board board;
+    TempDir site;
+    ASSERT_EQ(event.run({"-l", "-", "-w", site.file("top.html"), board.dir.path}).status, 0);
+    EXPECT_EQ(readFile(site.file("top.html")), "the page of BULLET01.ANS");
+    ASSERT_EQ(::unlink(event.dir.file("ran").c_str()), 0);
+    ProgramResult failed = event.run({"-l", "-", "-w", site.file("top.html"), board.dir.path, "-U", "5"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_FALSE(fileExists(event.dir.file("ran")));
+    EXPECT_EQ(readFile(site.file("top.html")), "the page of BULLET01.ANS");
+}
+
+TEST(NightlyEventPage, ThatCannotBeWrittenIsStatusOneWithTheViewersWords) {
+    EventWithViewer event("echo 'brennik-view: cannot write /site/top.html: Permission denied' >&2\nexit 1\n");
+    Board board;
+    TempDir logs;
+    ProgramResult result = event.run({"-l", logs.path, "-w", "/site/top.html", board.dir.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path +
+                                        ": the page /site/top.html was not written: brennik-view: cannot write "
+                                        "/site/top.html: Permission denied\n");
+    std::vector<std::string> log = linesOf(readFile(logs.file(listDirectory(logs.path).at(0))));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "brennik-view: cannot write /site/top.html: Permission denied");
+    EXPECT_EQ(log.back(), "== exit status 0");
+    EXPECT_TRUE(fileExists(board.file("BULLET01.ANS")));
+}
+
+// The real viewer, as the package installs it beside the event.
+TEST(NightlyEventPage, IsTheViewersPageOfTheBulletin) {
+    ProgramResult help = runProgram(BRENNIK_INSTALLED_PREFIX "/bin/brennik-view", {"--help"}, "/");
+    if (help.standardOutput.find("-o OUTPUT") == std::string::npos)
+        GTEST_SKIP() << "the viewer built here writes no page into a file (-o)";
+    Board board(smallBoard(), "TITLE On the Web\n");
+    TempDir site;
+    ProgramResult result = runEvent("/", {"-l", "-", "-w", site.file("top.html"), board.dir.path});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    ProgramResult direct = runProgram(BRENNIK_INSTALLED_PREFIX "/bin/brennik-view", {"--html", "BULLET01.ANS"},
+                                      board.dir.path);
+    EXPECT_EQ(readFile(site.file("top.html")), direct.standardOutput);
+    EXPECT_NE(direct.standardOutput.find("On the Web"), std::string::npos);
+    EXPECT_EQ(listDirectory(site.path), std::vector<std::string>{"top.html"});
+}
 
 // ---- A log that other accounts could reach -----------------------------------
 

@@ -244,7 +244,7 @@ TEST(BrennikView, TheManualPagesExamplesRunAsWritten) {
         EXPECT_EQ(result.status, 0) << command << "\n" << result.standardError;
         EXPECT_NE(command.find("brennik-view"), std::string::npos) << command;
     }
-    EXPECT_NE(readFile(board.file("topusers.html")).find("<title>The Lighthouse BBS  -  Top Users of the Month</title>"),
+    EXPECT_NE(readFile(board.file("topusers.html")).find("<title>The Lighthouse BBS  -  Top Users of All Time</title>"),
               std::string::npos);
 }
 

@@ -5,6 +5,8 @@
 
 #include "fuzz/fuzz_checks.hpp"
 
+#include "ranking/history.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -195,6 +197,45 @@ std::string encodeHex(std::span<const std::uint8_t> bytes) {
         if (i % 32 == 31 || i + 1 == bytes.size()) text += '\n';
     }
     return text;
+}
+
+std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes) {
+    HistoryContent content = decodeHistory(bytes);
+    if (content.fault) {
+        std::string text = faultText(*content.fault);
+        if (content.fault->kind == HistoryFault::Kind::Damaged && content.fault->at > bytes.size())
+            return "damage told past the end: " + text;
+        if (text.empty()) return std::string("a fault without words");
+        return std::nullopt;
+    }
+    if (content.sections.empty()) return std::string("a history without days read as whole");
+    Snapshot rolled = fullSnapshotOf(content.sections.front());
+    for (std::size_t k = 1; k < content.sections.size(); ++k) {
+        if (content.sections[k].day <= content.sections[k - 1].day) return std::string("days out of order");
+        applyChanges(rolled, content.sections[k]);
+        if (!std::is_sorted(rolled.begin(), rolled.end(),
+                            [](const UserTotals& a, const UserTotals& b) { return a.name < b.name; }))
+            return std::string("a day's users out of order");
+    }
+    // Runs on the last day and on a day after it, one with today's users.
+    Day last = content.sections.back().day;
+    for (Day today : {last, last + 1, last + 40}) {
+        if (today > kLastHistoryDay) continue;
+        for (Period period : {Period{PeriodKind::Month, 0}, Period{PeriodKind::Days, 31}, Period{PeriodKind::Week, 0}}) {
+            std::optional<Snapshot> todays;
+            if (needsSnapshotOf(content, today)) todays = rolled;
+            PeriodStart start = planPeriod(content, period, today, todays);
+            if (start.from > today) return std::string("counts from a day after today");
+            if (todays && start.recorded.empty()) return std::string("today's snapshot not recorded");
+            if (!todays && !start.recorded.empty()) return std::string("a second snapshot of a day");
+            if (start.recorded.empty()) continue;
+            HistoryContent again = decodeHistory(start.recorded);
+            if (again.fault) return "what a run records does not read back: " + faultText(*again.fault);
+            if (again.sections.back().day != today) return std::string("today is not the last day recorded");
+            if (today - again.sections.front().day > 30) return std::string("a day kept that no period reaches");
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace brennik::fuzz

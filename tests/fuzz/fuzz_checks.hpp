@@ -42,6 +42,12 @@ std::optional<std::string> checkRankingOutcome(const RankingOutcome& outcome);
 std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFile, const std::string& directory);
 RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::string& directory);
 
+// A history file's bytes: read, it is either refused with one of the reasons
+// a run gives, or every day of it rolls forward, a run on any day of it and
+// after it plans from it without fault, and what that run would record reads
+// back whole. Gives what went wrong, or nothing.
+std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes);
+
 // Inputs kept as text: two hex digits a byte, blanks and line ends ignored.
 std::optional<std::string> decodeHex(std::string_view text);
 std::string encodeHex(std::span<const std::uint8_t> bytes);

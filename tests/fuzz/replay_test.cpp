@@ -47,6 +47,16 @@ TEST(FuzzRegression, RankingInputsGiveAgreeingBulletins) {
     }
 }
 
+TEST(FuzzRegression, HistoryInputsAreReadOrRefused) {
+    auto inputs = regressionInputs("history");
+    ASSERT_FALSE(inputs.empty()) << "no seeds to replay";
+    for (const auto& path : inputs) {
+        auto bytes = decodeHex(test::readFile(path.string()));
+        ASSERT_TRUE(bytes.has_value()) << path;
+        EXPECT_EQ(checkHistoryFile(bytesOf(*bytes)), std::nullopt) << path;
+    }
+}
+
 TEST(FuzzChecks, HoldForTheDemoBoardAndItsControlFile) {
     test::TempDir dir;
     auto users = tools::parseUserDescription(test::readFile(BRENNIK_DEMO_DIR "/users.txt"));

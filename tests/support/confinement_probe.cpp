@@ -407,7 +407,8 @@ int main(int argc, char* argv[]) {
         readControlFile(settings, colours, board);
         BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
         DirectoryLock lock = lockBoard(console, board);
-        confineRun(board, places);
+        RunRecords records;
+        confineRun(board, places, records);
 
         tryFileRights(setup);
         if (!filtered) tryLandlockAlone(setup);

@@ -170,8 +170,8 @@ TEST(HtmlPage, OfABulletinIsTitledByItAndHoldsEachRankingAsATable) {
         std::string page = demo.page(extension);
         EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
                   std::string::npos);
-        EXPECT_NE(page.find("<title>The Lighthouse BBS  -  Top Users of the Month</title>"), std::string::npos);
-        EXPECT_NE(page.find("<h1>The Lighthouse BBS  -  Top Users of the Month</h1>"), std::string::npos);
+        EXPECT_NE(page.find("<title>The Lighthouse BBS  -  Top Users of All Time</title>"), std::string::npos);
+        EXPECT_NE(page.find("<h1>The Lighthouse BBS  -  Top Users of All Time</h1>"), std::string::npos);
         // The art on the background most of it has: the board's blue, or the plain black.
         std::string background = std::string(extension) == ".ASC" ? "b0" : "b1";
         EXPECT_NE(page.find("<div class=\"art\" aria-hidden=\"true\"><pre class=\"" + background + "\">"),

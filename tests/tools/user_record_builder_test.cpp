@@ -192,6 +192,7 @@ const std::string kCountRefused = "brennik-mkuserdat: --random takes a COUNT of 
 const std::string kUsageRefused =
     "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"
     "       brennik-mkuserdat --random COUNT USER.DAT [SEED]\n"
+    "       brennik-mkuserdat --history BRENNIK.HST DAY USER.DAT [DAY USER.DAT...]\n"
     "       brennik-mkuserdat --help | --version\n"
     "See brennik-mkuserdat(1).\n";
 
@@ -229,6 +230,24 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NoOutput", "A | 1 | NORMAL | - | 0 | 0\n", {"users.txt"}, 2, 0, kUsageRefused},
         CommandCase{"AnOptionAsTheDescription", "A | 1 | NORMAL | - | 0 | 0\n", {"--rand", "USER.DAT"}, 2, 0,
                     kUsageRefused}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+const std::string kDaysRefused =
+    "brennik-mkuserdat: --history takes days YYYY-MM-DD, each after the one before, each with its user file\n";
+
+// The history's days as the builder takes them; nothing is written for a
+// command line it refuses.
+INSTANTIATE_TEST_SUITE_P(
+    History, RecordBuilderCommand,
+    testing::Values(CommandCase{"NoDate", "", {"--history", "H", "June", "USER.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"NoSuchDay", "", {"--history", "H", "2026-02-29", "USER.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"DaysOutOfOrder", "",
+                                {"--history", "H", "2026-06-02", "A.DAT", "2026-06-01", "B.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"ADayTwice", "",
+                                {"--history", "H", "2026-06-02", "A.DAT", "2026-06-02", "B.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"ADayWithoutItsUserFile", "", {"--history", "H", "2026-06-02"}, 2, 0, kUsageRefused},
+                    CommandCase{"AMissingUserFile", "", {"--history", "H", "2026-06-02", "none.dat"}, 1, 0,
+                                "brennik-mkuserdat: cannot read none.dat: No such file or directory\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A name and its NUL must fit before times called (offset 136); the program
@@ -308,8 +327,9 @@ TEST(RecordBuilderMemory, EndsWithItsOwnMessageAndNoFileWhenMemoryRunsOut) {
     // with a user file or with the builder's own message and none.
     auto loadedWithin = [&](long kib) {
         test::ProgramResult result = runWithin(kib, dir);
-        bool loaded = result.standardError.find("error while loading shared libraries") == std::string::npos;
-        if (result.status == 127 && !loaded) return false;
+        // The loader's own failures (no room for a library, or for the
+        // thread's storage) end with 127, a status the builder never gives.
+        if (result.status == 127) return false;
         if (result.status == 0) {
             ::unlink(dir.file("USER.DAT").c_str());
             return true;

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// The rankings as JSON, the one writer of the format: a web site shows what
+// the bulletin lists without having to read a bulletin. Names and the title
+// are code page 437 bytes and become UTF-8; whatever they hold, every string
+// is escaped so that the file stays JSON, and control bytes never reach it
+// as they are.
+
+#include "bulletin/rankings_json.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "core/control_bytes.hpp"
+#include "core/cp437.hpp"
+
+namespace brennik {
+
+namespace {
+
+// Each category's name in the file and the name of its count, in the order
+// of the categories.
+struct CategoryJson {
+    Category category;
+    std::string_view key;
+    std::string_view count;
+};
+constexpr std::array<CategoryJson, 3> kCategoryJson = {{{Category::Callers, "callers", "calls"},
+                                                        {Category::Downloaders, "downloaders", "kilobytes"},
+                                                        {Category::Uploaders, "uploaders", "kilobytes"}}};
+
+// Code page 437 text as a JSON string.
+std::string jsonString(std::string_view cp437Text) {
+    std::string out = "\"";
+    for (char c : cp437Text) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else if (byte < 0x80) {
+            out += c;
+        } else {
+            out += cp437::glyph(byte);
+        }
+    }
+    return out + "\"";
+}
+
+// An index record's name without the blanks that pad it.
+std::string_view trimmedName(std::string_view name) {
+    std::size_t end = name.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
+}
+
+const IndexFile& indexOf(const IndexFiles& indexFiles, Category category) {
+    for (const IndexFile& index : indexFiles)
+        if (index.category == category) return index;
+    return indexFiles.front();
+}
+
+void addRanking(std::string& out, const CategoryJson& facts, const IndexFile& index, unsigned listLength) {
+    out += "  \"" + std::string(facts.key) + "\": [";
+    IndexReader reader = openIndexReader(index);
+    unsigned listed = 0, rank = 0;
+    std::uint32_t last = 0;
+    while (listed < listLength) {
+        auto record = nextIndexRecord(reader);
+        if (!record) break;
+        ++listed;
+        if (listed == 1 || record->count != last) rank = listed;
+        last = record->count;
+        out += listed == 1 ? "\n" : ",\n";
+        out += "    {\"rank\": " + std::to_string(rank) + ", \"name\": " + jsonString(trimmedName(record->name)) +
+               ", \"" + std::string(facts.count) + "\": " + std::to_string(record->count) + "}";
+    }
+    out += listed == 0 ? "]" : "\n  ]";
+}
+
+}  // namespace
+
+std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles) {
+    std::string out = "{\n";
+    out += "  \"title\": " + jsonString(withoutControl(heading.title)) + ",\n";
+    out += "  \"time\": " + jsonString(heading.time) + ",\n";
+    out += "  \"period\": " + jsonString(periodText(heading.period)) + ",\n";
+    out += "  \"from\": " + (heading.from ? jsonString(isoDate(*heading.from)) : std::string("null")) + ",\n";
+    for (const CategoryJson& facts : kCategoryJson) {
+        addRanking(out, facts, indexOf(indexFiles, facts.category), heading.listLength);
+        out += &facts == &kCategoryJson.back() ? "\n" : ",\n";
+    }
+    return out + "}\n";
+}
+
+bool writeRankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles, Bulletin& out) {
+    if (!startBulletin(out)) return false;
+    putBytes(out, rankingsJson(heading, indexFiles));
+    return finishBulletin(out);
+}
+
+}  // namespace brennik

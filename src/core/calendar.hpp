@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brennik {
+
+// A day of the local calendar, counted from 1970-01-01 (day 0). The run
+// takes its day once from the clock; everything below the run is given it.
+using Day = std::int32_t;
+
+struct CivilDate {
+    std::int32_t year = 1970;
+    unsigned month = 1;  // 1 to 12
+    unsigned day = 1;    // 1 to 31
+};
+
+Day dayOf(const CivilDate& date);
+CivilDate civilOf(Day day);
+
+// 0 for Monday to 6 for Sunday.
+unsigned weekdayOf(Day day);
+
+// "YYYY-MM-DD".
+std::string isoDate(Day day);
+
+// A date written "YYYY-MM-DD" that the calendar has; nothing otherwise.
+std::optional<Day> parseIsoDate(std::string_view text);
+
+}  // namespace brennik

@@ -1,0 +1,439 @@
+// SPDX-License-Identifier: MIT
+// Runs with a period on boards of their own: the first run of all, two
+// control files with different periods on one history day after day, nodes
+// at once, a default run that never touches the history, a history that
+// cannot be read, and the rankings as JSON checked against their schema.
+// The date is set from outside with Debian's faketime; a sanitized build
+// cannot have it preloaded, and skips what needs it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ostream>
+
+#include "core/calendar.hpp"
+#include "e2e/board.hpp"
+#include "e2e/host.hpp"
+#include "ranking/history.hpp"
+#include "support/expected_bulletin.hpp"
+
+namespace brennik::test {
+namespace {
+
+const std::string kHistory = "BRENNIK.HST";
+const std::string kSchema = BRENNIK_DOCS_DIR "/rankings.schema.json";
+
+// Why a run cannot be given a date here; empty when it can.
+std::string whyNoDate() {
+    if (kSanitized) return "a sanitized brennik cannot have libfaketime preloaded";
+    if (::access("/usr/bin/faketime", X_OK) != 0) return "no faketime here (Debian's faketime) to set the run's date";
+    return "";
+}
+
+// A run of brennik at noon UTC of a day, as faketime sets the clock.
+ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {}) {
+    EnvironmentVariable zone("TZ", "UTC");
+    std::vector<std::string> all = {"-f", "@" + day + " 12:00:00", BRENNIK_BINARY_FOR_TESTS};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/faketime", all, board.dir.path);
+}
+
+// The JSON files against the schema, by Debian's python3-jsonschema.
+void expectValidJson(const std::vector<std::string>& paths) {
+    std::vector<std::string> arguments = {BRENNIK_SUPPORT_DIR "/validate_json.py", kSchema};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    ProgramResult checked = runProgram("/usr/bin/python3", arguments, "/");
+    if (checked.status == 77 || checked.status == 127) GTEST_SKIP() << "no python3-jsonschema here: " << checked.standardOutput;
+    EXPECT_EQ(checked.status, 0) << checked.standardOutput << checked.standardError;
+}
+
+std::vector<std::string> historyDays(const std::string& path) {
+    std::string bytes = readFile(path);
+    std::vector<std::string> days;
+    for (const HistorySection& section :
+         decodeHistory(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).sections)
+        days.push_back(isoDate(section.day));
+    return days;
+}
+
+tools::UserSpec someone(std::string name, std::uint16_t calls, std::int32_t up, std::int32_t down) {
+    return tools::UserSpec{std::move(name), calls, 0x50, 0, 0, up, down};
+}
+
+void setUsers(const Board& board, const std::vector<tools::UserSpec>& users) {
+    writeFile(board.file("USER.DAT"), tools::buildUserFile(users));
+}
+
+TEST(Periods, TheFirstRunOfAllListsNoOneAndSaysSo) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    Board board(smallBoard(), "PERIOD MONTH\nTITLE This Month\nJSON top.json\n");
+    ProgramResult result = runOn(board, "2026-06-15");
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_NE(result.standardError.find("Reading Control File BRENNIK.CTL.\r\n\r\n"
+                                        "Starting the history BRENNIK.HST: nothing to count yet, no one is listed.\r\n"
+                                        "\r\nAllocating Space for 7 users without SysOp."),
+              std::string::npos)
+        << result.standardError;
+    ExpectedInput nobody;
+    nobody.title = "This Month";
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(nobody));
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-15"});
+    struct stat info {};
+    ASSERT_EQ(::stat(board.file(kHistory).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(board.file("top.json")),
+              "{\n  \"title\": \"This Month\",\n  \"time\": \"2026-06-15T12:00:00+00:00\",\n"
+              "  \"period\": \"MONTH\",\n  \"from\": \"2026-06-15\",\n"
+              "  \"callers\": [],\n  \"downloaders\": [],\n  \"uploaders\": []\n}\n");
+    expectValidJson({board.file("top.json")});
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
+                                                       "BULLET01.BBS", "USER.DAT", "top.json"}));
+}
+
+// A board that runs a monthly and a weekly bulletin every day: both count
+// from one history, which takes one snapshot a day, at the day's first run.
+TEST(Periods, TwoControlFilesWithDifferentPeriodsShareOneHistory) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    Board board(smallBoard());
+    writeFile(board.file("MONTH.CTL"), "PERIOD MONTH\nPATH MONTH\nJSON month.json\n");
+    writeFile(board.file("WEEK.CTL"), "PERIOD WEEK\nPATH WEEK\nJSON week.json\n");
+    tools::UserSpec sysop = smallBoard()[0];
+    struct Day {
+        std::string date;
+        std::vector<tools::UserSpec> users;
+    };
+    // Monday 2026-06-29; July begins on the Wednesday.
+    std::vector<Day> days = {
+        {"2026-06-20", {sysop, someone("ALICE", 10, 0, 100), someone("BOB", 20, 5, 0)}},
+        {"2026-06-29", {sysop, someone("ALICE", 14, 0, 100), someone("BOB", 21, 5, 0)}},
+        {"2026-07-01", {sysop, someone("ALICE", 15, 0, 150), someone("BOB", 30, 5, 0), someone("CAROL", 2, 1, 0)}},
+        {"2026-07-03", {sysop, someone("alice", 19, 0, 170), someone("BOB", 31, 9, 0), someone("CAROL", 6, 1, 0)}},
+    };
+    std::string before;
+    for (const Day& day : days) {
+        setUsers(board, day.users);
+        for (const char* control : {"MONTH.CTL", "WEEK.CTL"}) {
+            ProgramResult result = runOn(board, day.date, {"-F", control});
+            ASSERT_EQ(result.status, 0) << day.date << " " << control << ": " << result.standardOutput;
+            if (std::string(control) == "WEEK.CTL") {
+                // The second run of the day leaves the history as it was.
+                EXPECT_EQ(readFile(board.file(kHistory)), before) << day.date;
+            }
+            before = readFile(board.file(kHistory));
+        }
+    }
+    EXPECT_EQ(historyDays(board.file(kHistory)),
+              (std::vector<std::string>{"2026-06-20", "2026-06-29", "2026-07-01", "2026-07-03"}));
+    ExpectedInput month;
+    month.columns[0] = {{4, "alice"}, {4, "CAROL"}, {1, "BOB"}};
+    month.columns[1] = {{20, "alice"}};
+    month.columns[2] = {{4, "BOB"}};
+    EXPECT_EQ(readFile(board.file("MONTH.ASC")), expectedPlain(month));
+    ExpectedInput week;
+    week.columns[0] = {{10, "BOB"}, {6, "CAROL"}, {5, "alice"}};
+    week.columns[1] = {{70, "alice"}};
+    week.columns[2] = {{4, "BOB"}, {1, "CAROL"}};
+    EXPECT_EQ(readFile(board.file("WEEK.ASC")), expectedPlain(week));
+    std::string json = readFile(board.file("week.json"));
+    EXPECT_NE(json.find("\"period\": \"WEEK\",\n  \"from\": \"2026-06-29\""), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"rank\": 1, \"name\": \"BOB\", \"calls\": 10}"), std::string::npos) << json;
+    expectValidJson({board.file("month.json"), board.file("week.json")});
+}
+
+// Nodes of a board that run at once take turns under the board's lock: each
+// publishes what a run alone publishes, and the history gets one snapshot a
+// day, the same as one run a day leaves.
+TEST(Periods, NodesAtOnceEachPublishWhatOneRunDoesAndTheHistoryHoldsOneSnapshotADay) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    const std::string control = "PERIOD DAYS 7\nJSON top.json\n";
+    Board board(smallBoard(), control), alone(smallBoard(), control);
+    std::vector<tools::UserSpec> users = smallBoard();
+    for (const char* day : {"2026-06-01", "2026-06-02", "2026-06-04", "2026-06-09"}) {
+        for (tools::UserSpec& user : users) {
+            user.timesCalled = static_cast<std::uint16_t>(user.timesCalled + user.name.size());
+            user.kDownloaded += 10;
+        }
+        setUsers(board, users);
+        setUsers(alone, users);
+        ASSERT_EQ(runOn(alone, day).status, 0) << day;
+        std::vector<pid_t> nodes;
+        EnvironmentVariable zone("TZ", "UTC");
+        for (int node = 0; node < 8; ++node) {
+            pid_t child = ::fork();
+            if (child == 0) {
+                int devNull = ::open("/dev/null", O_RDWR);
+                for (int fd = 0; fd < 3; ++fd) ::dup2(devNull, fd);
+                if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+                std::string when = std::string("@") + day + " 12:00:00";
+                ::execl("/usr/bin/faketime", "faketime", "-f", when.c_str(), BRENNIK_BINARY_FOR_TESTS,
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            nodes.push_back(child);
+        }
+        for (pid_t node : nodes) EXPECT_EQ(waitForExit(node), 0) << day;
+        for (const std::string& name : kRenderings)
+            EXPECT_TRUE(readFile(board.file(name)) == readFile(alone.file(name))) << name << ", " << day;
+        EXPECT_EQ(readFile(board.file(kHistory)), readFile(alone.file(kHistory))) << day;
+    }
+    EXPECT_EQ(historyDays(board.file(kHistory)),
+              (std::vector<std::string>{"2026-06-01", "2026-06-02", "2026-06-04", "2026-06-09"}));
+    // The run of 06-09 counts from 06-04, the first day of the seven kept.
+    EXPECT_NE(readFile(board.file("top.json")).find("\"from\": \"2026-06-04\""), std::string::npos);
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
+                                                       "BULLET01.BBS", "USER.DAT", "top.json"}));
+}
+
+// ---- Lifetime totals: the default -------------------------------------------------
+
+struct DefaultCase {
+    friend void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string control;
+};
+
+class DefaultRuns : public testing::TestWithParam<DefaultCase> {};
+
+// Whatever stands under the history's name, even something that is no
+// history, a run of lifetime totals neither reads it nor writes it, and
+// publishes what it always did.
+TEST_P(DefaultRuns, PublishWhatTheyAlwaysDidAndNeverTouchTheHistory) {
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    Board board(smallBoard(), GetParam().control);
+    writeFile(board.file(kHistory), "not a history at all");
+    ASSERT_EQ(::chmod(board.file(kHistory).c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(board.file(kHistory).c_str(), &before), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError.find("Counting"), std::string::npos);
+    for (const std::string& name : kRenderings) EXPECT_TRUE(readFile(board.file(name)) == reference[name]) << name;
+    EXPECT_EQ(readFile(board.file(kHistory)), "not a history at all");
+    struct stat after {};
+    ASSERT_EQ(::stat(board.file(kHistory).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
+                                                       "BULLET01.BBS", "USER.DAT"}));
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to see that no call names the history";
+    ProgramResult traced = runUnderStrace(board.dir.path, {"-f", "-e", "trace=%file,%desc", "-o", "/dev/stderr"});
+    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    EXPECT_EQ(traced.status, 0);
+    EXPECT_EQ(traced.standardError.find(".HST"), std::string::npos);
+    EXPECT_EQ(traced.standardError.find("localtime"), std::string::npos) << "a run of lifetime totals read the clock's zone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DefaultRuns,
+                         testing::Values(DefaultCase{"WithoutAPeriodLine", ""},
+                                         DefaultCase{"WithPeriodAll", "PERIOD ALL\n"},
+                                         DefaultCase{"WithABarePeriod", "PERIOD MONTH\nPERIOD\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- A history that cannot be read ------------------------------------------------
+
+// A history of two days made by the program's own code: ALICE in full on the
+// first, her calls changed on the second.
+std::vector<std::uint8_t> aHistory() {
+    HistoryWriter writer = startHistory();
+    UserTotals alice;
+    alice.name = nameKeyOf(std::vector<std::uint8_t>{'A', 'L', 'I', 'C', 'E'});
+    alice.calls = 40;
+    alice.kDownloaded = 300;
+    alice.kUploaded = 10;
+    UserTotals later = alice;
+    later.calls = 41;
+    addFullSection(writer, *parseIsoDate("2026-06-01"), {alice});
+    addChangedSection(writer, *parseIsoDate("2026-06-02"), {alice}, {later});
+    return finishHistory(writer);
+}
+
+struct DamageCase {
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    std::string cause;
+};
+
+class UnreadableHistories : public testing::TestWithParam<DamageCase> {};
+
+void flip(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint8_t bits = 0x04) { bytes[at] ^= bits; }
+
+// The run ends before it writes anything, with its message and the cause;
+// the history stays as it was, and a check says the same.
+TEST_P(UnreadableHistories, EndTheRunAndAreLeftAsTheyWere) {
+    std::vector<std::uint8_t> bytes = aHistory();
+    GetParam().damage(bytes);
+    Board board(smallBoard(), "PERIOD WEEK\n");
+    writeFile(board.file(kHistory), bytes);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Read Error on BRENNIK.HST.\n");
+    EXPECT_NE(result.standardError.find("\r\nbrennik: BRENNIK.HST: " + GetParam().cause + "\r\n"), std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"}));
+
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: " + GetParam().cause + "\n");
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
+}
+
+// Offsets: the header's 24 bytes; the first day at 24 (its day, then its
+// users' count at 28, ALICE at 32: name, state at 68, calls at 70, K down
+// at 72, K up at 76, the checksum at 80); the second day at 84.
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableHistories,
+    testing::Values(
+        DamageCase{"Empty", [](auto& b) { b.clear(); }, "damaged at byte 0"},
+        DamageCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, "damaged at byte 20"},
+        DamageCase{"CutInTheFirstDay", [](auto& b) { b.resize(70); }, "damaged at byte 70"},
+        DamageCase{"CutAfterTheFirstDay", [](auto& b) { b.resize(84); }, "damaged at byte 84"},
+        DamageCase{"CutInTheLastChecksum", [](auto& b) { b.pop_back(); }, "damaged at byte 143"},
+        DamageCase{"Foreign", [](auto& b) { b.assign({'G', 'I', 'F', '8', '9', 'a'}); }, "not a history of this program"},
+        DamageCase{"NewerVersion", [](auto& b) { b[16] = 2; }, "a newer version (2)"},
+        DamageCase{"FlippedInTheMagic", [](auto& b) { flip(b, 3); }, "not a history of this program"},
+        DamageCase{"FlippedInTheVersion", [](auto& b) { flip(b, 16, 0x01); }, "damaged at byte 16"},
+        DamageCase{"FlippedInTheDays", [](auto& b) { flip(b, 18); }, "damaged at byte 0"},
+        DamageCase{"FlippedInTheHeadersChecksum", [](auto& b) { flip(b, 21); }, "damaged at byte 0"},
+        DamageCase{"FlippedInADay", [](auto& b) { flip(b, 25); }, "damaged at byte 24"},
+        DamageCase{"FlippedInTheUsersCount", [](auto& b) { flip(b, 28, 0x01); }, "damaged at byte 24"},
+        DamageCase{"FlippedInAName", [](auto& b) { flip(b, 34); }, "damaged at byte 24"},
+        DamageCase{"FlippedInAState", [](auto& b) { flip(b, 68); }, "damaged at byte 24"},
+        DamageCase{"FlippedInTheCalls", [](auto& b) { flip(b, 70); }, "damaged at byte 24"},
+        DamageCase{"FlippedInTheKDownloaded", [](auto& b) { flip(b, 73); }, "damaged at byte 24"},
+        DamageCase{"FlippedInTheKUploaded", [](auto& b) { flip(b, 76); }, "damaged at byte 24"},
+        DamageCase{"FlippedInTheChecksum", [](auto& b) { flip(b, 82); }, "damaged at byte 24"},
+        DamageCase{"FlippedInTheSecondDay", [](auto& b) { flip(b, 84 + 8 + 38); }, "damaged at byte 84"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(UnreadableHistory, ALinkOfAnotherAccountIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another account here";
+    Board board(smallBoard(), "PERIOD MONTH\n");
+    TempDir elsewhere;
+    writeFile(elsewhere.file("secret"), bytesOf(aHistory()));
+    ASSERT_EQ(::symlink(elsewhere.file("secret").c_str(), board.file(kHistory).c_str()), 0);
+    ASSERT_EQ(::lchown(board.file(kHistory).c_str(), 65534, 65534), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open failure on BRENNIK.HST.\n");
+    EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: a symbolic link of another account\r\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(elsewhere.file("secret")), bytesOf(aHistory()));
+}
+
+// ---- The rankings as JSON ----------------------------------------------------------
+
+// Names are outside input: whatever they hold, the file stays JSON, and
+// code page 437 reaches it as UTF-8.
+TEST(RankingsJson, KeepsEveryNameValidJsonInUtf8) {
+    std::vector<tools::UserSpec> users = {
+        smallBoard()[0],
+        someone("Q\"uote\\back\x01X\x1b[2J", 9, 0, 0),
+        someone("J\x81rgen \x99hler", 8, 0, 0),
+        someone("BELL\a TAB\t DEL\x7f", 7, 0, 0),
+        someone("SAME", 7, 0, 0),
+        someone("</script>&amp;", 1, 0, 0),
+    };
+    Board board(users, "JSON www/top.json\nTITLE Caf\x82 \"Quotes\" \\\x1b\n");
+    ASSERT_EQ(::mkdir(board.file("www").c_str(), 0755), 0);
+    ProgramResult result = board.run({"-U", "10"});
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    std::string json = readFile(board.file("www/top.json"));
+    EXPECT_NE(json.find("\"title\": \"Caf\xC3\xA9 \\\"Quotes\\\" \\\\?\","), std::string::npos) << json;
+    EXPECT_NE(json.find("\"time\": \""), std::string::npos);
+    EXPECT_NE(json.find("\"period\": \"ALL\",\n  \"from\": null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"rank\": 1, \"name\": \"Q\\\"uote\\\\back?X?[2J\", \"calls\": 9}"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"rank\": 2, \"name\": \"J\xC3\xBCrgen \xC3\x96hler\", \"calls\": 8}"), std::string::npos)
+        << json;
+    // Equal counts share their rank.
+    EXPECT_NE(json.find("{\"rank\": 3, \"name\": \"BELL? TAB? DEL?\", \"calls\": 7},\n"
+                        "    {\"rank\": 3, \"name\": \"SAME\", \"calls\": 7},\n"
+                        "    {\"rank\": 5, \"name\": \"</script>&amp;\", \"calls\": 1}\n  ]"),
+              std::string::npos)
+        << json;
+    for (char c : json) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
+    expectValidJson({board.file("www/top.json")});
+}
+
+// As many as the bulletin lists, and no more.
+TEST(RankingsJson, ListsAsManyAsTheBulletin) {
+    std::vector<tools::UserSpec> users = {smallBoard()[0]};
+    for (int i = 0; i < 30; ++i) users.push_back(someone("USER " + std::to_string(i), static_cast<std::uint16_t>(100 - i), i + 1, 0));
+    Board board(users, "JSON top.json\n");
+    ASSERT_EQ(board.run({"-U", "12"}).status, 0);
+    std::string json = readFile(board.file("top.json"));
+    EXPECT_NE(json.find("{\"rank\": 12, \"name\": \"USER 11\", \"calls\": 89}\n  ]"), std::string::npos) << json;
+    EXPECT_EQ(json.find("USER 12\""), std::string::npos);
+    EXPECT_NE(json.find("\"downloaders\": [],"), std::string::npos);
+    EXPECT_NE(json.find("{\"rank\": 12, \"name\": \"USER 18\", \"kilobytes\": 19}\n  ]"), std::string::npos) << json;
+    expectValidJson({board.file("top.json")});
+}
+
+// The demo board as tools/demo.sh makes it, on a day of June: its all-time
+// bulletin, and its monthly one from the history of the first of the month.
+TEST(RankingsJson, OfTheDemoBoardValidateAndNameItsUsersInUtf8) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    const std::string demo = BRENNIK_EXAMPLES_DIR "/demo";
+    Board board;
+    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
+    writeFile(board.file("USER.DAT"), tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users.txt"))));
+    writeFile(board.file("THEN.DAT"),
+              tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users-then.txt"))));
+    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) writeFile(board.file(control), readFile(demo + "/" + control));
+    ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS,
+                                    {"--history", kHistory, "2026-06-01", "THEN.DAT"}, board.dir.path);
+    ASSERT_EQ(made.status, 0) << made.standardError;
+    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) {
+        ProgramResult result = runOn(board, "2026-06-20", {"-F", control});
+        ASSERT_EQ(result.status, 0) << control << ": " << result.standardOutput;
+    }
+    std::string month = readFile(board.file("bullets/month.json"));
+    EXPECT_NE(month.find("\"title\": \"The Lighthouse BBS  -  Top Users of the Month\""), std::string::npos);
+    EXPECT_NE(month.find("\"period\": \"MONTH\",\n  \"from\": \"2026-06-01\""), std::string::npos) << month;
+    EXPECT_NE(month.find("{\"rank\": 1, \"name\": \"J\xC3\xBCrgen \xC3\x96hler\", \"calls\": 52}"), std::string::npos)
+        << month;
+    std::string allTime = readFile(board.file("bullets/topusers.json"));
+    EXPECT_NE(allTime.find("Top Users of All Time"), std::string::npos);
+    EXPECT_NE(allTime.find("\"period\": \"ALL\",\n  \"from\": null"), std::string::npos) << allTime;
+    expectValidJson({board.file("bullets/month.json"), board.file("bullets/topusers.json")});
+    EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-20"}));
+}
+
+struct JsonPlaceCase {
+    friend void PrintTo(const JsonPlaceCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string control;
+    std::string message;
+    std::string cause;
+};
+
+class JsonPlaces : public testing::TestWithParam<JsonPlaceCase> {};
+
+// A JSON file that cannot be made is told as a bulletin's is, after the
+// bulletins, which are published all the same; status 1.
+TEST_P(JsonPlaces, ThatCannotBeMadeAreToldAndTheBulletinsStillPublished) {
+    Board board(smallBoard(), GetParam().control);
+    ASSERT_EQ(::mkdir(board.file("adir").c_str(), 0755), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, GetParam().message);
+    EXPECT_NE(result.standardError.find("brennik: " + GetParam().cause + "\r\n"), std::string::npos) << result.standardError;
+    EXPECT_NE(result.standardError.find("Done.\r\n"), std::string::npos);
+    for (const std::string& name : kRenderings) EXPECT_TRUE(fileExists(board.file(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, JsonPlaces,
+    testing::Values(JsonPlaceCase{"NoDirectory", "JSON nodir/top.json\n", "Open error on nodir/top.json.\n",
+                                  "nodir/top.json: No such file or directory"},
+                    JsonPlaceCase{"ADirectory", "JSON adir\n", "Open error on adir.\n", "adir: Is a directory"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace brennik::test
