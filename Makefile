@@ -61,13 +61,14 @@ coverage:
 	find $(BUILD)-coverage -type d -exec chmod 0777 {} +
 	cd $(BUILD)-coverage && umask 000 && ctest -j $(JOBS) >/dev/null || \
 	  (cd $(BUILD)-coverage && umask 000 && ctest --rerun-failed --output-on-failure)
-	mkdir -p $(BUILD)-coverage/coverage
+	mkdir -p $(BUILD)-coverage/coverage/tools
 	cd $(SOURCE) && gcovr --root . --object-directory $(BUILD)-coverage --filter 'src/' \
 	  --exclude-throw-branches --exclude-unreachable-branches --print-summary \
 	  --html-details $(BUILD)-coverage/coverage/index.html
 	@echo "== tools/ (the viewer and the record builder), beside it:"
 	cd $(SOURCE) && gcovr --root . --object-directory $(BUILD)-coverage --filter 'tools/' \
-	  --exclude-throw-branches --exclude-unreachable-branches --print-summary --output /dev/null
+	  --exclude-throw-branches --exclude-unreachable-branches --print-summary \
+	  --html-details $(BUILD)-coverage/coverage/tools/index.html
 
 # Each fuzzer for FUZZ_SECONDS (default 60); fails on any finding.
 fuzz:

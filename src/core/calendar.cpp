@@ -6,6 +6,7 @@
 #include "core/calendar.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace brennik {
 
@@ -78,6 +79,19 @@ std::optional<Day> parseIsoDate(std::string_view text) {
     CivilDate date{static_cast<std::int32_t>(*year), *month, *day};
     if (*day < 1 || *day > daysInMonth(date.year, *month)) return std::nullopt;
     return dayOf(date);
+}
+
+RunClock runClockOf(const LocalTime& local) {
+    RunClock clock;
+    clock.today = dayOf(CivilDate{local.year, local.month, local.day});
+    long offset = local.offsetSeconds / 60;
+    char sign = offset < 0 ? '-' : '+';
+    offset = std::labs(offset);
+    char text[64];
+    std::snprintf(text, sizeof text, "%sT%02d:%02d:%02d%c%02ld:%02ld", isoDate(clock.today).c_str(), local.hour,
+                  local.minute, local.second, sign, offset / 60, offset % 60);
+    clock.time = text;
+    return clock;
 }
 
 }  // namespace brennik

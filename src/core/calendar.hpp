@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.hpp"
+
 namespace brennik {
 
 // A day of the local calendar, counted from 1970-01-01 (day 0). The run
@@ -26,6 +28,14 @@ unsigned weekdayOf(Day day);
 
 // "YYYY-MM-DD".
 std::string isoDate(Day day);
+
+// The moment a run is dated by: its day on the local calendar, and the time
+// in ISO 8601 with its offset from UTC ("2026-06-15T12:00:00+02:00").
+struct RunClock {
+    Day today = 0;
+    std::string time;
+};
+RunClock runClockOf(const LocalTime& local);
 
 // A date written "YYYY-MM-DD" that the calendar has; nothing otherwise.
 std::optional<Day> parseIsoDate(std::string_view text);

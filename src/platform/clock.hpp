@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string>
-
-#include "core/calendar.hpp"
-
 namespace brennik {
 
-// The moment a run is dated by, read once: its day on the local calendar
-// (TZ), and the time in ISO 8601 with its offset from UTC
-// ("2026-06-15T12:00:00+02:00").
-struct RunClock {
-    Day today = 0;
-    std::string time;
+// The moment the clock is read, on the local calendar the SysOp lives by
+// (TZ, or the system's zone), with its offset from UTC.
+struct LocalTime {
+    int year = 1970;
+    unsigned month = 1;  // 1 to 12
+    unsigned day = 1;    // 1 to 31
+    int hour = 0, minute = 0, second = 0;
+    long offsetSeconds = 0;  // east of UTC
 };
 
-RunClock readClock();
+LocalTime readClock();
 
 }  // namespace brennik

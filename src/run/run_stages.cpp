@@ -50,7 +50,7 @@ namespace {
 
 RunClock dateTheRun(const RunSettings& settings) {
     if (countsLifetime(settings.period) && settings.jsonName.empty()) return {};
-    return readClock();
+    return runClockOf(readClock());
 }
 
 HistoryFile findHistory(const RunSettings& settings, const File& board) {

@@ -7,7 +7,7 @@
 #include "config/colour_scheme.hpp"
 #include "core/console.hpp"
 #include "core/run_settings.hpp"
-#include "platform/clock.hpp"
+#include "core/calendar.hpp"
 #include "platform/directory_lock.hpp"
 #include "platform/file.hpp"
 #include "ranking/history.hpp"
