@@ -5,6 +5,7 @@
 
 #include "platform/clock.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,13 +16,20 @@ RunClock readClock() {
     std::time_t now = std::time(nullptr);
     std::tm local {};
     if (::localtime_r(&now, &local) == nullptr) {
-        // A time the C library cannot break down: taken as UTC.
-        ::gmtime_r(&now, &local);
-        local.tm_gmtoff = 0;
+        // A time whose year the C library cannot count (billions of years
+        // away, as only a faked clock is) is taken as the epoch, in UTC.
+        local = std::tm{};
+        local.tm_year = 70;
+        local.tm_mday = 1;
     }
+    // A day before or after those the program takes (a clock never set, in a
+    // zone west of UTC; a faked one) counts as the nearest of them, so that a
+    // history the run records is one that later runs can read. The year is
+    // brought near first, so that no year makes the count of days overflow.
+    int year = static_cast<int>(std::clamp(local.tm_year + 1900L, 1969L, 10000L));
+    CivilDate date{year, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)};
     RunClock clock;
-    clock.today = dayOf(CivilDate{local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                  static_cast<unsigned>(local.tm_mday)});
+    clock.today = std::clamp(dayOf(date), kFirstDay, kLastDay);
     long offset = local.tm_gmtoff / 60;
     char sign = offset < 0 ? '-' : '+';
     offset = std::labs(offset);

@@ -32,12 +32,19 @@ std::string whyNoDate() {
     return "";
 }
 
-// A run of brennik at noon UTC of a day, as faketime sets the clock.
-ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {}) {
-    EnvironmentVariable zone("TZ", "UTC");
-    std::vector<std::string> all = {"-f", "@" + day + " 12:00:00", BRENNIK_BINARY_FOR_TESTS};
+// A run of brennik in a time zone, at a time as faketime takes it: "@" and
+// the local date and time, or "+" and the seconds past the real clock.
+ProgramResult runAt(const Board& board, const std::string& timeZone, const std::string& when,
+                    std::vector<std::string> arguments = {}) {
+    EnvironmentVariable zone("TZ", timeZone);
+    std::vector<std::string> all = {"-f", when, BRENNIK_BINARY_FOR_TESTS};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return runProgram("/usr/bin/faketime", all, board.dir.path);
+}
+
+// A run of brennik at noon UTC of a day.
+ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {}) {
+    return runAt(board, "UTC", "@" + day + " 12:00:00", std::move(arguments));
 }
 
 // The JSON files against the schema, by Debian's python3-jsonschema.
@@ -186,6 +193,56 @@ TEST(Periods, NodesAtOnceEachPublishWhatOneRunDoesAndTheHistoryHoldsOneSnapshotA
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
                                                        "BULLET01.BBS", "USER.DAT", "top.json"}));
 }
+
+// ---- The run's day -----------------------------------------------------------------
+
+struct ClockCase {
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string zone, when;
+    std::string time;  // the JSON file's time, up to its end where that is given
+    std::string timeEnd;
+    std::string day;   // the day of the first snapshot, and the day counted from
+};
+
+class Clocks : public testing::TestWithParam<ClockCase> {};
+
+// A day is the local calendar's, and its offset goes with the time; a clock
+// outside the days the program takes counts as on the nearest of them, so
+// that the history it starts is one a later run can read.
+TEST_P(Clocks, DateTheRunByTheLocalCalendarWithinTheDaysTaken) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    const ClockCase& c = GetParam();
+    Board board(smallBoard(), "PERIOD MONTH\nJSON top.json\n");
+    ProgramResult result = runAt(board, c.zone, c.when);
+    ASSERT_EQ(result.status, 0) << result.standardOutput << result.standardError;
+    std::string json = readFile(board.file("top.json"));
+    EXPECT_NE(json.find("  \"time\": \"" + c.time), std::string::npos) << json;
+    EXPECT_NE(json.find(c.timeEnd + "\",\n  \"period\": \"MONTH\",\n  \"from\": \"" + c.day + "\","), std::string::npos)
+        << json;
+    expectValidJson({board.file("top.json")});
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{c.day});
+
+    ProgramResult later = runOn(board, "2026-06-15");
+    EXPECT_EQ(later.status, 0) << later.standardOutput << later.standardError;
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-15"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Clocks,
+    testing::Values(
+        // Already July in UTC, still June here.
+        ClockCase{"WestOfUtc", "<-0530>5:30", "@2026-06-30 23:30:00", "2026-06-30T23:30:00-05:30", "", "2026-06-30"},
+        // Still June in UTC, July here.
+        ClockCase{"EastOfUtc", "<+14>-14", "@2026-07-01 00:30:00", "2026-07-01T00:30:00+14:00", "", "2026-07-01"},
+        // A board whose clock was never set starts at the epoch: west of
+        // UTC, the evening before.
+        ClockCase{"NeverSetWestOfUtc", "EST5", "@1969-12-31 20:00:00", "1970-01-01T20:00:00-05:00", "", "1970-01-01"},
+        ClockCase{"PastTheLastDay", "UTC", "+300000000000", "9999-12-31T", "+00:00", "9999-12-31"},
+        // Past any year the C library counts.
+        ClockCase{"PastTheYearsOfTheCLibrary", "UTC", "+67768036191676800", "1970-01-01T00:00:00+00:00", "",
+                  "1970-01-01"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Lifetime totals: the default -------------------------------------------------
 
