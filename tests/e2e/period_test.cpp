@@ -7,10 +7,12 @@
 // cannot have it preloaded, and skips what needs it.
 
 #include <fcntl.h>
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "core/calendar.hpp"
@@ -381,8 +383,288 @@ TEST(UnreadableHistory, ALinkOfAnotherAccountIsNotFollowed) {
     EXPECT_EQ(result.standardOutput, "Open failure on BRENNIK.HST.\n");
     EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: a symbolic link of another account\r\n"),
               std::string::npos);
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: a symbolic link of another account\n");
     EXPECT_EQ(readFile(elsewhere.file("secret")), bytesOf(aHistory()));
 }
+
+struct UnopenableCase {
+    friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::function<void(const Board&)> make;  // what stands under the history's name
+    std::string cause;
+};
+
+class UnopenableHistories : public testing::TestWithParam<UnopenableCase> {};
+
+// What is no history file to read ends the run before anything is written,
+// and a check says the same; it stays as it was.
+TEST_P(UnopenableHistories, EndTheRunAndAreToldByACheck) {
+    const UnopenableCase& c = GetParam();
+    Board board(smallBoard(), "PERIOD DAYS 7\n");
+    c.make(board);
+    struct stat before {};
+    ASSERT_EQ(::lstat(board.file(kHistory).c_str(), &before), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open failure on BRENNIK.HST.\n");
+    EXPECT_NE(result.standardError.find("\r\nbrennik: BRENNIK.HST: " + c.cause + "\r\n"), std::string::npos)
+        << result.standardError;
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: " + c.cause + "\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat(board.file(kHistory).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    std::vector<std::string> files = {"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"};
+    if (fileExists(board.file("days"))) files.push_back("days");
+    EXPECT_EQ(board.files(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, UnopenableHistories,
+    testing::Values(UnopenableCase{"ADirectory",
+                                   [](const Board& b) { ASSERT_EQ(::mkdir(b.file(kHistory).c_str(), 0755), 0); },
+                                   "Is a directory"},
+                    UnopenableCase{"AFifo", [](const Board& b) { ASSERT_EQ(::mkfifo(b.file(kHistory).c_str(), 0600), 0); },
+                                   "not a regular file"},
+                    UnopenableCase{"ALinkToADirectory",
+                                   [](const Board& b) {
+                                       ASSERT_EQ(::mkdir(b.file("days").c_str(), 0755), 0);
+                                       ASSERT_EQ(::symlink("days", b.file(kHistory).c_str()), 0);
+                                   },
+                                   "Is a directory"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A history the running account may not read is not read: the run ends
+// there, and a check of that account says why.
+TEST(UnreadableHistory, OfAnotherAccountEndsTheRunOfAnOrdinaryAccount) {
+    Unprivileged user;
+    if (!user.possible) GTEST_SKIP() << user.why;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a file the running account may not read";
+    Board board(smallBoard(), "PERIOD MONTH\n");
+    writeFile(board.file(kHistory), bytesOf(aHistory()));
+    openToEveryone(board);
+    ASSERT_EQ(::chmod(board.file(kHistory).c_str(), 0600), 0);
+    ProgramResult result = user.run(board, {});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open failure on BRENNIK.HST.\n");
+    EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: Permission denied\r\n"), std::string::npos)
+        << result.standardError;
+    ProgramResult check = user.run(board, {"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: Permission denied\n");
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory()));
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"}));
+}
+
+// The disk fails as the history is read: its size, or its bytes. The run
+// ends with a Read Error before it writes anything; a check says the same.
+TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
+    // Of the calls on the history: the resolver's look, the open's own look
+    // at what it opened, the confinement's look, then its size, then its read.
+    for (const char* injection : {"inject=newfstatat:error=EIO:when=4", "inject=pread64:error=EIO:when=1"}) {
+        Board board(smallBoard(), "PERIOD MONTH\n");
+        writeFile(board.file(kHistory), bytesOf(aHistory()));
+        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", kHistory, "-e", injection});
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 1) << injection;
+        EXPECT_EQ(result.standardOutput, "Read Error on BRENNIK.HST.\n") << injection;
+        EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: Input/output error\r\n"), std::string::npos)
+            << injection << ": " << result.standardError;
+        EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory())) << injection;
+        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"})) << injection;
+    }
+    // A check looks at the history once and opens it: its size is the
+    // third look, its read the first.
+    for (const char* injection : {"inject=newfstatat:error=EIO:when=3", "inject=pread64:error=EIO:when=1"}) {
+        Board board(smallBoard(), "PERIOD MONTH\n");
+        writeFile(board.file(kHistory), bytesOf(aHistory()));
+        ProgramResult check =
+            runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", kHistory, "-e", injection}, {"--check"});
+        EXPECT_EQ(check.status, 1) << injection;
+        EXPECT_EQ(check.standardOutput, "BRENNIK.HST: Input/output error\n") << injection;
+    }
+}
+
+// ---- A history that cannot be written ----------------------------------------------
+
+// Where Debian keeps the library faketime preloads; empty where there is
+// none. A run under strace preloads it itself: faketime would start the run
+// as a child of its own, whose calls strace's counts would not follow.
+std::string faketimeLibrary() {
+    glob_t found {};
+    std::string library;
+    if (::glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0) library = found.gl_pathv[0];
+    ::globfree(&found);
+    return library;
+}
+
+// brennik under strace at noon UTC of a day.
+ProgramResult runTracedOn(const Board& board, const std::string& day, std::vector<std::string> options) {
+    std::vector<std::string> all = {"-E", "TZ=UTC", "-E", "LD_PRELOAD=" + faketimeLibrary(), "-E",
+                                    "FAKETIME=@" + day + " 12:00:00"};
+    all.insert(all.end(), options.begin(), options.end());
+    return runUnderStrace(board.dir.path, all);
+}
+
+// The run's new files are made without a name, the history's last of them:
+// its open as strace counts the opens, and its first write.
+struct NewFile {
+    int nthOpen = 0;
+    int nthWrite = 0;
+};
+
+NewFile lastNewFileOf(const std::vector<SystemCall>& calls) {
+    NewFile file;
+    auto made = std::find_if(calls.rbegin(), calls.rend(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+    });
+    if (made == calls.rend()) return file;
+    file.nthOpen = made->nth;
+    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
+    auto write = std::find_if(made.base(), calls.end(),
+                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
+    if (write != calls.end()) file.nthWrite = write->nth;
+    return file;
+}
+
+struct HistoryWriteCase {
+    friend void PrintTo(const HistoryWriteCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string control;
+    std::function<void(const Board&)> prepare;
+    // strace's options that make the failure, from the history's new file in
+    // a trace of the same run
+    std::function<std::vector<std::string>(const NewFile&)> injection;
+    std::string standardOutput;
+    std::string cause;  // the history's cause on the console, "" for none
+    bool kept;          // the history as it was
+};
+
+class UnwritableHistories : public testing::TestWithParam<HistoryWriteCase> {};
+
+// The bulletins are published whatever became of the history, and each file
+// that could not be made is told at its turn: status 1. A history not
+// written stays as it was, and nothing temporary is left.
+TEST_P(UnwritableHistories, AreToldAfterTheBulletinsWhichArePublished) {
+    const HistoryWriteCase& c = GetParam();
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    if (faketimeLibrary().empty()) GTEST_SKIP() << "no libfaketime here to preload";
+    // Two boards alike: one run undisturbed, its trace, then the other.
+    Board twin(smallBoard(), c.control), board(smallBoard(), c.control);
+    for (const Board* b : {&twin, &board}) {
+        writeFile(b->file(kHistory), bytesOf(aHistory()));
+        c.prepare(*b);
+    }
+    TempDir traces;
+    ProgramResult undisturbed = runTracedOn(twin, "2026-06-15", {"-o", traces.file("trace")});
+    if (straceRefused(undisturbed)) GTEST_SKIP() << "strace cannot trace here: " << undisturbed.standardError;
+    NewFile history = lastNewFileOf(systemCallsOf(readFile(traces.file("trace"))));
+    ASSERT_GT(history.nthOpen, 0);
+    ASSERT_GT(history.nthWrite, 0);
+
+    std::vector<std::string> options = {"-o", "/dev/null"};
+    for (const std::string& option : c.injection(history)) options.push_back(option);
+    ProgramResult result = runTracedOn(board, "2026-06-15", options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    if (!c.cause.empty()) {
+        EXPECT_NE(result.standardError.find("\r\nbrennik: BRENNIK.HST: " + c.cause + "\r\nDone.\r\n"),
+                  std::string::npos)
+            << result.standardError;
+    }
+    for (const std::string& name : kRenderings) EXPECT_TRUE(readFile(board.file(name)) == readFile(twin.file(name))) << name;
+    if (c.kept) {
+        EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory()));
+    } else {
+        EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-02", "2026-06-15"}));
+    }
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
+                                                       "BULLET01.BBS", "USER.DAT"}));
+}
+
+const std::string kMonthOnly = "PERIOD MONTH\n";
+const std::string kMonthAndJsonNowhere = "PERIOD MONTH\nJSON nodir/top.json\n";
+void nothingMore(const Board&) {}
+std::vector<std::string> noFault(const NewFile&) { return {}; }
+std::vector<std::string> renameFails(const NewFile&) {
+    return {"-P", "BRENNIK.HST", "-e", "trace=renameat", "-e", "inject=renameat:error=EIO:when=1"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnwritableHistories,
+    testing::Values(
+        // As DOS has a read-only file: the run reads it and never replaces it.
+        HistoryWriteCase{"ReadOnly", kMonthOnly,
+                         [](const Board& b) { ASSERT_EQ(::chmod(b.file(kHistory).c_str(), 0400), 0); }, noFault,
+                         "Open failure on BRENNIK.HST.\n", "Permission denied", true},
+        // Its unnamed file, and then one under a temporary name.
+        HistoryWriteCase{"ItsNewFileCannotBeMade", kMonthOnly, nothingMore,
+                         [](const NewFile& f) {
+                             return std::vector<std::string>{"-e", "inject=openat:error=ENOSPC:when=" +
+                                                                       std::to_string(f.nthOpen) + ".." +
+                                                                       std::to_string(f.nthOpen + 1)};
+                         },
+                         "Open failure on BRENNIK.HST.\n", "No space left on device", true},
+        HistoryWriteCase{"TheDiskFillsUp", kMonthOnly, nothingMore,
+                         [](const NewFile& f) {
+                             return std::vector<std::string>{"-e",
+                                                             "inject=write:error=ENOSPC:when=" + std::to_string(f.nthWrite)};
+                         },
+                         "Write Error on BRENNIK.HST.\n", "No space left on device", true},
+        HistoryWriteCase{"ItsRenameFails", kMonthOnly, nothingMore, renameFails, "Write Error on BRENNIK.HST.\n",
+                         "Input/output error", true},
+        HistoryWriteCase{"NeitherTheJsonFileNorTheHistory", kMonthAndJsonNowhere, nothingMore, renameFails,
+                         "Open error on nodir/top.json.\nWrite Error on BRENNIK.HST.\n", "Input/output error", true},
+        // Each file is on its own: the history is recorded all the same.
+        HistoryWriteCase{"TheJsonFileButNotTheHistory", kMonthAndJsonNowhere, nothingMore, noFault,
+                         "Open error on nodir/top.json.\n", "", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- User files a run cannot take ------------------------------------------------
+
+struct UntakenCase {
+    friend void PrintTo(const UntakenCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    off_t bytes;  // USER.DAT's size
+    bool withHistory;
+};
+
+class UntakenUserFiles : public testing::TestWithParam<UntakenCase> {};
+
+// A user file the candidate table cannot take ends a run with a period as it
+// ends one without: no snapshot is taken of it, and no history begun or
+// changed.
+TEST_P(UntakenUserFiles, EndARunWithAPeriodAsOneWithoutAndLeaveTheHistory) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    const UntakenCase& c = GetParam();
+    Board without(smallBoard(), ""), board(smallBoard(), "PERIOD MONTH\n");
+    for (const Board* b : {&without, &board}) ASSERT_EQ(::truncate(b->file("USER.DAT").c_str(), c.bytes), 0);
+    if (c.withHistory) writeFile(board.file(kHistory), bytesOf(aHistory()));
+    ProgramResult lifetime = runOn(without, "2026-06-15");
+    ProgramResult result = runOn(board, "2026-06-15");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, lifetime.standardOutput);
+    EXPECT_NE(result.standardOutput, "");
+    EXPECT_EQ(result.standardError.find("history"), std::string::npos) << result.standardError;
+    if (c.withHistory) {
+        EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory()));
+    } else {
+        EXPECT_FALSE(fileExists(board.file(kHistory)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UntakenUserFiles,
+                         testing::Values(UntakenCase{"EmptyOnTheFirstRun", 0, false},
+                                         UntakenCase{"EmptyWithAHistory", 0, true},
+                                         UntakenCase{"OneRecordTooManyOnTheFirstRun", 65536 * 1024, false},
+                                         UntakenCase{"OneRecordTooManyWithAHistory", 65536 * 1024, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- The rankings as JSON ----------------------------------------------------------
 
@@ -396,6 +678,7 @@ TEST(RankingsJson, KeepsEveryNameValidJsonInUtf8) {
         someone("BELL\a TAB\t DEL\x7f", 7, 0, 0),
         someone("SAME", 7, 0, 0),
         someone("</script>&amp;", 1, 0, 0),
+        someone("", 1, 0, 0),
     };
     Board board(users, "JSON www/top.json\nTITLE Caf\x82 \"Quotes\" \\\x1b\n");
     ASSERT_EQ(::mkdir(board.file("www").c_str(), 0755), 0);
@@ -411,7 +694,8 @@ TEST(RankingsJson, KeepsEveryNameValidJsonInUtf8) {
     // Equal counts share their rank.
     EXPECT_NE(json.find("{\"rank\": 3, \"name\": \"BELL? TAB? DEL?\", \"calls\": 7},\n"
                         "    {\"rank\": 3, \"name\": \"SAME\", \"calls\": 7},\n"
-                        "    {\"rank\": 5, \"name\": \"</script>&amp;\", \"calls\": 1}\n  ]"),
+                        "    {\"rank\": 5, \"name\": \"</script>&amp;\", \"calls\": 1},\n"
+                        "    {\"rank\": 5, \"name\": \"\", \"calls\": 1}\n  ]"),
               std::string::npos)
         << json;
     for (char c : json) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
