@@ -7,7 +7,6 @@
 // cannot have it preloaded, and skips what needs it.
 
 #include <fcntl.h>
-#include <glob.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -492,23 +491,19 @@ TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
 
 // ---- A history that cannot be written ----------------------------------------------
 
-// Where Debian keeps the library faketime preloads; empty where there is
-// none. A run under strace preloads it itself: faketime would start the run
-// as a child of its own, whose calls strace's counts would not follow.
-std::string faketimeLibrary() {
-    glob_t found {};
-    std::string library;
-    if (::glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0) library = found.gl_pathv[0];
-    ::globfree(&found);
-    return library;
-}
-
 // brennik under strace at noon UTC of a day.
 ProgramResult runTracedOn(const Board& board, const std::string& day, std::vector<std::string> options) {
-    std::vector<std::string> all = {"-E", "TZ=UTC", "-E", "LD_PRELOAD=" + faketimeLibrary(), "-E",
-                                    "FAKETIME=@" + day + " 12:00:00"};
-    all.insert(all.end(), options.begin(), options.end());
-    return runUnderStrace(board.dir.path, all);
+    EnvironmentVariable zone("TZ", "UTC");
+    return runUnderStraceAt(board.dir.path, "@" + day + " 12:00:00", std::move(options));
+}
+
+// brennik's own trace among those of strace -ff: the one with its first own call.
+std::string traceOfBrennik(const TempDir& traces) {
+    for (const std::string& name : listDirectory(traces.path)) {
+        std::string trace = readFile(traces.file(name));
+        if (trace.find("fcntl(0, F_GETFD") != std::string::npos) return trace;
+    }
+    return "";
 }
 
 // The run's new files are made without a name, the history's last of them:
@@ -554,7 +549,6 @@ TEST_P(UnwritableHistories, AreToldAfterTheBulletinsWhichArePublished) {
     const HistoryWriteCase& c = GetParam();
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
-    if (faketimeLibrary().empty()) GTEST_SKIP() << "no libfaketime here to preload";
     // Two boards alike: one run undisturbed, its trace, then the other.
     Board twin(smallBoard(), c.control), board(smallBoard(), c.control);
     for (const Board* b : {&twin, &board}) {
@@ -562,9 +556,9 @@ TEST_P(UnwritableHistories, AreToldAfterTheBulletinsWhichArePublished) {
         c.prepare(*b);
     }
     TempDir traces;
-    ProgramResult undisturbed = runTracedOn(twin, "2026-06-15", {"-o", traces.file("trace")});
+    ProgramResult undisturbed = runTracedOn(twin, "2026-06-15", {"-ff", "-o", traces.file("trace")});
     if (straceRefused(undisturbed)) GTEST_SKIP() << "strace cannot trace here: " << undisturbed.standardError;
-    NewFile history = lastNewFileOf(systemCallsOf(readFile(traces.file("trace"))));
+    NewFile history = lastNewFileOf(systemCallsOf(traceOfBrennik(traces)));
     ASSERT_GT(history.nthOpen, 0);
     ASSERT_GT(history.nthWrite, 0);
 

@@ -297,7 +297,9 @@ std::uint32_t crc32Of(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::uint32_t u32In(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) value = value << 8 | bytes[at + i];
+    return value;
 }
 
 void putU32In(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
