@@ -656,6 +656,39 @@ INSTANTIATE_TEST_SUITE_P(Readers, Trickling,
                          testing::Values(TrickleCase{"ToTheEnd", 0}, TrickleCase{"UntilLittleIsLeftOfItsTime", 3}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A device that is always ready and yet takes nothing (every write "would
+// block") gets the total time and no more: the real program, on a clock that
+// faketime runs a thousand times faster, so that its minute passes in a
+// moment; a run that never gave up would be ended by the timeout.
+TEST(Waits, ADeviceAlwaysReadyThatTakesNothingIsGivenTheTotalTime) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes a device of its own here";
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make the device refuse";
+    if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
+    if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
+    Board board;
+    const std::string device = ownNullDevice(board.file("dev"));
+    ASSERT_NE(device, "/dev/null");
+    ASSERT_EQ(::symlink("dev/null", board.file("BULLET01.ASC").c_str()), 0);
+    ProgramResult result = runProgram(
+        "/usr/bin/timeout",
+        {"60", "/usr/bin/strace", "-f", "-o", "/dev/null", "-P", device, "-e", "trace=write,poll", "-e",
+         "inject=write:error=EAGAIN", "-e", "inject=poll:retval=1", "/usr/bin/faketime", "-f", "+0 x1000",
+         BRENNIK_BINARY_FOR_TESTS},
+        board.dir.path);
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
+    EXPECT_NE(result.standardError.find("brennik: BULLET01.ASC: its reader takes too long\r\n"), std::string::npos)
+        << result.standardError;
+    Board reference;
+    ASSERT_EQ(reference.run().status, 0);
+    for (const char* name : {"BULLET01.ANS", "BULLET01.BBS"})
+        EXPECT_EQ(readFile(board.file(name)), readFile(reference.file(name))) << name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
 TEST(Waits, AFifoAsTheControlFileIsRefusedAtOnce) {
     Board board;
     ::unlink(board.file("BRENNIK.CTL").c_str());
