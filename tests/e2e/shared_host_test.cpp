@@ -407,7 +407,9 @@ TEST(ConcurrentRuns, TheProgramGivesUpAfterItsOwnWait) {
     for (const std::string& name : kRenderings) writeFile(busy.file(name), "old");
     File holder(::open(busy.dir.path.c_str(), O_RDONLY | O_DIRECTORY));
     ASSERT_EQ(::flock(holder.fd, LOCK_SH), 0);
-    ProgramResult result = runProgram("/usr/bin/faketime", {"-f", "+0 x1000", BRENNIK_BINARY_FOR_TESTS}, busy.dir.path);
+    // A run that never gave up would be ended by the timeout.
+    ProgramResult result =
+        runProgram("/usr/bin/timeout", {"60", "/usr/bin/faketime", "-f", "+0 x1000", BRENNIK_BINARY_FOR_TESTS}, busy.dir.path);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Error: Another run holds this directory.\n");
     EXPECT_NE(result.standardError.find(kWaiting), std::string::npos) << result.standardError;
