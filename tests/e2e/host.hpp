@@ -48,9 +48,9 @@ ProgramResult runUnderStrace(const std::string& directory, std::vector<std::stri
                              const std::vector<std::string>& arguments = {});
 bool straceRefused(const ProgramResult& result);
 
-// The same at a time faketime gives ("@2026-06-15 12:00:00", "+0 x1000"):
-// faketime starts brennik as a child of its own, which strace follows and
-// counts on its own. (Preloaded without faketime, its library keeps a
+// brennik under strace as runUnderStrace runs it, at a time faketime gives
+// ("@2026-06-15 12:00:00", "+0 x1000"): faketime starts brennik as a child of
+// its own, which strace follows and counts on its own. (Preloaded without faketime, its library keeps a
 // semaphore that a confined run cannot remove, and a later faketime of that
 // process number would fail.)
 ProgramResult runUnderStraceAt(const std::string& directory, const std::string& when, std::vector<std::string> options,
