@@ -2,13 +2,12 @@
 // The rankings as JSON, the one writer of the format: a web site shows what
 // the bulletin lists without having to read a bulletin. Names and the title
 // are code page 437 bytes and become UTF-8; whatever they hold, every string
-// is escaped so that the file stays JSON, and control bytes never reach it
-// as they are.
+// is escaped so that the file stays JSON, and control bytes reach it as "?",
+// as they reach the bulletins.
 
 #include "bulletin/rankings_json.hpp"
 
 #include <array>
-#include <cstdio>
 
 #include "core/control_bytes.hpp"
 #include "core/cp437.hpp"
@@ -28,20 +27,16 @@ constexpr std::array<CategoryJson, 3> kCategoryJson = {{{Category::Callers, "cal
                                                         {Category::Downloaders, "downloaders", "kilobytes"},
                                                         {Category::Uploaders, "uploaders", "kilobytes"}}};
 
-// Code page 437 text as a JSON string.
+// Code page 437 text as a JSON string, its control bytes shown as "?".
 std::string jsonString(std::string_view cp437Text) {
     std::string out = "\"";
     for (char c : cp437Text) {
-        auto byte = static_cast<std::uint8_t>(c);
+        std::uint8_t byte = withoutControl(static_cast<std::uint8_t>(c));
         if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
+            out += static_cast<char>(byte);
         } else if (byte < 0x80) {
-            out += c;
+            out += static_cast<char>(byte);
         } else {
             out += cp437::glyph(byte);
         }
@@ -53,12 +48,6 @@ std::string jsonString(std::string_view cp437Text) {
 std::string_view trimmedName(std::string_view name) {
     std::size_t end = name.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
-}
-
-const IndexFile& indexOf(const IndexFiles& indexFiles, Category category) {
-    for (const IndexFile& index : indexFiles)
-        if (index.category == category) return index;
-    return indexFiles.front();
 }
 
 void addRanking(std::string& out, const CategoryJson& facts, const IndexFile& index, unsigned listLength) {
@@ -83,12 +72,13 @@ void addRanking(std::string& out, const CategoryJson& facts, const IndexFile& in
 
 std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles) {
     std::string out = "{\n";
-    out += "  \"title\": " + jsonString(withoutControl(heading.title)) + ",\n";
+    out += "  \"title\": " + jsonString(heading.title) + ",\n";
     out += "  \"time\": " + jsonString(heading.time) + ",\n";
     out += "  \"period\": " + jsonString(periodText(heading.period)) + ",\n";
     out += "  \"from\": " + (heading.from ? jsonString(isoDate(*heading.from)) : std::string("null")) + ",\n";
     for (const CategoryJson& facts : kCategoryJson) {
-        addRanking(out, facts, indexOf(indexFiles, facts.category), heading.listLength);
+        for (const IndexFile& index : indexFiles)
+            if (index.category == facts.category) addRanking(out, facts, index, heading.listLength);
         out += &facts == &kCategoryJson.back() ? "\n" : ",\n";
     }
     return out + "}\n";

@@ -5,6 +5,7 @@
 
 #include "core/calendar.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,8 +83,13 @@ std::optional<Day> parseIsoDate(std::string_view text) {
 }
 
 RunClock runClockOf(const LocalTime& local) {
+    // A day before or after those the program takes (a clock never set, in a
+    // zone west of UTC; a faked one) counts as the nearest of them, so that a
+    // history the run records is one that later runs can read. The year is
+    // brought near first, so that no year makes the count of days overflow.
+    auto year = static_cast<std::int32_t>(std::clamp(local.year, 1969L, 10000L));
     RunClock clock;
-    clock.today = dayOf(CivilDate{local.year, local.month, local.day});
+    clock.today = std::clamp(dayOf(CivilDate{year, local.month, local.day}), kFirstDay, kLastDay);
     long offset = local.offsetSeconds / 60;
     char sign = offset < 0 ? '-' : '+';
     offset = std::labs(offset);

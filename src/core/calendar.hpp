@@ -14,6 +14,11 @@ namespace brennik {
 // takes its day once from the clock; everything below the run is given it.
 using Day = std::int32_t;
 
+// The days the program takes: 1970-01-01 to the end of 9999, each of them a
+// date of four-digit year.
+inline constexpr Day kFirstDay = 0;
+inline constexpr Day kLastDay = 2932896;
+
 struct CivilDate {
     std::int32_t year = 1970;
     unsigned month = 1;  // 1 to 12

@@ -14,11 +14,13 @@ LocalTime readClock() {
     std::time_t now = std::time(nullptr);
     std::tm local {};
     if (::localtime_r(&now, &local) == nullptr) {
-        // A time the C library cannot break down: taken as UTC.
-        ::gmtime_r(&now, &local);
-        local.tm_gmtoff = 0;
+        // A time whose year the C library cannot count (billions of years
+        // away, as only a faked clock is) is taken as the epoch, in UTC.
+        local = std::tm{};
+        local.tm_year = 70;
+        local.tm_mday = 1;
     }
-    return LocalTime{local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+    return LocalTime{local.tm_year + 1900L, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
                      local.tm_hour, local.tm_min, local.tm_sec, local.tm_gmtoff};
 }
 

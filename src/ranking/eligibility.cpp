@@ -24,10 +24,9 @@ bool listable(const UserRecord& record, std::uint32_t recordNumber, const RunSet
     return true;
 }
 
-// What a total grew by: from the snapshot's, or from zero where there is
-// none or it fell below it. A K total of 0 or below has nothing to count.
+// What a total above zero grew by: from the snapshot's, or from zero where
+// there is none or it fell below it.
 std::uint32_t grownBy(std::int64_t now, std::optional<std::int64_t> then) {
-    if (now <= 0) return 0;
     std::int64_t from = then ? std::max<std::int64_t>(*then, 0) : 0;
     return static_cast<std::uint32_t>(now >= from ? now - from : now);
 }

@@ -8,7 +8,6 @@
 #include "ranking/history.hpp"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/error_text.hpp"
 
@@ -127,10 +126,9 @@ PeriodStart planPeriod(const HistoryContent& history, const Period& period, Day 
     return start;
 }
 
-void openHistoryUpdate(HistoryUpdate& update, const HistoryFile& history) {
+void openHistoryUpdate(HistoryUpdate& update, const Place& place) {
     update.file.ownerOnly = true;
-    update.opened = history.place && openReplacement(update.file, *history.place);
-    if (!update.opened && !history.place) update.file.error = ENOENT;
+    update.opened = openReplacement(update.file, place);
 }
 
 std::optional<Failure> writeHistoryUpdate(HistoryUpdate& update, const std::vector<std::uint8_t>& bytes) {

@@ -60,13 +60,14 @@ struct PeriodStart {
 PeriodStart planPeriod(const HistoryContent& history, const Period& period, Day today,
                        std::optional<Snapshot> todays);
 
-// The history's new content, opened while files may still be opened, and
-// put in place of the old one once written: private to its owner when new.
+// The history's new content, opened at the history's place while files may
+// still be opened, and put in place of the old one once written: private to
+// its owner when new.
 struct HistoryUpdate {
     ReplacementFile file;
     bool opened = false;
 };
-void openHistoryUpdate(HistoryUpdate& update, const HistoryFile& history);
+void openHistoryUpdate(HistoryUpdate& update, const Place& place);
 
 // Writes the content and puts it in place; what is to be told when that
 // failed ("Open failure on BRENNIK.HST.", "Write Error on BRENNIK.HST.").

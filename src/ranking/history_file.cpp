@@ -8,7 +8,8 @@
 //    18   2  sections, 1 to 31: one for each day kept
 //    20   4  CRC-32 of bytes 0 to 19
 //   a section for each day, in order of the days
-//     0   4  day, counted from 1970-01-01 on the local calendar
+//     0   4  day, counted from 1970-01-01 (day 0) on the local calendar,
+//            to the end of 9999 at most
 //     4   4  users n: the first section holds every user (65,535 at most),
 //            a later one what changed since the section before it
 //     8  48n users, ordered by name, each name once
@@ -156,7 +157,7 @@ std::optional<HistoryFault> readSection(std::span<const std::uint8_t> file, std:
     auto whole = file.subspan(at, size);
     if (!checksumHolds(whole.first(size - kCrcSize), u32At(whole, size - kCrcSize))) return damagedAt(at);
     Day day = static_cast<Day>(u32At(whole, kDayAt));
-    if (day < 0 || day > kLastHistoryDay || (dayBefore && day <= *dayBefore)) return damagedAt(at + kDayAt);
+    if (day < kFirstDay || day > kLastDay || (dayBefore && day <= *dayBefore)) return damagedAt(at + kDayAt);
     section = HistorySection{day, whole, whole.subspan(kSectionHead, std::size_t{users} * kUserSize),
                              at + kSectionHead};
     for (std::size_t i = 0; i < users; ++i) {

@@ -22,9 +22,6 @@ namespace brennik {
 // new, users gone), so it grows with the users who called, not with the days.
 inline constexpr std::string_view kHistoryFileName = "BRENNIK.HST";
 
-// The last day a history can name: the end of 9999.
-inline constexpr Day kLastHistoryDay = 2932896;
-
 // Why a history cannot be read.
 struct HistoryFault {
     enum class Kind { Foreign, Newer, Damaged };

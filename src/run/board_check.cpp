@@ -6,6 +6,7 @@
 
 #include "run/board_check.hpp"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -42,13 +43,16 @@ std::optional<std::string> placeNote(const RunSettings& settings, const Bulletin
     return std::nullopt;
 }
 
-// The same for the JSON file's place, at its JSON line.
+// The same for the JSON file's place, at its JSON line: a directory part
+// missing, or what else the run would say of the name (".", a loop of links).
 std::optional<std::string> jsonPlaceNote(const JsonPlace& place) {
     if (!place.wanted || place.of) return std::nullopt;
     if (place.error == kUntrustedControlFile) return "JSON: outside the board, and " + errorText(kUntrustedControlFile);
     std::string_view name = place.name;
     std::size_t slash = name.rfind('/');
-    return "JSON: directory " + quoted(name.substr(0, slash == std::string_view::npos ? 0 : slash)) + " not found";
+    if (slash == std::string_view::npos || (place.error != ENOENT && place.error != ENOTDIR))
+        return "JSON: " + errorText(place.error);
+    return "JSON: directory " + quoted(name.substr(0, slash)) + " not found";
 }
 
 // A user file the run could not size its candidate table by.

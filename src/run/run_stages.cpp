@@ -135,7 +135,8 @@ void openBulletins(Bulletins& bulletins, const RunSettings& settings, const Bull
         openBulletin(bulletins.of[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
     }
     if (records.json.wanted) openBulletin(bulletins.json, records.json.of, records.json.error, records.json.name);
-    if (recording(records)) openHistoryUpdate(bulletins.history, records.history);
+    // A run records only with the history's place found, and confined to it.
+    if (recording(records)) openHistoryUpdate(bulletins.history, *records.history.place);
 }
 
 void confineToOpenFiles() {

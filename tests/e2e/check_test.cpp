@@ -194,6 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ABareJson", "JSON\n", told(1, "JSON without a value: no JSON file is written"), ""},
         CheckCase{"AJsonPlaceWithoutItsDirectory", "TITLE x\nJSON nodir/top.json\n",
                   told(2, "JSON: directory \"nodir\" not found"), std::nullopt, "Open error on nodir/top.json.\n"},
+        CheckCase{"AJsonPlaceInADirectoryThatIsAFile", "JSON USER.DAT/top.json\n",
+                  told(1, "JSON: directory \"USER.DAT\" not found"), std::nullopt, "Open error on USER.DAT/top.json.\n"},
+        // No directory part to miss: what the run says of the name itself.
+        CheckCase{"AJsonPlaceThatIsADirectory", "JSON .\n", told(1, "JSON: Is a directory"), std::nullopt,
+                  "Open error on ..\n"},
+        CheckCase{"AJsonPlaceThatIsADirectoryBelowOne", "JSON ./..\n", told(1, "JSON: Is a directory"), std::nullopt,
+                  "Open error on ./...\n"},
         CheckCase{"LinesInOrder", "FRAME 9\nPATH nodir/TOP\nTITEL\nFRAME 10\n",
                   told(2, "PATH: directory \"nodir\" not found") +
                       told(3, "unknown keyword \"TITEL\" (did you mean TITLE?)") + told(4, "FRAME overrides line 1"),
@@ -245,11 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckOfTrust, TellsAPathOutsideTheBoardThatAnotherAccountsFileMayNotSteer) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give the control file to another account here";
     TempDir elsewhere;
+    const std::string untrusted = "outside the board, and the control file may be changed by another account\n";
     for (const auto& [path, told] : std::vector<std::pair<std::string, std::string>>{
-             {elsewhere.file("TOP"), "BRENNIK.CTL:1: PATH: outside the board, and the control file may be changed by "
-                                     "another account\n"},
-             {"TOP", ""}}) {
-        Board board(smallBoard(), "PATH " + path + "\n");
+             {"PATH " + elsewhere.file("TOP"), "BRENNIK.CTL:1: PATH: " + untrusted},
+             {"PATH TOP", ""},
+             {"JSON " + elsewhere.file("top.json"), "BRENNIK.CTL:1: JSON: " + untrusted},
+             {"JSON top.json", ""}}) {
+        Board board(smallBoard(), path + "\n");
         ASSERT_EQ(::chown(board.file("BRENNIK.CTL").c_str(), 65534, 65534), 0);
         ProgramResult result = board.run({"--check"});
         EXPECT_EQ(result.standardOutput, told) << path;

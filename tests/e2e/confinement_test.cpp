@@ -521,5 +521,61 @@ INSTANTIATE_TEST_SUITE_P(
                          kBoardAfterARun}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The rules of a run are the board's, then its destinations' in order: the
+// three bulletins, the JSON file, the history. A JSON file whose place takes
+// no rule is given up alone, as a bulletin's is; a history's ends the run
+// before anything is written, since the run could not record what it counts.
+struct RefusedPlaceCase {
+    friend void PrintTo(const RefusedPlaceCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string control;
+    int rule;  // the one that fails, as strace counts them
+    std::string standardOutput, console;
+    bool published;  // the bulletins
+    std::vector<std::string> files;
+};
+
+class RefusedPlaces : public testing::TestWithParam<RefusedPlaceCase> {};
+
+TEST_P(RefusedPlaces, GiveUpTheirFileAndNeverRunUnconfined) {
+    const RefusedPlaceCase& c = GetParam();
+    if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a rule fail";
+    Board board(smallBoard(), c.control);
+    for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
+    const std::string history = "a history that is never read";
+    if (c.control.find("PERIOD") != std::string::npos) writeFile(board.file("BRENNIK.HST"), history);
+    ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e",
+                                                        "inject=landlock_add_rule:error=EINVAL:when=" +
+                                                            std::to_string(c.rule)});
+    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, c.standardOutput);
+    EXPECT_NE(run.standardError.find(c.console), std::string::npos) << run.standardError;
+    Bulletins reference = Bulletins::ofARun(smallBoard());
+    for (const std::string& name : kRenderings)
+        EXPECT_EQ(readFile(board.file(name)), c.published ? reference[name] : "old") << name;
+    if (fileExists(board.file("BRENNIK.HST"))) {
+        EXPECT_EQ(readFile(board.file("BRENNIK.HST")), history);
+    }
+    EXPECT_EQ(board.files(), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, RefusedPlaces,
+    testing::Values(RefusedPlaceCase{"TheJsonFilesPlace", "JSON top.json\n", 5, "Open error on top.json.\n",
+                                     "\r\nbrennik: top.json: the run cannot be confined to this place\r\nDone.\r\n",
+                                     true, kBoardAfterARun},
+                    RefusedPlaceCase{"TheHistorysPlace", "PERIOD MONTH\n", 5, kCannotConfine,
+                                     "\r\nbrennik: Landlock: the run cannot be confined to this place\r\n", false,
+                                     {"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                      "USER.DAT"}},
+                    RefusedPlaceCase{"TheHistorysPlaceAfterTheJsonFiles", "PERIOD MONTH\nJSON top.json\n", 6,
+                                     kCannotConfine,
+                                     "\r\nbrennik: Landlock: the run cannot be confined to this place\r\n", false,
+                                     {"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
+                                      "USER.DAT"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace brennik::test

@@ -77,6 +77,15 @@ ProgramResult runUnderStrace(const std::string& directory, std::vector<std::stri
     return runProgram("/usr/bin/strace", options, directory);
 }
 
+ProgramResult runUnderStraceAt(const std::string& directory, const std::string& when, std::vector<std::string> options,
+                               const std::vector<std::string>& arguments) {
+    options.insert(options.begin(), "-f");
+    options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/faketime", "-f", when,
+                                   BRENNIK_BINARY_FOR_TESTS});
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/strace", options, directory);
+}
+
 // The system calls of a run from its first own one (the check of the standard
 // streams; before it the loader and the C library start the process), each as
 // strace's injection names it: the call and which of its kind it is, as

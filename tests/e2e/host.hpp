@@ -48,6 +48,14 @@ ProgramResult runUnderStrace(const std::string& directory, std::vector<std::stri
                              const std::vector<std::string>& arguments = {});
 bool straceRefused(const ProgramResult& result);
 
+// brennik under strace as runUnderStrace runs it, at a time faketime gives
+// ("@2026-06-15 12:00:00", "+0 x1000"): faketime starts brennik as a child of
+// its own, which strace follows and counts on its own. (Preloaded without faketime, its library keeps a
+// semaphore that a confined run cannot remove, and a later faketime of that
+// process number would fail.)
+ProgramResult runUnderStraceAt(const std::string& directory, const std::string& when, std::vector<std::string> options,
+                               const std::vector<std::string>& arguments = {});
+
 // One system call of a traced run, as strace's injection names it: the call
 // and which of its kind it is (strace counts each call on its own), and the
 // trace's line of it.

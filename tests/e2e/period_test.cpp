@@ -9,9 +9,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "core/calendar.hpp"
 #include "e2e/board.hpp"
@@ -32,12 +36,19 @@ std::string whyNoDate() {
     return "";
 }
 
-// A run of brennik at noon UTC of a day, as faketime sets the clock.
-ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {}) {
-    EnvironmentVariable zone("TZ", "UTC");
-    std::vector<std::string> all = {"-f", "@" + day + " 12:00:00", BRENNIK_BINARY_FOR_TESTS};
+// A run of brennik in a time zone, at a time as faketime takes it: "@" and
+// the local date and time, or "+" and the seconds past the real clock.
+ProgramResult runAt(const Board& board, const std::string& timeZone, const std::string& when,
+                    std::vector<std::string> arguments = {}) {
+    EnvironmentVariable zone("TZ", timeZone);
+    std::vector<std::string> all = {"-f", when, BRENNIK_BINARY_FOR_TESTS};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return runProgram("/usr/bin/faketime", all, board.dir.path);
+}
+
+// A run of brennik at noon UTC of a day.
+ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {}) {
+    return runAt(board, "UTC", "@" + day + " 12:00:00", std::move(arguments));
 }
 
 // The JSON files against the schema, by Debian's python3-jsonschema.
@@ -187,6 +198,56 @@ TEST(Periods, NodesAtOnceEachPublishWhatOneRunDoesAndTheHistoryHoldsOneSnapshotA
                                                        "BULLET01.BBS", "USER.DAT", "top.json"}));
 }
 
+// ---- The run's day -----------------------------------------------------------------
+
+struct ClockCase {
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string zone, when;
+    std::string time;  // the JSON file's time, up to its end where that is given
+    std::string timeEnd;
+    std::string day;   // the day of the first snapshot, and the day counted from
+};
+
+class Clocks : public testing::TestWithParam<ClockCase> {};
+
+// A day is the local calendar's, and its offset goes with the time; a clock
+// outside the days the program takes counts as on the nearest of them, so
+// that the history it starts is one a later run can read.
+TEST_P(Clocks, DateTheRunByTheLocalCalendarWithinTheDaysTaken) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    const ClockCase& c = GetParam();
+    Board board(smallBoard(), "PERIOD MONTH\nJSON top.json\n");
+    ProgramResult result = runAt(board, c.zone, c.when);
+    ASSERT_EQ(result.status, 0) << result.standardOutput << result.standardError;
+    std::string json = readFile(board.file("top.json"));
+    EXPECT_NE(json.find("  \"time\": \"" + c.time), std::string::npos) << json;
+    EXPECT_NE(json.find(c.timeEnd + "\",\n  \"period\": \"MONTH\",\n  \"from\": \"" + c.day + "\","), std::string::npos)
+        << json;
+    expectValidJson({board.file("top.json")});
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{c.day});
+
+    ProgramResult later = runOn(board, "2026-06-15");
+    EXPECT_EQ(later.status, 0) << later.standardOutput << later.standardError;
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-15"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Clocks,
+    testing::Values(
+        // Already July in UTC, still June here.
+        ClockCase{"WestOfUtc", "<-0530>5:30", "@2026-06-30 23:30:00", "2026-06-30T23:30:00-05:30", "", "2026-06-30"},
+        // Still June in UTC, July here.
+        ClockCase{"EastOfUtc", "<+14>-14", "@2026-07-01 00:30:00", "2026-07-01T00:30:00+14:00", "", "2026-07-01"},
+        // A board whose clock was never set starts at the epoch: west of
+        // UTC, the evening before.
+        ClockCase{"NeverSetWestOfUtc", "EST5", "@1969-12-31 20:00:00", "1970-01-01T20:00:00-05:00", "", "1970-01-01"},
+        ClockCase{"PastTheLastDay", "UTC", "+300000000000", "9999-12-31T", "+00:00", "9999-12-31"},
+        // Past any year the C library counts.
+        ClockCase{"PastTheYearsOfTheCLibrary", "UTC", "+67768036191676800", "1970-01-01T00:00:00+00:00", "",
+                  "1970-01-01"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // ---- Lifetime totals: the default -------------------------------------------------
 
 struct DefaultCase {
@@ -324,8 +385,374 @@ TEST(UnreadableHistory, ALinkOfAnotherAccountIsNotFollowed) {
     EXPECT_EQ(result.standardOutput, "Open failure on BRENNIK.HST.\n");
     EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: a symbolic link of another account\r\n"),
               std::string::npos);
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: a symbolic link of another account\n");
     EXPECT_EQ(readFile(elsewhere.file("secret")), bytesOf(aHistory()));
 }
+
+struct UnopenableCase {
+    friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::function<void(const Board&)> make;  // what stands under the history's name
+    std::string cause;
+};
+
+class UnopenableHistories : public testing::TestWithParam<UnopenableCase> {};
+
+// What is no history file to read ends the run before anything is written,
+// and a check says the same; it stays as it was.
+TEST_P(UnopenableHistories, EndTheRunAndAreToldByACheck) {
+    const UnopenableCase& c = GetParam();
+    Board board(smallBoard(), "PERIOD DAYS 7\n");
+    c.make(board);
+    struct stat before {};
+    ASSERT_EQ(::lstat(board.file(kHistory).c_str(), &before), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open failure on BRENNIK.HST.\n");
+    EXPECT_NE(result.standardError.find("\r\nbrennik: BRENNIK.HST: " + c.cause + "\r\n"), std::string::npos)
+        << result.standardError;
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: " + c.cause + "\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat(board.file(kHistory).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    std::vector<std::string> files = {"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"};
+    if (fileExists(board.file("days"))) files.push_back("days");
+    EXPECT_EQ(board.files(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, UnopenableHistories,
+    testing::Values(UnopenableCase{"ADirectory",
+                                   [](const Board& b) { ASSERT_EQ(::mkdir(b.file(kHistory).c_str(), 0755), 0); },
+                                   "Is a directory"},
+                    UnopenableCase{"AFifo", [](const Board& b) { ASSERT_EQ(::mkfifo(b.file(kHistory).c_str(), 0600), 0); },
+                                   "not a regular file"},
+                    UnopenableCase{"ALinkToADirectory",
+                                   [](const Board& b) {
+                                       ASSERT_EQ(::mkdir(b.file("days").c_str(), 0755), 0);
+                                       ASSERT_EQ(::symlink("days", b.file(kHistory).c_str()), 0);
+                                   },
+                                   "Is a directory"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A history the running account may not read is not read: the run ends
+// there, and a check of that account says why.
+TEST(UnreadableHistory, OfAnotherAccountEndsTheRunOfAnOrdinaryAccount) {
+    Unprivileged user;
+    if (!user.possible) GTEST_SKIP() << user.why;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a file the running account may not read";
+    Board board(smallBoard(), "PERIOD MONTH\n");
+    writeFile(board.file(kHistory), bytesOf(aHistory()));
+    openToEveryone(board);
+    ASSERT_EQ(::chmod(board.file(kHistory).c_str(), 0600), 0);
+    ProgramResult result = user.run(board, {});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open failure on BRENNIK.HST.\n");
+    EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: Permission denied\r\n"), std::string::npos)
+        << result.standardError;
+    ProgramResult check = user.run(board, {"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: Permission denied\n");
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory()));
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"}));
+}
+
+// The disk fails as the history is read: its size, or its bytes. The run
+// ends with a Read Error before it writes anything; a check says the same.
+TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
+    // Of the calls on the history: the resolver's look, the open's own look
+    // at what it opened, the confinement's look, then its size, then its read.
+    for (const char* injection : {"inject=newfstatat:error=EIO:when=4", "inject=pread64:error=EIO:when=1"}) {
+        Board board(smallBoard(), "PERIOD MONTH\n");
+        writeFile(board.file(kHistory), bytesOf(aHistory()));
+        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", kHistory, "-e", injection});
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        EXPECT_EQ(result.status, 1) << injection;
+        EXPECT_EQ(result.standardOutput, "Read Error on BRENNIK.HST.\n") << injection;
+        EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: Input/output error\r\n"), std::string::npos)
+            << injection << ": " << result.standardError;
+        EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory())) << injection;
+        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"})) << injection;
+    }
+    // A check looks at the history once and opens it: its size is the
+    // third look, its read the first.
+    for (const char* injection : {"inject=newfstatat:error=EIO:when=3", "inject=pread64:error=EIO:when=1"}) {
+        Board board(smallBoard(), "PERIOD MONTH\n");
+        writeFile(board.file(kHistory), bytesOf(aHistory()));
+        ProgramResult check =
+            runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", kHistory, "-e", injection}, {"--check"});
+        EXPECT_EQ(check.status, 1) << injection;
+        EXPECT_EQ(check.standardOutput, "BRENNIK.HST: Input/output error\n") << injection;
+    }
+}
+
+// ---- A history that cannot be written ----------------------------------------------
+
+// brennik under strace at noon UTC of a day.
+ProgramResult runTracedOn(const Board& board, const std::string& day, std::vector<std::string> options) {
+    EnvironmentVariable zone("TZ", "UTC");
+    return runUnderStraceAt(board.dir.path, "@" + day + " 12:00:00", std::move(options));
+}
+
+// brennik's own trace among those of strace -ff: the one with its first own call.
+std::string traceOfBrennik(const TempDir& traces) {
+    for (const std::string& name : listDirectory(traces.path)) {
+        std::string trace = readFile(traces.file(name));
+        if (trace.find("fcntl(0, F_GETFD") != std::string::npos) return trace;
+    }
+    return "";
+}
+
+// The run's new files are made without a name, the history's last of them:
+// its open as strace counts the opens, and its first write.
+struct NewFile {
+    int nthOpen = 0;
+    int nthWrite = 0;
+};
+
+NewFile lastNewFileOf(const std::vector<SystemCall>& calls) {
+    NewFile file;
+    auto made = std::find_if(calls.rbegin(), calls.rend(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+    });
+    if (made == calls.rend()) return file;
+    file.nthOpen = made->nth;
+    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
+    auto write = std::find_if(made.base(), calls.end(),
+                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
+    if (write != calls.end()) file.nthWrite = write->nth;
+    return file;
+}
+
+struct HistoryWriteCase {
+    friend void PrintTo(const HistoryWriteCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string control;
+    std::function<void(const Board&)> prepare;
+    // strace's options that make the failure, from the history's new file in
+    // a trace of the same run
+    std::function<std::vector<std::string>(const NewFile&)> injection;
+    std::string standardOutput;
+    std::string cause;  // the history's cause on the console, "" for none
+    bool kept;          // the history as it was
+};
+
+class UnwritableHistories : public testing::TestWithParam<HistoryWriteCase> {};
+
+// The bulletins are published whatever became of the history, and each file
+// that could not be made is told at its turn: status 1. A history not
+// written stays as it was, and nothing temporary is left.
+TEST_P(UnwritableHistories, AreToldAfterTheBulletinsWhichArePublished) {
+    const HistoryWriteCase& c = GetParam();
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    // Two boards alike: one run undisturbed, its trace, then the other.
+    Board twin(smallBoard(), c.control), board(smallBoard(), c.control);
+    for (const Board* b : {&twin, &board}) {
+        writeFile(b->file(kHistory), bytesOf(aHistory()));
+        c.prepare(*b);
+    }
+    TempDir traces;
+    ProgramResult undisturbed = runTracedOn(twin, "2026-06-15", {"-ff", "-o", traces.file("trace")});
+    if (straceRefused(undisturbed)) GTEST_SKIP() << "strace cannot trace here: " << undisturbed.standardError;
+    NewFile history = lastNewFileOf(systemCallsOf(traceOfBrennik(traces)));
+    ASSERT_GT(history.nthOpen, 0);
+    ASSERT_GT(history.nthWrite, 0);
+
+    std::vector<std::string> options = {"-o", "/dev/null"};
+    for (const std::string& option : c.injection(history)) options.push_back(option);
+    ProgramResult result = runTracedOn(board, "2026-06-15", options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    if (!c.cause.empty()) {
+        EXPECT_NE(result.standardError.find("\r\nbrennik: BRENNIK.HST: " + c.cause + "\r\nDone.\r\n"),
+                  std::string::npos)
+            << result.standardError;
+    }
+    for (const std::string& name : kRenderings) EXPECT_TRUE(readFile(board.file(name)) == readFile(twin.file(name))) << name;
+    if (c.kept) {
+        EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory()));
+    } else {
+        EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-02", "2026-06-15"}));
+    }
+    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
+                                                       "BULLET01.BBS", "USER.DAT"}));
+}
+
+const std::string kMonthOnly = "PERIOD MONTH\n";
+const std::string kMonthAndJsonNowhere = "PERIOD MONTH\nJSON nodir/top.json\n";
+void nothingMore(const Board&) {}
+std::vector<std::string> noFault(const NewFile&) { return {}; }
+std::vector<std::string> renameFails(const NewFile&) {
+    return {"-P", "BRENNIK.HST", "-e", "trace=renameat", "-e", "inject=renameat:error=EIO:when=1"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnwritableHistories,
+    testing::Values(
+        // As DOS has a read-only file: the run reads it and never replaces it.
+        HistoryWriteCase{"ReadOnly", kMonthOnly,
+                         [](const Board& b) { ASSERT_EQ(::chmod(b.file(kHistory).c_str(), 0400), 0); }, noFault,
+                         "Open failure on BRENNIK.HST.\n", "Permission denied", true},
+        // Its unnamed file, and then one under a temporary name.
+        HistoryWriteCase{"ItsNewFileCannotBeMade", kMonthOnly, nothingMore,
+                         [](const NewFile& f) {
+                             return std::vector<std::string>{"-e", "inject=openat:error=ENOSPC:when=" +
+                                                                       std::to_string(f.nthOpen) + ".." +
+                                                                       std::to_string(f.nthOpen + 1)};
+                         },
+                         "Open failure on BRENNIK.HST.\n", "No space left on device", true},
+        HistoryWriteCase{"TheDiskFillsUp", kMonthOnly, nothingMore,
+                         [](const NewFile& f) {
+                             return std::vector<std::string>{"-e",
+                                                             "inject=write:error=ENOSPC:when=" + std::to_string(f.nthWrite)};
+                         },
+                         "Write Error on BRENNIK.HST.\n", "No space left on device", true},
+        HistoryWriteCase{"ItsRenameFails", kMonthOnly, nothingMore, renameFails, "Write Error on BRENNIK.HST.\n",
+                         "Input/output error", true},
+        HistoryWriteCase{"NeitherTheJsonFileNorTheHistory", kMonthAndJsonNowhere, nothingMore, renameFails,
+                         "Open error on nodir/top.json.\nWrite Error on BRENNIK.HST.\n", "Input/output error", true},
+        // Each file is on its own: the history is recorded all the same.
+        HistoryWriteCase{"TheJsonFileButNotTheHistory", kMonthAndJsonNowhere, nothingMore, noFault,
+                         "Open error on nodir/top.json.\n", "", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- A user file that changes under the run ----------------------------------------
+
+// A run on a day, under strace, with its nth write held at its entry for so
+// many microseconds; change is called once the trace shows the run waiting
+// there. True when the change came while the write was still held.
+bool runHeldAtWrite(const Board& board, const std::string& day, int nth, long heldFor,
+                    const std::function<void()>& change, ProgramResult& result) {
+    TempDir streams;
+    const std::string trace = streams.file("trace");
+    pid_t tracer = ::fork();
+    if (tracer == 0) {
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+        ::setenv("TZ", "UTC", 1);
+        std::string inject = "inject=write:delay_enter=" + std::to_string(heldFor) + ":when=" + std::to_string(nth);
+        std::string when = "@" + day + " 12:00:00";
+        ::execl("/usr/bin/strace", "strace", "-f", "-o", trace.c_str(), "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                "trace=write", "-e", inject.c_str(), "/usr/bin/faketime", "-f", when.c_str(), BRENNIK_BINARY_FOR_TESTS,
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // strace writes a call's entry as it is entered and its result as it
+    // returns: the held write's line is there, still without its result.
+    auto held = [&] {
+        std::string lines = fileExists(trace) ? readFile(trace) : "";
+        std::size_t at = lines.find("Allocating Space");
+        if (at == std::string::npos) return std::string();
+        std::size_t end = lines.find('\n', at);
+        return lines.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    bool changed = false, inTime = false;
+    int status = 0;
+    while (::waitpid(tracer, &status, WNOHANG) == 0) {
+        if (!changed && !held().empty()) {
+            change();
+            changed = true;
+            inTime = held().find(" = ") == std::string::npos;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(streams.file("out")),
+              readFile(streams.file("err"))};
+    return inTime;
+}
+
+// A user who calls while the run is between its snapshot and its passes:
+// the run counts the call from the snapshot it took and records that very
+// snapshot, so that the next run of the month counts the call too.
+TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsCountedFromTheSnapshotTaken) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the run";
+    std::vector<tools::UserSpec> then = smallBoard(), now = smallBoard();
+    now[1].timesCalled = static_cast<std::uint16_t>(now[1].timesCalled + 3);  // ALICE
+    // The run's write of "Allocating Space", after the snapshot and before
+    // the passes, as strace counts the writes of a run of a board alike.
+    Board twin(then, "PERIOD MONTH\n");
+    TempDir traces;
+    ProgramResult traced = runTracedOn(twin, "2026-06-01", {"-ff", "-o", traces.file("trace")});
+    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    int nth = 0;
+    for (const SystemCall& call : systemCallsOf(traceOfBrennik(traces)))
+        if (nth == 0 && call.name == "write" && call.line.find("Allocating Space") != std::string::npos) nth = call.nth;
+    ASSERT_GT(nth, 0);
+    ExpectedInput alice;
+    alice.columns[0] = {{3, "ALICE"}};
+    // A change that comes after the write has gone on proves nothing: tried
+    // again with the write held longer.
+    for (long heldFor : {1000000l, 4000000l, 16000000l}) {
+        Board board(then, "PERIOD MONTH\n");
+        ProgramResult result;
+        bool inTime = runHeldAtWrite(board, "2026-06-01", nth, heldFor, [&] {
+            // As the BBS writes a record: in place, the file's size kept.
+            File users(::open(board.file("USER.DAT").c_str(), O_WRONLY));
+            std::vector<std::uint8_t> bytes = tools::buildUserFile(now);
+            ASSERT_EQ(::pwrite(users.fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        }, result);
+        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        if (!inTime) continue;
+        EXPECT_EQ(result.status, 0) << result.standardOutput;
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice));
+        ProgramResult nextDay = runOn(board, "2026-06-02");
+        EXPECT_EQ(nextDay.status, 0) << nextDay.standardOutput;
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice));
+        EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-02"}));
+        return;
+    }
+    FAIL() << "the run never waited long enough at the write for the change";
+}
+
+// ---- User files a run cannot take ------------------------------------------------
+
+struct UntakenCase {
+    friend void PrintTo(const UntakenCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    off_t bytes;  // USER.DAT's size
+    bool withHistory;
+};
+
+class UntakenUserFiles : public testing::TestWithParam<UntakenCase> {};
+
+// A user file the candidate table cannot take ends a run with a period as it
+// ends one without: no snapshot is taken of it, and no history begun or
+// changed.
+TEST_P(UntakenUserFiles, EndARunWithAPeriodAsOneWithoutAndLeaveTheHistory) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    const UntakenCase& c = GetParam();
+    Board without(smallBoard(), ""), board(smallBoard(), "PERIOD MONTH\n");
+    for (const Board* b : {&without, &board}) ASSERT_EQ(::truncate(b->file("USER.DAT").c_str(), c.bytes), 0);
+    if (c.withHistory) writeFile(board.file(kHistory), bytesOf(aHistory()));
+    ProgramResult lifetime = runOn(without, "2026-06-15");
+    ProgramResult result = runOn(board, "2026-06-15");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, lifetime.standardOutput);
+    EXPECT_NE(result.standardOutput, "");
+    EXPECT_EQ(result.standardError.find("history"), std::string::npos) << result.standardError;
+    if (c.withHistory) {
+        EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory()));
+    } else {
+        EXPECT_FALSE(fileExists(board.file(kHistory)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UntakenUserFiles,
+                         testing::Values(UntakenCase{"EmptyOnTheFirstRun", 0, false},
+                                         UntakenCase{"EmptyWithAHistory", 0, true},
+                                         UntakenCase{"OneRecordTooManyOnTheFirstRun", 65536 * 1024, false},
+                                         UntakenCase{"OneRecordTooManyWithAHistory", 65536 * 1024, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- The rankings as JSON ----------------------------------------------------------
 
@@ -339,6 +766,7 @@ TEST(RankingsJson, KeepsEveryNameValidJsonInUtf8) {
         someone("BELL\a TAB\t DEL\x7f", 7, 0, 0),
         someone("SAME", 7, 0, 0),
         someone("</script>&amp;", 1, 0, 0),
+        someone("", 1, 0, 0),
     };
     Board board(users, "JSON www/top.json\nTITLE Caf\x82 \"Quotes\" \\\x1b\n");
     ASSERT_EQ(::mkdir(board.file("www").c_str(), 0755), 0);
@@ -354,7 +782,8 @@ TEST(RankingsJson, KeepsEveryNameValidJsonInUtf8) {
     // Equal counts share their rank.
     EXPECT_NE(json.find("{\"rank\": 3, \"name\": \"BELL? TAB? DEL?\", \"calls\": 7},\n"
                         "    {\"rank\": 3, \"name\": \"SAME\", \"calls\": 7},\n"
-                        "    {\"rank\": 5, \"name\": \"</script>&amp;\", \"calls\": 1}\n  ]"),
+                        "    {\"rank\": 5, \"name\": \"</script>&amp;\", \"calls\": 1},\n"
+                        "    {\"rank\": 5, \"name\": \"\", \"calls\": 1}\n  ]"),
               std::string::npos)
         << json;
     for (char c : json) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);

@@ -397,6 +397,26 @@ TEST(ConcurrentRuns, ARunGivesUpWhenTheLockIsNotFreedInTime) {
     EXPECT_EQ(busy.files(), kAfterARun);
 }
 
+// The program itself, not the build of short waits: its two minutes pass a
+// thousand times faster on the clock faketime gives it, and then it gives up
+// as that build does.
+TEST(ConcurrentRuns, TheProgramGivesUpAfterItsOwnWait) {
+    if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
+    if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
+    Board busy;
+    for (const std::string& name : kRenderings) writeFile(busy.file(name), "old");
+    File holder(::open(busy.dir.path.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(::flock(holder.fd, LOCK_SH), 0);
+    // A run that never gave up would be ended by the timeout.
+    ProgramResult result =
+        runProgram("/usr/bin/timeout", {"60", "/usr/bin/faketime", "-f", "+0 x1000", BRENNIK_BINARY_FOR_TESTS}, busy.dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Error: Another run holds this directory.\n");
+    EXPECT_NE(result.standardError.find(kWaiting), std::string::npos) << result.standardError;
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(busy.file(name)), "old");
+    EXPECT_EQ(busy.files(), kAfterARun);
+}
+
 // ---- Index files ------------------------------------------------------------
 
 struct IndexNameCase {

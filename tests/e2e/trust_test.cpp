@@ -656,6 +656,60 @@ INSTANTIATE_TEST_SUITE_P(Readers, Trickling,
                          testing::Values(TrickleCase{"ToTheEnd", 0}, TrickleCase{"UntilLittleIsLeftOfItsTime", 3}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A device that keeps the run waiting gets the total time and no more,
+// counted from the bulletin's first write: the real program, on a clock that
+// faketime runs a thousand times faster, so that its minute passes in a
+// moment; a run that never gave up would be ended by the timeout.
+struct SlowDeviceCase {
+    friend void PrintTo(const SlowDeviceCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> injections;  // into the writes to the device and the waits for it
+};
+
+class SlowDevices : public testing::TestWithParam<SlowDeviceCase> {};
+
+TEST_P(SlowDevices, AreGivenTheTotalTimeAndNoMore) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes a device of its own here";
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make the device refuse";
+    if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
+    if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
+    Board board;
+    const std::string device = ownNullDevice(board.file("dev"));
+    ASSERT_NE(device, "/dev/null");
+    ASSERT_EQ(::symlink("dev/null", board.file("BULLET01.ASC").c_str()), 0);
+    std::vector<std::string> arguments = {"60", "/usr/bin/strace", "-f", "-o", "/dev/null", "-P", device, "-e",
+                                          "trace=write,poll"};
+    for (const std::string& injection : GetParam().injections) arguments.insert(arguments.end(), {"-e", injection});
+    // The plain bulletin of 3,000 rows is four blocks of the writer.
+    arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", BRENNIK_BINARY_FOR_TESTS, "-U", "3000"});
+    ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
+    EXPECT_NE(result.standardError.find("brennik: BULLET01.ASC: its reader takes too long\r\n"), std::string::npos)
+        << result.standardError;
+    Board reference;
+    ASSERT_EQ(reference.run({"-U", "3000"}).status, 0);
+    for (const char* name : {"BULLET01.ANS", "BULLET01.BBS"})
+        EXPECT_EQ(readFile(board.file(name)), readFile(reference.file(name))) << name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, SlowDevices,
+    testing::Values(
+        // It takes the first block, then, always ready, nothing more: every
+        // write "would block".
+        SlowDeviceCase{"AlwaysReadyYetTakingNothing", {"inject=write:error=EAGAIN:when=2+", "inject=poll:retval=1"}},
+        // Each block is taken at the second try, after a wait of 70 seconds:
+        // the first block took more than the total, so the second is not
+        // waited for.
+        SlowDeviceCase{"SlowerInAllThanTheTotal",
+                       {"inject=write:error=EAGAIN:when=1+2", "inject=poll:retval=1:delay_enter=70000"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(Waits, AFifoAsTheControlFileIsRefusedAtOnce) {
     Board board;
     ::unlink(board.file("BRENNIK.CTL").c_str());

@@ -220,7 +220,7 @@ std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes)
     // Runs on the last day and on a day after it, one with today's users.
     Day last = content.sections.back().day;
     for (Day today : {last, last + 1, last + 40}) {
-        if (today > kLastHistoryDay) continue;
+        if (today > kLastDay) continue;
         for (Period period : {Period{PeriodKind::Month, 0}, Period{PeriodKind::Days, 31}, Period{PeriodKind::Week, 0}}) {
             std::optional<Snapshot> todays;
             if (needsSnapshotOf(content, today)) todays = rolled;

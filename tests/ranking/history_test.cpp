@@ -286,7 +286,87 @@ std::vector<std::uint8_t> sealed(const std::function<void(HistoryWriter&)>& add)
     return finishHistory(writer);
 }
 
-// Sections: 24 + 8 + 3 * 48 + 4 = 180 bytes for the first day.
+// CRC-32 as the format has it (reflected, 0xEDB88320), one bit at a time.
+std::uint32_t crc32Of(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        c ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+std::uint32_t u32In(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) value = value << 8 | bytes[at + i];
+    return value;
+}
+
+void putU32In(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A history changed by hand and sealed again: every checksum made to hold,
+// so that only what the bytes say is wrong.
+std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> bytes, const std::function<void(std::vector<std::uint8_t>&)>& change) {
+    change(bytes);
+    putU32In(bytes, 20, crc32Of(bytes.data(), 20));
+    for (std::size_t at = 24; at + 8 <= bytes.size();) {
+        std::size_t size = 8 + std::size_t{u32In(bytes, at + 4)} * 48;
+        putU32In(bytes, at + size, crc32Of(bytes.data() + at, size));
+        at += size + 4;
+    }
+    return bytes;
+}
+
+void putU16In(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// Users of distinct names in the order the history keeps them.
+Snapshot numberedUsers(unsigned count) {
+    Snapshot users;
+    for (unsigned i = 0; i < count; ++i) {
+        std::string name = "U" + std::to_string(100000 + i);
+        users.push_back(totals(name, 1));
+    }
+    return users;
+}
+
+// A day records each user whose calls, K downloaded or K uploaded changed,
+// and no one else; read back, the day holds the new totals.
+TEST(HistoryFile, RecordsAUserWhenAnyOneTotalChanged) {
+    UserTotals before = totals("A", 1);
+    before.kDownloaded = 2;
+    before.kUploaded = 3;
+    std::vector<std::function<void(UserTotals&)>> changes = {
+        [](UserTotals&) {}, [](UserTotals& t) { t.calls = 9; }, [](UserTotals& t) { t.kDownloaded = -2; },
+        [](UserTotals& t) { t.kUploaded = 4; }};
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        UserTotals after = before;
+        changes[k](after);
+        std::vector<std::uint8_t> bytes = sealed([&](HistoryWriter& w) {
+            addFullSection(w, 20, {before});
+            addChangedSection(w, 21, {before}, {after});
+        });
+        HistoryContent content = decodeHistory(bytes);
+        ASSERT_FALSE(content.fault) << k;
+        EXPECT_EQ(content.sections[1].entries.size(), k == 0 ? 0u : 48u) << k;
+        Snapshot rolled = fullSnapshotOf(content.sections[0]);
+        applyChanges(rolled, content.sections[1]);
+        EXPECT_EQ(rolled, Snapshot{after}) << k;
+    }
+}
+
+// The sealer is the format's: a history it seals again is the history.
+TEST(HistoryFile, IsSealedWithTheChecksumsOfTheFormat) {
+    std::vector<std::uint8_t> bytes = twoDays();
+    EXPECT_EQ(resealed(bytes, [](auto&) {}), bytes);
+}
+
+// Sections: 24 + 8 + 3 * 48 + 4 = 180 bytes for the first day; the second
+// day's users (ALICE changed, BOB gone, DAVE new) at 188, 236 and 284.
 INSTANTIATE_TEST_SUITE_P(
     Files, HistoryFaults,
     testing::Values(
@@ -349,6 +429,72 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                   },
                   "damaged at byte 68"},
+        FaultCase{"ANameWithoutItsNul",
+                  [] {
+                      return sealed([](HistoryWriter& w) {
+                          UserTotals endless = totals("A", 1);
+                          endless.name.fill('A');
+                          addFullSection(w, 20, {endless});
+                      });
+                  },
+                  "damaged at byte 67"},
+        FaultCase{"AStateNeitherPresentNorGone",
+                  [] { return resealed(twoDays(), [](auto& b) { putU16In(b, 188 + 36, 2); }); }, "damaged at byte 224"},
+        FaultCase{"GoneWithCallsLeft", [] { return resealed(twoDays(), [](auto& b) { putU16In(b, 236 + 38, 1); }); },
+                  "damaged at byte 274"},
+        FaultCase{"GoneWithKDownloadedLeft",
+                  [] { return resealed(twoDays(), [](auto& b) { putU32In(b, 236 + 40, 1); }); }, "damaged at byte 276"},
+        FaultCase{"GoneWithKUploadedLeft",
+                  [] { return resealed(twoDays(), [](auto& b) { putU32In(b, 236 + 44, 0x80000000u); }); },
+                  "damaged at byte 280"},
+        FaultCase{"TheFirstAndLastDayTaken",
+                  [] {
+                      return sealed([](HistoryWriter& w) {
+                          addFullSection(w, kFirstDay, {totals("A", 1)});
+                          addChangedSection(w, kLastDay, {totals("A", 1)}, {totals("A", 2)});
+                      });
+                  },
+                  ""},
+        FaultCase{"ADayAfterTheLastTaken",
+                  [] { return sealed([](HistoryWriter& w) { addFullSection(w, kLastDay + 1, {totals("A", 1)}); }); },
+                  "damaged at byte 24"},
+        FaultCase{"AsManyDaysAsAreKept",
+                  [] {
+                      return sealed([](HistoryWriter& w) {
+                          addFullSection(w, 20, {});
+                          for (Day day = 21; day < 20 + 31; ++day) addChangedSection(w, day, {}, {});
+                      });
+                  },
+                  ""},
+        FaultCase{"MoreDaysThanAreKept",
+                  [] {
+                      return sealed([](HistoryWriter& w) {
+                          addFullSection(w, 20, {});
+                          for (Day day = 21; day < 20 + 32; ++day) addChangedSection(w, day, {}, {});
+                      });
+                  },
+                  "damaged at byte 18"},
+        // A full board on the first day, and one user more on the second:
+        // its count of users, after the first day's 24 + 8 + 65,535 * 48 + 4.
+        FaultCase{"ChangesThatMakeMoreUsersThanABoardHolds",
+                  [] {
+                      return sealed([](HistoryWriter& w) {
+                          Snapshot full = numberedUsers(65535), more = numberedUsers(65536);
+                          addFullSection(w, 20, full);
+                          addChangedSection(w, 21, full, more);
+                      });
+                  },
+                  "damaged at byte " + std::to_string(24 + 8 + 65535 * 48 + 4 + 4)},
+        FaultCase{"ChangesThatKeepAFullBoard",
+                  [] {
+                      return sealed([](HistoryWriter& w) {
+                          Snapshot full = numberedUsers(65536);
+                          Snapshot before(full.begin(), full.end() - 1), after(full.begin() + 1, full.end());
+                          addFullSection(w, 20, before);
+                          addChangedSection(w, 21, before, after);
+                      });
+                  },
+                  ""},
         FaultCase{"GoneWithoutHavingBeenThere",
                   [] {
                       return sealed([](HistoryWriter& w) {

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// Where each period begins: the first of the month, the Monday of the week,
+// so many days back, across the ends of months and years and over a leap
+// day; and over many years, never after today nor further back than the
+// history keeps.
+
+#include "core/period.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace brennik {
+namespace {
+
+struct StartCase {
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    Period period;
+    const char* today;
+    const char* start;
+};
+
+class PeriodStarts : public testing::TestWithParam<StartCase> {};
+
+TEST_P(PeriodStarts, AreTheFirstDayThePeriodTakesIn) {
+    const StartCase& c = GetParam();
+    auto today = parseIsoDate(c.today);
+    ASSERT_TRUE(today) << c.today;
+    EXPECT_EQ(isoDate(periodStart(c.period, *today)), c.start);
+}
+
+const Period kMonth{PeriodKind::Month, 0};
+const Period kWeek{PeriodKind::Week, 0};
+Period days(unsigned n) { return Period{PeriodKind::Days, n}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, PeriodStarts,
+    testing::Values(StartCase{"AMonthInItsMiddle", kMonth, "2026-06-15", "2026-06-01"},
+                    StartCase{"AMonthOnItsFirstDay", kMonth, "2026-06-01", "2026-06-01"},
+                    StartCase{"AMonthOnItsLastDay", kMonth, "2026-12-31", "2026-12-01"},
+                    StartCase{"FebruaryOnItsLeapDay", kMonth, "2024-02-29", "2024-02-01"},
+                    StartCase{"TheMonthOfTheFirstDayTaken", kMonth, "1970-01-31", "1970-01-01"},
+                    StartCase{"TheMonthOfTheLastDayTaken", kMonth, "9999-12-31", "9999-12-01"},
+                    StartCase{"AWeekOnItsMonday", kWeek, "2026-06-29", "2026-06-29"},
+                    StartCase{"AWeekOnItsSundayAcrossAMonthsEnd", kWeek, "2026-07-05", "2026-06-29"},
+                    StartCase{"AWeekAcrossAYearsEnd", kWeek, "2026-01-01", "2025-12-29"},
+                    StartCase{"AWeekAcrossALeapDay", kWeek, "2024-03-01", "2024-02-26"},
+                    StartCase{"OneDay", days(1), "2026-06-15", "2026-06-15"},
+                    StartCase{"SevenDaysAcrossAYearsEnd", days(7), "2027-01-02", "2026-12-27"},
+                    StartCase{"ThirtyOneDaysOverALeapDay", days(31), "2024-03-01", "2024-01-31"},
+                    StartCase{"ThirtyOneDaysOverAFebruaryWithout", days(31), "2100-03-01", "2100-01-30"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The history keeps today and the 30 days before it: no period may begin
+// before them, nor after today.
+TEST(PeriodStarts, AreNeverAfterTodayNorBeyondTheDaysKept) {
+    std::vector<Period> periods = {kMonth, kWeek, Period{PeriodKind::All, 0}};
+    for (unsigned n = 1; n <= kMostPeriodDays; ++n) periods.push_back(days(n));
+    for (Day today = *parseIsoDate("1999-12-01"); today <= *parseIsoDate("2030-03-01"); ++today) {
+        for (const Period& period : periods) {
+            Day start = periodStart(period, today);
+            if (start > today || today - start > static_cast<Day>(kMostPeriodDays) - 1)
+                FAIL() << periodText(period) << " on " << isoDate(today) << " begins " << isoDate(start);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brennik
