@@ -184,9 +184,10 @@ std::optional<Command> readCommandLine(const std::vector<std::string_view>& argu
         command.output = arguments[1];
         for (std::size_t i = 2; i < arguments.size(); i += 2) {
             auto day = brennik::parseIsoDate(arguments[i]);
-            if (!day || (!command.days.empty() && *day <= command.days.back().first)) {
-                std::fprintf(stderr, "brennik-mkuserdat: --history takes days YYYY-MM-DD, each after the one "
-                                     "before, each with its user file\n");
+            // Only days a run could be dated by: a history of others is one the program refuses.
+            if (!day || *day < brennik::kFirstDay || (!command.days.empty() && *day <= command.days.back().first)) {
+                std::fprintf(stderr, "brennik-mkuserdat: --history takes days YYYY-MM-DD from 1970-01-01 on, each "
+                                     "after the one before, each with its user file\n");
                 return std::nullopt;
             }
             command.days.emplace_back(*day, std::string(arguments[i + 1]));

@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 const std::string kDaysRefused =
-    "brennik-mkuserdat: --history takes days YYYY-MM-DD, each after the one before, each with its user file\n";
+    "brennik-mkuserdat: --history takes days YYYY-MM-DD from 1970-01-01 on, each after the one before, each with "
+    "its user file\n";
 
 // The history's days as the builder takes them; nothing is written for a
 // command line it refuses.
@@ -241,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     History, RecordBuilderCommand,
     testing::Values(CommandCase{"NoDate", "", {"--history", "H", "June", "USER.DAT"}, 2, 0, kDaysRefused},
                     CommandCase{"NoSuchDay", "", {"--history", "H", "2026-02-29", "USER.DAT"}, 2, 0, kDaysRefused},
+                    CommandCase{"ADayBeforeAnyRun", "", {"--history", "H", "1969-12-31", "USER.DAT"}, 2, 0, kDaysRefused},
                     CommandCase{"DaysOutOfOrder", "",
                                 {"--history", "H", "2026-06-02", "A.DAT", "2026-06-01", "B.DAT"}, 2, 0, kDaysRefused},
                     CommandCase{"ADayTwice", "",
