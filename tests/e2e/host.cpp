@@ -110,6 +110,60 @@ std::vector<SystemCall> systemCallsOf(const std::string& trace) {
     return calls;
 }
 
+HeldRun runHeldAt(const Board& board, const HeldCall& call, const std::function<void()>& act) {
+    TempDir streams;
+    const std::string trace = streams.file("trace");
+    std::vector<std::string> command = {"/usr/bin/strace", "-f", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                        "-e", "trace=" + call.name, "-e",
+                                        "inject=" + call.name + ":delay_enter=" + std::to_string(call.heldFor) +
+                                            ":when=" + std::to_string(call.nth)};
+    command.insert(command.end(), call.prefix.begin(), call.prefix.end());
+    command.push_back(BRENNIK_BINARY_FOR_TESTS);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t tracer = ::fork();
+    if (tracer == 0) {
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // strace writes a call's entry when the call is entered and its result
+    // when it returns: the held call's line is there, still without one.
+    auto heldLine = [&]() -> std::string {
+        std::string lines = fileExists(trace) ? readFile(trace) : "";
+        std::size_t start = 0;
+        if (!call.marker.empty()) {
+            start = lines.find(call.marker);
+        } else {
+            for (int line = 1; line < call.nth && start != std::string::npos; ++line) {
+                start = lines.find('\n', start);
+                if (start != std::string::npos) ++start;
+            }
+        }
+        if (start == std::string::npos || start >= lines.size()) return "";
+        std::size_t end = lines.find('\n', start);
+        return lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    };
+    HeldRun held;
+    int status = 0;
+    bool acted = false;
+    while (::waitpid(tracer, &status, WNOHANG) == 0) {
+        if (!acted && !heldLine().empty()) {
+            act();
+            acted = true;
+            held.inTime = heldLine().find(" = ") == std::string::npos;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    held.result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(streams.file("out")),
+                   readFile(streams.file("err"))};
+    return held;
+}
+
 bool straceRefused(const ProgramResult& result) {
     if (result.status == 127) return true;
     // strace's own words, not the run's: the run's console may say

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,25 @@ bool straceRefused(const ProgramResult& result);
 // process number would fail.)
 ProgramResult runUnderStraceAt(const std::string& directory, const std::string& when, std::vector<std::string> options,
                                const std::vector<std::string>& arguments = {});
+
+// A run of brennik under strace with the nth call of a kind held at its
+// entry for so many microseconds (strace's delay_enter): act is called once
+// the trace shows the run waiting there, and inTime says whether it came
+// while the call was still held. The held call is told in the trace by the
+// marker its line holds, or without one by being the nth line; before
+// brennik, a prefix (faketime and its date, say) is started and followed.
+struct HeldRun {
+    ProgramResult result;
+    bool inTime = false;
+};
+struct HeldCall {
+    std::string name;  // openat, write
+    int nth = 0;
+    long heldFor = 0;
+    std::string marker;
+    std::vector<std::string> prefix = {};
+};
+HeldRun runHeldAt(const Board& board, const HeldCall& call, const std::function<void()>& act);
 
 // One system call of a traced run, as strace's injection names it: the call
 // and which of its kind it is (strace counts each call on its own), and the

@@ -625,51 +625,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A user file that changes under the run ----------------------------------------
 
-// A run on a day, under strace, with its nth write held at its entry for so
-// many microseconds; change is called once the trace shows the run waiting
-// there. True when the change came while the write was still held.
-bool runHeldAtWrite(const Board& board, const std::string& day, int nth, long heldFor,
-                    const std::function<void()>& change, ProgramResult& result) {
-    TempDir streams;
-    const std::string trace = streams.file("trace");
-    pid_t tracer = ::fork();
-    if (tracer == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::setenv("TZ", "UTC", 1);
-        std::string inject = "inject=write:delay_enter=" + std::to_string(heldFor) + ":when=" + std::to_string(nth);
-        std::string when = "@" + day + " 12:00:00";
-        ::execl("/usr/bin/strace", "strace", "-f", "-o", trace.c_str(), "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                "trace=write", "-e", inject.c_str(), "/usr/bin/faketime", "-f", when.c_str(), BRENNIK_BINARY_FOR_TESTS,
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // strace writes a call's entry as it is entered and its result as it
-    // returns: the held write's line is there, still without its result.
-    auto held = [&] {
-        std::string lines = fileExists(trace) ? readFile(trace) : "";
-        std::size_t at = lines.find("Allocating Space");
-        if (at == std::string::npos) return std::string();
-        std::size_t end = lines.find('\n', at);
-        return lines.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    };
-    bool changed = false, inTime = false;
-    int status = 0;
-    while (::waitpid(tracer, &status, WNOHANG) == 0) {
-        if (!changed && !held().empty()) {
-            change();
-            changed = true;
-            inTime = held().find(" = ") == std::string::npos;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(streams.file("out")),
-              readFile(streams.file("err"))};
-    return inTime;
-}
-
 // A user who calls while the run is between its snapshot and its passes:
 // the run counts the call from the snapshot it took and records that very
 // snapshot, so that the next run of the month counts the call too.
@@ -694,15 +649,17 @@ TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsCountedFromTheSnapshotTaken)
     // again with the write held longer.
     for (long heldFor : {1000000l, 4000000l, 16000000l}) {
         Board board(then, "PERIOD MONTH\n");
-        ProgramResult result;
-        bool inTime = runHeldAtWrite(board, "2026-06-01", nth, heldFor, [&] {
+        HeldCall write{"write", nth, heldFor, "Allocating Space",
+                       {"/usr/bin/env", "TZ=UTC", "/usr/bin/faketime", "-f", "@2026-06-01 12:00:00"}};
+        HeldRun held = runHeldAt(board, write, [&] {
             // As the BBS writes a record: in place, the file's size kept.
             File users(::open(board.file("USER.DAT").c_str(), O_WRONLY));
             std::vector<std::uint8_t> bytes = tools::buildUserFile(now);
             ASSERT_EQ(::pwrite(users.fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-        }, result);
+        });
+        const ProgramResult& result = held.result;
         if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
-        if (!inTime) continue;
+        if (!held.inTime) continue;
         EXPECT_EQ(result.status, 0) << result.standardOutput;
         EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice));
         ProgramResult nextDay = runOn(board, "2026-06-02");

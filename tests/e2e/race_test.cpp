@@ -35,55 +35,6 @@ int nthOpenOf(const Board& board, const std::string& quotedName) {
     return 0;
 }
 
-struct HeldRun {
-    ProgramResult result;
-    bool inTime = false;  // the swap was made while the open was still held
-};
-
-// A run with its nth openat held at its entry for so many microseconds;
-// swap is called once the trace shows the run waiting at that call.
-HeldRun runHeldAt(const Board& board, int nth, long heldFor, const std::function<void()>& swap) {
-    TempDir streams;
-    const std::string trace = streams.file("trace");
-    pid_t tracer = ::fork();
-    if (tracer == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        std::string inject = "inject=openat:delay_enter=" + std::to_string(heldFor) + ":when=" + std::to_string(nth);
-        ::execl("/usr/bin/strace", "strace", "-o", trace.c_str(), "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                "trace=openat", "-e", inject.c_str(), BRENNIK_BINARY_FOR_TESTS, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // strace writes a call's entry when the call is entered and its result
-    // when it returns: the held call is the nth line, still without one.
-    auto heldLine = [&]() -> std::string {
-        std::string lines = fileExists(trace) ? readFile(trace) : "";
-        std::size_t start = 0;
-        for (int line = 1; line < nth && start != std::string::npos; ++line) {
-            start = lines.find('\n', start);
-            if (start != std::string::npos) ++start;
-        }
-        return start == std::string::npos ? "" : lines.substr(start);
-    };
-    HeldRun held;
-    int status = 0;
-    bool swapped = false;
-    while (::waitpid(tracer, &status, WNOHANG) == 0) {
-        std::string line = heldLine();
-        if (!swapped && !line.empty()) {
-            swap();
-            swapped = true;
-            held.inTime = heldLine().find(" = ") == std::string::npos;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    held.result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(streams.file("out")),
-                   readFile(streams.file("err"))};
-    return held;
-}
-
 struct RaceCase {
     friend void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
@@ -111,7 +62,7 @@ TEST_P(Races, AnEntrySwappedForALinkBeforeItsOpenIsNotFollowed) {
         c.prepare(board, elsewhere.path);
         int nth = nthOpenOf(board, c.held);
         ASSERT_GT(nth, 0) << c.held;
-        HeldRun run = runHeldAt(board, nth, heldFor, [&] { c.swap(board, elsewhere.path); });
+        HeldRun run = runHeldAt(board, HeldCall{"openat", nth, heldFor, ""}, [&] { c.swap(board, elsewhere.path); });
         if (straceRefused(run.result)) GTEST_SKIP() << "strace cannot trace here: " << run.result.standardError;
         if (!run.inTime) continue;
         EXPECT_EQ(run.result.status, c.status) << run.result.standardError;
