@@ -34,17 +34,29 @@ bool mayPublishAt(const Place& place, const File& board, bool trustedControlFile
     return trustedControlFile || liesWithin(place, board);
 }
 
+namespace {
+
+// Where a file the control file names is published: its place, or nothing
+// and why (errno, or the control file's trust).
+std::optional<Place> publishingPlace(std::string_view name, const File& board, bool trustedControlFile, int& error) {
+    std::optional<Place> place = resolvePlace(board, name, LastPart::Replace);
+    if (!place) {
+        error = errno;
+    } else if (!mayPublishAt(*place, board, trustedControlFile)) {
+        place.reset();
+        error = kUntrustedControlFile;
+    }
+    return place;
+}
+
+}  // namespace
+
 BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, bool trustedControlFile) {
     BulletinPlaces places;
     for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
         std::size_t at = static_cast<std::size_t>(rendering);
-        places.of[at] = resolvePlace(board, bulletinName(baseName, rendering), LastPart::Replace);
-        if (!places.of[at]) {
-            places.error[at] = errno;
-        } else if (!mayPublishAt(*places.of[at], board, trustedControlFile)) {
-            places.of[at].reset();
-            places.error[at] = kUntrustedControlFile;
-        }
+        places.of[at] =
+            publishingPlace(bulletinName(baseName, rendering), board, trustedControlFile, places.error[at]);
     }
     return places;
 }
@@ -53,14 +65,7 @@ JsonPlace findJsonPlace(std::string_view name, const File& board, bool trustedCo
     JsonPlace place;
     place.wanted = !name.empty();
     place.name = name;
-    if (!place.wanted) return place;
-    place.of = resolvePlace(board, name, LastPart::Replace);
-    if (!place.of) {
-        place.error = errno;
-    } else if (!mayPublishAt(*place.of, board, trustedControlFile)) {
-        place.of.reset();
-        place.error = kUntrustedControlFile;
-    }
+    if (place.wanted) place.of = publishingPlace(name, board, trustedControlFile, place.error);
     return place;
 }
 

@@ -19,13 +19,12 @@ namespace {
 // Each category's name in the file and the name of its count, in the order
 // of the categories.
 struct CategoryJson {
-    Category category;
     std::string_view key;
     std::string_view count;
 };
-constexpr std::array<CategoryJson, 3> kCategoryJson = {{{Category::Callers, "callers", "calls"},
-                                                        {Category::Downloaders, "downloaders", "kilobytes"},
-                                                        {Category::Uploaders, "uploaders", "kilobytes"}}};
+// By Category.
+constexpr std::array<CategoryJson, 3> kCategoryJson = {
+    {{"callers", "calls"}, {"downloaders", "kilobytes"}, {"uploaders", "kilobytes"}}};
 
 // Code page 437 text as a JSON string, its control bytes shown as "?".
 std::string jsonString(std::string_view cp437Text) {
@@ -76,10 +75,10 @@ std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& index
     out += "  \"time\": " + jsonString(heading.time) + ",\n";
     out += "  \"period\": " + jsonString(periodText(heading.period)) + ",\n";
     out += "  \"from\": " + (heading.from ? jsonString(isoDate(*heading.from)) : std::string("null")) + ",\n";
-    for (const CategoryJson& facts : kCategoryJson) {
-        for (const IndexFile& index : indexFiles)
-            if (index.category == facts.category) addRanking(out, facts, index, heading.listLength);
-        out += &facts == &kCategoryJson.back() ? "\n" : ",\n";
+    // The index files stand in the order of their categories.
+    for (const IndexFile& index : indexFiles) {
+        addRanking(out, kCategoryJson[static_cast<std::size_t>(index.category)], index, heading.listLength);
+        out += &index == &indexFiles.back() ? "\n" : ",\n";
     }
     return out + "}\n";
 }

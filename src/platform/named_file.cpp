@@ -4,9 +4,8 @@
 // meets its own: the resolver decides what may be followed, a file is read
 // only when it is a regular one and opened without waiting (a FIFO planted at
 // a bulletin's name must not hang it), and a page is replaced as a bulletin
-// is. The resolver and the replacement say only yes or no; the reason a
-// message needs is found here afterwards, from what the kernel says of the
-// name and from the error of the call that failed.
+// is. The causes the resolver and the replacement keep are told here in the
+// viewer's words.
 
 #include "platform/named_file.hpp"
 
@@ -23,27 +22,22 @@ namespace brennik {
 
 namespace {
 
-// The error of the call that failed last, or, for a write that failed
-// without one, that the file took nothing.
-std::string whyItFailed(int error) { return error != 0 && error != kStalledReader ? errorText(error) : "it took nothing"; }
+// A failed call's cause; a write into something that takes nothing, so said.
+std::string whyItFailed(int error) { return error == kStalledReader ? "it took nothing" : errorText(error); }
 std::string whyTheCallFailed() { return whyItFailed(errno); }
 
 constexpr std::string_view kDirectory = "it is a directory";
 constexpr std::string_view kOthersLink = "it is a symbolic link of another account";
 constexpr std::string_view kOthersLinkOnTheWay = "a directory on its way is a symbolic link of another account";
 
-// Why the resolver found no file to read at a path: what the kernel finds
-// there when it follows every link. A name the kernel finds was refused for
-// a link the run does not follow.
-std::string whyNotFound(const File& start, const std::string& path) {
-    struct stat followed {}, own {};
-    bool exists = ::fstatat(start.fd, path.c_str(), &followed, 0) == 0;
-    int error = errno;
+// Why the resolver found no file to read at a path, from the cause it gave:
+// a link it does not follow is the name's own or one on its way.
+std::string whyNotFound(const File& start, const std::string& path, int error) {
+    if (error == EISDIR) return std::string(kDirectory);
+    if (error != kLinkOfAnotherAccount) return errorText(error);
+    struct stat own {};
     bool link = ::fstatat(start.fd, path.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
-    if (exists && S_ISDIR(followed.st_mode)) return std::string(kDirectory);
-    if (link) return std::string(kOthersLink);
-    if (exists) return std::string(kOthersLinkOnTheWay);
-    return errorText(error);
+    return std::string(link ? kOthersLink : kOthersLinkOnTheWay);
 }
 
 // Why the resolver found no place for a file to write: the path names a
@@ -72,23 +66,22 @@ std::optional<File> openNamedForReading(const File& start, std::string_view path
     std::string name(path);
     std::optional<Place> place = resolvePlace(start, name, LastPart::Read);
     if (!place) {
-        whyNot = whyNotFound(start, name);
+        whyNot = whyNotFound(start, name, errno);
         return std::nullopt;
     }
     if (!place->found) {
         whyNot = errorText(ENOENT);
         return std::nullopt;
     }
-    errno = 0;
     std::optional<File> file = openRegularAt(place->directory, place->name);
     if (file) return file;
     int error = errno;
-    // Opened and found to be no regular file, or refused by the kernel.
+    // No regular file (told by its kind: a socket cannot even be opened), or
+    // refused by the kernel.
     struct stat info {};
-    if (::fstatat(place->directory.fd, place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
-        whyNot = kindOf(info.st_mode);
-    else
-        whyNot = errorText(error);
+    bool other = ::fstatat(place->directory.fd, place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 !S_ISREG(info.st_mode);
+    whyNot = other ? kindOf(info.st_mode) : errorText(error);
     return std::nullopt;
 }
 
@@ -135,7 +128,6 @@ bool commitNamedReplacement(ReplacementFile& replacement, std::string& whyNot) {
 }
 
 bool writeAllTelling(int fd, std::span<const std::uint8_t> bytes, std::string& whyNot) {
-    errno = 0;
     if (writeAll(fd, bytes)) return true;
     whyNot = whyTheCallFailed();
     return false;

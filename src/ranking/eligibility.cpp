@@ -51,18 +51,12 @@ std::optional<std::uint32_t> checkEligibilitySince(const UserRecord& record, std
                                                    Category category, const RunSettings& settings,
                                                    const Snapshot& since) {
     if (!listable(record, recordNumber, settings)) return std::nullopt;
-    std::int64_t now = category == Category::Callers       ? record.timesCalled()
-                       : category == Category::Downloaders ? record.kDownloaded()
-                                                           : record.kUploaded();
+    UserTotals user = totalsOfRecord(record);
+    std::int64_t now = totalIn(user, category);
     // Only a user with something to show is looked for.
     if (now <= 0) return std::nullopt;
-    const UserTotals* then = findUser(since, nameKeyOf(record.bytes.first(IndexRecord::kNameWidth)));
-    std::optional<std::int64_t> before;
-    if (then)
-        before = category == Category::Callers       ? then->calls
-                 : category == Category::Downloaders ? then->kDownloaded
-                                                     : then->kUploaded;
-    std::uint32_t grown = grownBy(now, before);
+    const UserTotals* then = findUser(since, user.name);
+    std::uint32_t grown = grownBy(now, then ? std::optional(totalIn(*then, category)) : std::nullopt);
     if (grown == 0) return std::nullopt;
     return grown;
 }

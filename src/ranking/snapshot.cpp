@@ -18,9 +18,7 @@ NameKey nameKeyOf(std::span<const std::uint8_t> name) {
     return key;
 }
 
-namespace {
-
-UserTotals totalsOf(const UserRecord& record) {
+UserTotals totalsOfRecord(const UserRecord& record) {
     UserTotals totals;
     totals.name = nameKeyOf(record.bytes.first(IndexRecord::kNameWidth));
     totals.calls = record.timesCalled();
@@ -28,6 +26,17 @@ UserTotals totalsOf(const UserRecord& record) {
     totals.kUploaded = record.kUploaded();
     return totals;
 }
+
+std::int64_t totalIn(const UserTotals& totals, Category category) {
+    switch (category) {
+        case Category::Callers: return totals.calls;
+        case Category::Downloaders: return totals.kDownloaded;
+        case Category::Uploaders: break;
+    }
+    return totals.kUploaded;
+}
+
+namespace {
 
 // By name, the first record of a name kept.
 Snapshot ordered(Snapshot snapshot) {
@@ -44,14 +53,14 @@ Snapshot takeSnapshot(UserFile& users) {
     Snapshot snapshot;
     snapshot.reserve(userRecordCount(users));
     rewindUserFile(users);
-    while (auto record = nextUserRecord(users)) snapshot.push_back(totalsOf(*record));
+    while (auto record = nextUserRecord(users)) snapshot.push_back(totalsOfRecord(*record));
     return ordered(std::move(snapshot));
 }
 
 Snapshot snapshotOfUserFile(std::span<const std::uint8_t> bytes) {
     Snapshot snapshot;
     for (std::size_t at = 0; at + UserRecordLayout::kSize <= bytes.size(); at += UserRecordLayout::kSize)
-        snapshot.push_back(totalsOf(UserRecord{bytes.subspan(at).first<UserRecordLayout::kSize>()}));
+        snapshot.push_back(totalsOfRecord(UserRecord{bytes.subspan(at).first<UserRecordLayout::kSize>()}));
     return ordered(std::move(snapshot));
 }
 

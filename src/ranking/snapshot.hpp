@@ -28,6 +28,12 @@ struct UserTotals {
     friend bool operator==(const UserTotals&, const UserTotals&) = default;
 };
 
+// A record's user and totals, as a snapshot holds them.
+UserTotals totalsOfRecord(const UserRecord& record);
+
+// The total a category ranks by.
+std::int64_t totalIn(const UserTotals& totals, Category category);
+
 // The users of a day, ordered by name, each name once.
 using Snapshot = std::vector<UserTotals>;
 

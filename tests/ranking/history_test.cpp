@@ -53,11 +53,11 @@ std::string counted(const std::vector<UserSpec>& users, const Snapshot& since, C
     settings.includeSysop = true;
     std::string told;
     std::uint32_t number = 0;
-    for (const UserSpec& spec : users) {
-        tools::UserRecordBytes bytes = tools::encodeUserRecord(spec);
+    for (const UserSpec& user : users) {
+        tools::UserRecordBytes bytes = tools::encodeUserRecord(user);
         UserRecord record{UserRecordSpan(bytes)};
         if (auto count = checkEligibilitySince(record, ++number, category, settings, since))
-            told += (told.empty() ? "" : ", ") + spec.name + " " + std::to_string(*count);
+            told += (told.empty() ? "" : ", ") + user.name + " " + std::to_string(*count);
     }
     return told;
 }
