@@ -4,8 +4,9 @@
 // meets its own: the resolver decides what may be followed, a file is read
 // only when it is a regular one and opened without waiting (a FIFO planted at
 // a bulletin's name must not hang it), and a page is replaced as a bulletin
-// is. The causes the resolver and the replacement keep are told here in the
-// viewer's words.
+// is. The causes the replacement and the writes keep are told here in the
+// viewer's words; where the resolver refused a name, what the kernel finds
+// there says which of the viewer's reasons it is.
 
 #include "platform/named_file.hpp"
 
@@ -30,14 +31,18 @@ constexpr std::string_view kDirectory = "it is a directory";
 constexpr std::string_view kOthersLink = "it is a symbolic link of another account";
 constexpr std::string_view kOthersLinkOnTheWay = "a directory on its way is a symbolic link of another account";
 
-// Why the resolver found no file to read at a path, from the cause it gave:
-// a link it does not follow is the name's own or one on its way.
-std::string whyNotFound(const File& start, const std::string& path, int error) {
-    if (error == EISDIR) return std::string(kDirectory);
-    if (error != kLinkOfAnotherAccount) return errorText(error);
-    struct stat own {};
+// Why the resolver found no file to read at a path: what the kernel finds
+// there when it follows every link. A name the kernel finds was refused for
+// a link the run does not follow.
+std::string whyNotFound(const File& start, const std::string& path) {
+    struct stat followed {}, own {};
+    bool exists = ::fstatat(start.fd, path.c_str(), &followed, 0) == 0;
+    int error = errno;
     bool link = ::fstatat(start.fd, path.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
-    return std::string(link ? kOthersLink : kOthersLinkOnTheWay);
+    if (exists && S_ISDIR(followed.st_mode)) return std::string(kDirectory);
+    if (link) return std::string(kOthersLink);
+    if (exists) return std::string(kOthersLinkOnTheWay);
+    return errorText(error);
 }
 
 // Why the resolver found no place for a file to write: the path names a
@@ -66,7 +71,7 @@ std::optional<File> openNamedForReading(const File& start, std::string_view path
     std::string name(path);
     std::optional<Place> place = resolvePlace(start, name, LastPart::Read);
     if (!place) {
-        whyNot = whyNotFound(start, name, errno);
+        whyNot = whyNotFound(start, name);
         return std::nullopt;
     }
     if (!place->found) {
