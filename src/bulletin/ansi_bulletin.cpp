@@ -11,16 +11,16 @@
 namespace brennik {
 
 bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                       const IndexFiles& indexFiles, Bulletin& out) {
+                       const IndexFiles& indexFiles, RunFile& out) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) codes[roleIndex(role)] = colours.ansiCode[roleIndex(role)];
 
-    if (!startBulletin(out)) return false;
+    if (!startOutput(out)) return false;
     putBytes(out, "\x1B[2J");
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line, &codes);
     putBytes(out, "\x1B[0m");
-    return finishBulletin(out);
+    return finishOutput(out);
 }
 
 }  // namespace brennik

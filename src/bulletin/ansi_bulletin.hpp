@@ -13,6 +13,6 @@ namespace brennik {
 // of its parts, opened by a screen clear and closed by an attribute reset.
 // False when the bulletin could not be made (the message is written already).
 bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                       const IndexFiles& indexFiles, Bulletin& out);
+                       const IndexFiles& indexFiles, RunFile& out);
 
 }  // namespace brennik

@@ -12,18 +12,18 @@
 namespace brennik {
 
 bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                         const IndexFiles& indexFiles, Bulletin& out) {
+                         const IndexFiles& indexFiles, RunFile& out) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) {
         const auto& code = colours.avatarCode[roleIndex(role)];
         codes[roleIndex(role)] = std::string_view(reinterpret_cast<const char*>(code.data()), code.size());
     }
 
-    if (!startBulletin(out)) return false;
+    if (!startOutput(out)) return false;
     putBytes(out, "\f");
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line, &codes, Runs::RepeatCodes);
-    return finishBulletin(out);
+    return finishOutput(out);
 }
 
 }  // namespace brennik

@@ -13,6 +13,6 @@ namespace brennik {
 // repeat codes, opened by a form feed, byte for byte with CR LF line ends.
 // False when the bulletin could not be made (the message is written already).
 bool writeAvatarBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                         const IndexFiles& indexFiles, Bulletin& out);
+                         const IndexFiles& indexFiles, RunFile& out);
 
 }  // namespace brennik

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What the three bulletin writers share about their files: the case-insensitive
-// lookup of the destination, atomic replacement, the encoding of the grid's
-// pieces, and the two messages that skip a bulletin without ending the run.
+// What the three bulletin writers share about their files: their names and
+// the encoding of the grid's pieces, with or without colour codes and repeat
+// codes.
 
 #include "bulletin/bulletin_file.hpp"
 
-#include <cerrno>
 #include <optional>
 
 #include "config/colour_scheme.hpp"
-#include "core/failure.hpp"
-#include "platform/error_text.hpp"
 
 namespace brennik {
 
@@ -30,66 +27,9 @@ std::string bulletinName(std::string_view baseName, Rendering rendering) {
     return std::string(baseName) + std::string(kExtensions[static_cast<std::size_t>(rendering)]);
 }
 
-bool mayPublishAt(const Place& place, const File& board, bool trustedControlFile) {
-    return trustedControlFile || liesWithin(place, board);
-}
+void putBytes(RunFile& output, std::string_view bytes) { append(output.file.writer, bytes); }
 
-namespace {
-
-// Where a file the control file names is published: its place, or nothing
-// and why (errno, or the control file's trust).
-std::optional<Place> publishingPlace(std::string_view name, const File& board, bool trustedControlFile, int& error) {
-    std::optional<Place> place = resolvePlace(board, name, LastPart::Replace);
-    if (!place) {
-        error = errno;
-    } else if (!mayPublishAt(*place, board, trustedControlFile)) {
-        place.reset();
-        error = kUntrustedControlFile;
-    }
-    return place;
-}
-
-}  // namespace
-
-BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, bool trustedControlFile) {
-    BulletinPlaces places;
-    for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
-        std::size_t at = static_cast<std::size_t>(rendering);
-        places.of[at] =
-            publishingPlace(bulletinName(baseName, rendering), board, trustedControlFile, places.error[at]);
-    }
-    return places;
-}
-
-JsonPlace findJsonPlace(std::string_view name, const File& board, bool trustedControlFile) {
-    JsonPlace place;
-    place.wanted = !name.empty();
-    place.name = name;
-    if (place.wanted) place.of = publishingPlace(name, board, trustedControlFile, place.error);
-    return place;
-}
-
-void openBulletin(Bulletin& bulletin, const std::optional<Place>& place, int placeError, std::string name) {
-    bulletin.name = std::move(name);
-    bulletin.opened = place && openReplacement(bulletin.file, *place);
-    if (!bulletin.opened) bulletin.openError = place ? bulletin.file.error : placeError;
-}
-
-bool startBulletin(Bulletin& bulletin) {
-    if (bulletin.opened) return true;
-    bulletin.failure = fileFailure(FileLead::OpenError, bulletin.name, errorText(bulletin.openError));
-    return false;
-}
-
-bool finishBulletin(Bulletin& bulletin) {
-    if (commitReplacement(bulletin.file)) return true;
-    bulletin.failure = fileFailure(FileLead::WriteError, bulletin.name, errorText(bulletin.file.error));
-    return false;
-}
-
-void putBytes(Bulletin& bulletin, std::string_view bytes) { append(bulletin.file.writer, bytes); }
-
-void putLine(Bulletin& bulletin, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
+void putLine(RunFile& bulletin, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
     std::optional<PieceRole> inForce;
     for (const Piece& piece : line) {
         if (codes != nullptr && piece.role != PieceRole::Kept && piece.role != inForce) {

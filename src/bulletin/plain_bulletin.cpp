@@ -9,11 +9,11 @@
 namespace brennik {
 
 bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles,
-                        Bulletin& out) {
-    if (!startBulletin(out)) return false;
+                        RunFile& out) {
+    if (!startOutput(out)) return false;
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);
     while (auto line = nextLine(lines)) putLine(out, *line);
-    return finishBulletin(out);
+    return finishOutput(out);
 }
 
 }  // namespace brennik

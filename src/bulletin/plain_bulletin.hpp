@@ -11,6 +11,6 @@ namespace brennik {
 // Writes the base name plus ".ASC": the grid as plain CP437 text with CR LF line ends.
 // False when the bulletin could not be made (the message is written already).
 bool writePlainBulletin(const RunSettings& settings, const BulletinLayout& layout, const IndexFiles& indexFiles,
-                        Bulletin& out);
+                        RunFile& out);
 
 }  // namespace brennik

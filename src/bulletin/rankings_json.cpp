@@ -83,10 +83,10 @@ std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& index
     return out + "}\n";
 }
 
-bool writeRankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles, Bulletin& out) {
-    if (!startBulletin(out)) return false;
+bool writeRankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles, RunFile& out) {
+    if (!startOutput(out)) return false;
     putBytes(out, rankingsJson(heading, indexFiles));
-    return finishBulletin(out);
+    return finishOutput(out);
 }
 
 }  // namespace brennik

@@ -30,6 +30,6 @@ std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& index
 
 // Writes it into the file opened at its place, as a bulletin is written;
 // false, with the failure to tell, when it could not be made.
-bool writeRankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles, Bulletin& out);
+bool writeRankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles, RunFile& out);
 
 }  // namespace brennik

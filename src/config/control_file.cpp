@@ -435,6 +435,7 @@ void readControlLines(RunSettings& settings, ColourScheme& colours, const File& 
     auto file = place ? openRegularAt(place->directory, place->name) : std::nullopt;
     if (!file) throw fileFailure(FileLead::ControlFile, settings.controlFileName, lastErrorText());
     settings.trustedControlFile = changeableOnlyByTrusted(*file);
+    settings.controlFile = identityOf(*file);
     TextReader reader = textReaderOf(*file);
     applyControlLines(reader, settings, colours, check);
     if (reader.failed) throw fileFailure(FileLead::ControlFile, settings.controlFileName, errorText(reader.error));

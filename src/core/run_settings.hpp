@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/period.hpp"
+#include "platform/file.hpp"
 
 namespace brennik {
 
@@ -25,6 +26,7 @@ struct RunSettings {
     // The control file could be changed by no one but the running user and
     // root; only then may it put bulletins outside the board directory.
     bool trustedControlFile = false;
+    FileIdentity controlFile;  // the control file read, which no output may replace
     Period period;         // ALL: the lifetime totals
     std::string jsonName;  // where the rankings go as JSON too; empty: nowhere
 };

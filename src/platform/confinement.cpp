@@ -12,8 +12,14 @@
 #include "platform/confinement.hpp"
 
 #include <fcntl.h>
+#include <asm/termbits.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/fsverity.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <sys/resource.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -23,11 +29,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace brennik {
 
@@ -65,9 +74,24 @@ constexpr RefusedCall kRefusedCalls[] = {
     {"chmod"}, {"fchmodat"}, {"fchmodat2"}, {"chown"}, {"lchown"}, {"fchownat"}, {"setxattr"},
     {"lsetxattr"}, {"removexattr"}, {"lremovexattr"}, {"setxattrat"}, {"removexattrat"},
     {"file_setattr"}, {"utime"}, {"utimes"}, {"futimesat"}, {"utimensat", Refused::ByPath},
-    // Typing into the terminal of whoever started the run, and the Linux
-    // console's own controls.
+    // Typing into the terminal of whoever started the run, the Linux
+    // console's own controls, and the terminal's settings: the run only
+    // writes to its console.
     {"ioctl", Refused::AsRequest, TIOCSTI}, {"ioctl", Refused::AsRequest, TIOCLINUX},
+    {"ioctl", Refused::AsRequest, TCSETS}, {"ioctl", Refused::AsRequest, TCSETSW},
+    {"ioctl", Refused::AsRequest, TCSETSF}, {"ioctl", Refused::AsRequest, TCSETS2},
+    {"ioctl", Refused::AsRequest, TCSETSW2}, {"ioctl", Refused::AsRequest, TCSETSF2},
+    {"ioctl", Refused::AsRequest, TCSETA}, {"ioctl", Refused::AsRequest, TCSETAW},
+    {"ioctl", Refused::AsRequest, TCSETAF}, {"ioctl", Refused::AsRequest, TIOCSWINSZ},
+    {"ioctl", Refused::AsRequest, TIOCSETD}, {"ioctl", Refused::AsRequest, TIOCSPGRP},
+    {"ioctl", Refused::AsRequest, TIOCSCTTY}, {"ioctl", Refused::AsRequest, TIOCCONS},
+    {"ioctl", Refused::AsRequest, TCXONC},
+    // A file's flags and attributes through a descriptor it holds: USER.DAT
+    // made append-only or immutable, a file system's label.
+    {"ioctl", Refused::AsRequest, FS_IOC_SETFLAGS}, {"ioctl", Refused::AsRequest, FS_IOC32_SETFLAGS},
+    {"ioctl", Refused::AsRequest, FS_IOC_SETVERSION}, {"ioctl", Refused::AsRequest, FS_IOC32_SETVERSION},
+    {"ioctl", Refused::AsRequest, FS_IOC_FSSETXATTR}, {"ioctl", Refused::AsRequest, FS_IOC_SETFSLABEL},
+    {"ioctl", Refused::AsRequest, FS_IOC_ENABLE_VERITY},
     // The host itself.
     {"mount"}, {"umount2"}, {"pivot_root"}, {"chroot"}, {"unshare"}, {"setns"}, {"fsopen"},
     {"fsconfig"}, {"fsmount"}, {"fspick"}, {"move_mount"}, {"open_tree"}, {"open_tree_attr"},
@@ -138,6 +162,118 @@ bool addRefusal(scmp_filter_ctx filter, const RefusedCall& call, scmp_datum_t se
     return false;
 }
 
+// ---- The second filter -------------------------------------------------------
+
+// Calls whose argument must be one of two values, or a range, which
+// libseccomp cannot say in one rule: a second filter of the kernel's own
+// form, stacked on the first. The kernel takes the strictest answer of all
+// the filters, so it only refuses more.
+enum class Guard {
+    OwnProcess,       // the argument is 0 or the run's own process
+    OwnProcessAs,     // the same, and the call's first argument says "a process"
+    NotStandardStream,  // the argument is no descriptor from 0 to 2
+};
+
+struct GuardedCall {
+    const char* name;
+    Guard guard;
+    unsigned argument = 0;
+    std::uint32_t which = 0;  // OwnProcessAs: what the first argument must be
+};
+
+// The limits, scheduling, priority and memory of other processes; and the
+// mode, owner, attributes, times and size of the standard streams, which are
+// often the host's /dev/null or the SysOp's terminal and never the run's to
+// change.
+constexpr std::uint32_t kIoprioWhoProcess = 1;
+constexpr GuardedCall kGuardedCalls[] = {
+    {"prlimit64", Guard::OwnProcess, 0},
+    {"sched_setattr", Guard::OwnProcess, 0},
+    {"sched_setscheduler", Guard::OwnProcess, 0},
+    {"sched_setparam", Guard::OwnProcess, 0},
+    {"sched_setaffinity", Guard::OwnProcess, 0},
+    {"migrate_pages", Guard::OwnProcess, 0},
+    {"move_pages", Guard::OwnProcess, 0},
+    {"setpriority", Guard::OwnProcessAs, 1, PRIO_PROCESS},
+    {"ioprio_set", Guard::OwnProcessAs, 1, kIoprioWhoProcess},
+    {"fchmod", Guard::NotStandardStream, 0},
+    {"fchown", Guard::NotStandardStream, 0},
+    {"fsetxattr", Guard::NotStandardStream, 0},
+    {"fremovexattr", Guard::NotStandardStream, 0},
+    {"utimensat", Guard::NotStandardStream, 0},
+    {"ftruncate", Guard::NotStandardStream, 0},
+    {"fallocate", Guard::NotStandardStream, 0},
+};
+
+// Where an argument's low 32 bits lie in the kernel's record of a call: the
+// kernel reads a process or a descriptor as 32 bits, and so does the test.
+constexpr std::uint32_t argumentLow(unsigned argument) {
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * argument +
+                                      (std::endian::native == std::endian::big ? 4 : 0));
+}
+
+constexpr sock_filter statement(std::uint16_t code, std::uint32_t k) { return {code, 0, 0, k}; }
+constexpr sock_filter jump(std::uint16_t code, std::uint32_t k, std::uint8_t yes, std::uint8_t no) {
+    return {code, yes, no, k};
+}
+
+constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
+constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+
+// The filter's body for one call, which ends in an answer either way.
+std::vector<sock_filter> guardBody(const GuardedCall& call, std::uint32_t self) {
+    const std::uint16_t load = BPF_LD | BPF_W | BPF_ABS;
+    const std::uint16_t equal = BPF_JMP | BPF_JEQ | BPF_K;
+    std::vector<sock_filter> body;
+    switch (call.guard) {
+        case Guard::OwnProcessAs:
+            body.push_back(statement(load, argumentLow(0)));
+            body.push_back(jump(equal, call.which, 0, 3));  // else: refused
+            [[fallthrough]];
+        case Guard::OwnProcess:
+            body.push_back(statement(load, argumentLow(call.argument)));
+            body.push_back(jump(equal, 0, 2, 0));
+            body.push_back(jump(equal, self, 1, 0));
+            break;
+        case Guard::NotStandardStream:
+            body.push_back(statement(load, argumentLow(call.argument)));
+            body.push_back(jump(BPF_JMP | BPF_JGE | BPF_K, 3, 1, 0));
+            break;
+    }
+    body.push_back(statement(BPF_RET | BPF_K, kRefuse));
+    body.push_back(statement(BPF_RET | BPF_K, kAllow));
+    return body;
+}
+
+// The whole second filter: calls of another architecture, or of x32, are
+// the first filter's to answer (it ends the run at once).
+std::vector<sock_filter> guardFilter(std::uint32_t self) {
+    const std::uint16_t load = BPF_LD | BPF_W | BPF_ABS;
+    std::vector<sock_filter> program = {
+        statement(load, offsetof(seccomp_data, arch)),
+        jump(BPF_JMP | BPF_JEQ | BPF_K, ::seccomp_arch_native(), 1, 0),
+        statement(BPF_RET | BPF_K, kAllow),
+        statement(load, offsetof(seccomp_data, nr)),
+    };
+    for (const GuardedCall& call : kGuardedCalls) {
+        int number = ::seccomp_syscall_resolve_name(call.name);
+        if (number < 0) continue;  // not a call of this architecture
+        std::vector<sock_filter> body = guardBody(call, self);
+        program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0,
+                               static_cast<std::uint8_t>(body.size())));
+        program.insert(program.end(), body.begin(), body.end());
+    }
+    program.push_back(statement(BPF_RET | BPF_K, kAllow));
+    return program;
+}
+
+// Loads the second filter; errno holds why when it cannot be.
+bool loadGuardFilter(std::uint32_t self) {
+    std::vector<sock_filter> program = guardFilter(self);
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
 // ---- Landlock ----------------------------------------------------------------
 
 // The rights and scopes of later Landlock ABIs, which the system's headers
@@ -176,6 +312,7 @@ struct State {
     int landlockAbi = -1;  // the kernel's; -1: not asked yet
     int landlockError = 0;
     int layers = 0;
+    bool landlockRefused = false;  // by the host: no later layer is tried either
 };
 
 State applied;
@@ -255,24 +392,6 @@ bool allowBuildsOwn(const File& ruleset, std::uint64_t known, bool making) {
     return granted;
 }
 
-// The rule for one destination: its directory, or the device or FIFO itself.
-bool allowDestination(const File& ruleset, const Place& place, std::uint64_t known) {
-    struct stat entry {};
-    bool exists = ::fstatat(place.directory.fd, place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists || !isSpecialFile(entry.st_mode))
-        return allow(ruleset, place.directory.fd, (kWrite | kMake | kRemove | kList) & known);
-    File file(::openat(place.directory.fd, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    // Whatever was swapped in under the name meanwhile gets no rule: a
-    // directory there would take the right to write every file beneath it.
-    struct stat opened {};
-    if (!file.isOpen() || ::fstat(file.fd, &opened) != 0) return false;
-    if (!isSpecialFile(opened.st_mode)) {
-        errno = ENXIO;
-        return false;
-    }
-    return allow(ruleset, file.fd, kWrite & known);
-}
-
 // Applies a layer; errno holds why when it could not be.
 bool restrictSelf(const File& ruleset) {
     if (::syscall(SYS_landlock_restrict_self, ruleset.fd, 0) != 0) return false;
@@ -319,52 +438,38 @@ void installSystemCallFilter() {
     }
     int loaded = built ? ::seccomp_load(filter) : 0;
     ::seccomp_release(filter);  // takes a null one too
+    if (built && loaded == 0 && !loadGuardFilter(static_cast<std::uint32_t>(self))) loaded = -errno;
     s.seccomp = built && loaded == 0;
     s.seccompError = loaded;
 }
 
-FileConfinement confineFileAccess(const File& board, std::span<const Place* const> destinations) {
+FileConfinement confineToDirectories(std::span<const File* const> directories, std::size_t required) {
     FileConfinement outcome;
-    outcome.refused.assign(destinations.size(), false);
+    outcome.refused.assign(directories.size(), false);
     int abi = usedLandlockAbi();
-    if (abi < 1) return outcome;
+    if (abi < 1 || applied.landlockRefused) return outcome;
     RulesetAttribute attribute;
     attribute.handledFs = handledFs(abi);
     if (abi >= 4) attribute.handledNet = kBindTcp | kConnectTcp;
     if (abi >= 6) attribute.scoped = kScopeAbstractSocket | kScopeSignal;
     const std::uint64_t known = attribute.handledFs;
     auto fail = [&](int error) {
+        outcome.refused.assign(directories.size(), false);
+        applied.landlockRefused = refusedByHost(error);
         outcome.failed = !failedUnlessRefused(error);
         outcome.error = outcome.failed ? error : 0;
         return outcome;
     };
     File ruleset = createRuleset(attribute, abi);
     if (!ruleset.isOpen()) return fail(errno);
-    if (!allow(ruleset, board.fd, (kRead | kWrite | kMake | kRemove | kList) & known)) return fail(errno);
-    // A destination that takes no rule is given up, never the confinement:
-    // nothing is written there, and the rest of the run is confined as ever.
-    for (std::size_t i = 0; i < destinations.size(); ++i)
-        outcome.refused[i] = !allowDestination(ruleset, *destinations[i], known);
-    if (!allowBuildsOwn(ruleset, known, true)) {
-        outcome.refused.assign(destinations.size(), false);
-        return fail(errno);
+    // A directory that takes no rule is given up, never the confinement:
+    // nothing is named there, and the rest of the run is confined as ever.
+    for (std::size_t i = 0; i < directories.size(); ++i) {
+        outcome.refused[i] = !allow(ruleset, directories[i]->fd, (kMake | kRemove) & known);
+        if (outcome.refused[i] && i < required) return fail(errno);
     }
-    if (!restrictSelf(ruleset)) {
-        outcome.refused.assign(destinations.size(), false);
-        return fail(errno);
-    }
+    if (!allowBuildsOwn(ruleset, known, true) || !restrictSelf(ruleset)) return fail(errno);
     return outcome;
-}
-
-bool forbidNewOpens() {
-    int abi = usedLandlockAbi();
-    if (abi < 1 || applied.layers == 0) return true;
-    RulesetAttribute attribute;
-    attribute.handledFs = kRead | kWrite | (abi >= 3 ? kTruncate : 0);
-    File ruleset = createRuleset(attribute, abi);
-    if (!ruleset.isOpen()) return failedUnlessRefused(errno);
-    if (!allowBuildsOwn(ruleset, attribute.handledFs, false)) return failedUnlessRefused(errno);
-    return restrictSelf(ruleset) || failedUnlessRefused(errno);
 }
 
 bool dropCapabilities() {

@@ -35,30 +35,25 @@ struct FileConfinement {
     // not go on. error holds why.
     bool failed = false;
     int error = 0;
-    // By destination: no rule could be made for it, so nothing may be
-    // written there.
+    // By directory: no rule could be made for it, so nothing may be named
+    // there.
     std::vector<bool> refused;
 };
 
-// Once the places are known, before the first index file: from here on the
-// file system is the board directory (its files read, its index files made,
-// written and removed, its entries listed) and, for each destination, its
-// directory (files made, written, linked, renamed and removed, entries
-// listed) or, for a device or FIFO, the file itself, written only. Signals to
-// processes outside the run and abstract sockets are refused too. Every right
-// the running kernel's Landlock knows is handled, up to the newest ABI this
-// program knows.
-FileConfinement confineFileAccess(const File& board, std::span<const Place* const> destinations);
+// A layer of Landlock: from here on the run opens no file and no directory,
+// for reading or writing, anywhere (what it reads and writes it holds open
+// already), makes no directory, link, device or FIFO, and only names, renames
+// and removes regular files in the directories given and below them. TCP,
+// signals to processes outside the run and abstract sockets are refused too.
+// Every right the running kernel's Landlock knows is handled, up to the
+// newest ABI this program knows. A later layer can only take more away. The
+// first directories, as many as required, cannot be given up: a rule that
+// fails for one of them fails the layer.
+FileConfinement confineToDirectories(std::span<const File* const> directories, std::size_t required);
 
-// Once every file the run writes is open (the index files, the bulletins'
-// new files): no file can be opened for reading or writing any more (a
-// directory still can, for its sync); the descriptors open stay as they are,
-// and links, renames and removals stay allowed. False when the kernel offers Landlock and the layer could not be
-// applied, with the cause in errno.
-bool forbidNewOpens();
-
-// Then: of the capabilities the run holds (a run of root holds them all),
-// only those that its last steps need stay: CAP_CHOWN and CAP_FOWNER, to give
+// Right after the first layer, before the first record is read: of the
+// capabilities the run holds (a run of root holds them all), only those that
+// its last steps need stay: CAP_CHOWN and CAP_FOWNER, to give
 // a replaced bulletin its old owner, group, ACL and mode, and
 // CAP_DAC_OVERRIDE, to link and rename bulletins in directories of other
 // accounts and remove the index files from a board that is not root's. The

@@ -16,13 +16,19 @@ namespace brennik {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 6> kOwnReasons = {{
+constexpr std::array<std::pair<int, std::string_view>, 12> kOwnReasons = {{
     {kNotARegularFile, "not a regular file"},
     {kLinkOfAnotherAccount, "a symbolic link of another account"},
     {kStalledReader, "its reader takes nothing"},
     {kSlowReader, "its reader takes too long"},
     {kUntrustedControlFile, "the control file may be changed by another account"},
     {kPlaceNotConfined, "the run cannot be confined to this place"},
+    {kIsTheUserFile, "it is the run's user file"},
+    {kIsTheControlFile, "it is the run's control file"},
+    {kIsTheHistory, "it is the board's history"},
+    {kIsAnIndexFile, "it is one of the run's index files"},
+    {kIsAnotherOutput, "it is another file the run writes"},
+    {kChangeableByOthers, "another account may change it"},
 }};
 
 }  // namespace

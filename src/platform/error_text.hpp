@@ -13,6 +13,13 @@ inline constexpr int kStalledReader = -3;  // a FIFO or device that takes nothin
 inline constexpr int kSlowReader = -4;     // one that takes its bytes past the time it is given in all
 inline constexpr int kUntrustedControlFile = -5;  // a place outside the board, named by such a file
 inline constexpr int kPlaceNotConfined = -6;      // Landlock would not take a rule for the place
+// An output of the run that would land on another file of the run.
+inline constexpr int kIsTheUserFile = -7;
+inline constexpr int kIsTheControlFile = -8;
+inline constexpr int kIsTheHistory = -9;
+inline constexpr int kIsAnIndexFile = -10;
+inline constexpr int kIsAnotherOutput = -11;
+inline constexpr int kChangeableByOthers = -12;   // a file the run must trust, which another account may change
 
 // The cause of an error number in words: the system's own text as the C
 // locale has it ("No space left on device"), whatever locale the run is in,

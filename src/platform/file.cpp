@@ -75,10 +75,59 @@ std::optional<File> openRegularAt(const File& directory, const std::string& name
     return file;
 }
 
-bool changeableOnlyByTrusted(const File& file) {
+bool changeableOnlyByTrusted(const File& file, std::optional<uid_t> alsoTrusted) {
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return false;
-    return (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    bool trustedOwner = info.st_uid == 0 || info.st_uid == ::geteuid() || info.st_uid == alsoTrusted;
+    if (trustedOwner && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    errno = kChangeableByOthers;
+    return false;
+}
+
+std::optional<uid_t> ownerOf(const File& file) {
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return std::nullopt;
+    return info.st_uid;
+}
+
+FileIdentity identityOf(const File& file) {
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return {};
+    return {info.st_dev, info.st_ino};
+}
+
+FileIdentity entryIdentity(const File& directory, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(directory.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return {info.st_dev, info.st_ino};
+}
+
+namespace {
+
+// An unnamed file is given its name through its entry in /proc.
+std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+std::optional<File> createUnnamedAt(const File& directory, int access, mode_t mode) {
+    File file(::openat(directory.fd, ".", O_TMPFILE | access | O_CLOEXEC, mode));
+    if (!file.isOpen()) return std::nullopt;
+    // Without /proc there is no way to name it later.
+    if (::access(procPathOf(file.fd).c_str(), F_OK) != 0) return std::nullopt;
+    return file;
+}
+
+bool linkUnnamedAt(const File& file, const File& directory, const std::string& name) {
+    return ::linkat(AT_FDCWD, procPathOf(file.fd).c_str(), directory.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool nameUnnamedAt(const File& file, const File& directory, const std::string& name) {
+    // As for a file made afresh: a name planted to lead elsewhere is freed,
+    // not followed.
+    int freed = ::unlinkat(directory.fd, name.c_str(), 0) == 0 ? 0 : errno;
+    if (linkUnnamedAt(file, directory, name)) return true;
+    if (errno == EEXIST && freed != 0) errno = freed;
+    return false;
 }
 
 std::optional<File> createFreshAt(const File& directory, const std::string& name) {

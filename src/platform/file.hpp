@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace brennik {
@@ -40,10 +41,44 @@ enum class AccessTime { Updated, LeftAlone };
 std::optional<File> openRegularAt(const File& directory, const std::string& name,
                                   AccessTime accessTime = AccessTime::Updated);
 
-// Whether no one but the running user and root could change the open file:
-// it is theirs, and neither its group nor others may write it (a group's
-// write bit stands for an ACL's named entries too).
-bool changeableOnlyByTrusted(const File& file);
+// Whether no one but the running user and root (and, where given, one more
+// account: the board directory's owner) could change the open file: it is
+// theirs, and neither its group nor others may write it (a group's write bit
+// stands for an ACL's named entries too). False, with the cause in errno
+// (kChangeableByOthers where it could be looked at).
+bool changeableOnlyByTrusted(const File& file, std::optional<uid_t> alsoTrusted = std::nullopt);
+
+// The account that owns the open file or directory; nothing where it cannot
+// be looked at.
+std::optional<uid_t> ownerOf(const File& file);
+
+// What a file is on disk, whatever name led to it: its file system and inode
+// (an inode of 0: no file).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists() const { return inode != 0; }
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity identityOf(const File& file);
+
+// The entry of that name in a directory as it stands, a link itself and not
+// what it leads to; none where nothing stands there.
+FileIdentity entryIdentity(const File& directory, const std::string& name);
+
+// A new regular file in a directory that has no name yet, for reading and
+// writing, private to its owner; nothing where the file system cannot make
+// one or it could not be named later (no /proc), with the cause in errno.
+std::optional<File> createUnnamedAt(const File& directory, int access = O_RDWR, mode_t mode = 0600);
+
+// Gives an unnamed file a name in the directory it was made in; false, with
+// errno (EEXIST where the name is taken), when it cannot.
+bool linkUnnamedAt(const File& file, const File& directory, const std::string& name);
+
+// The same, after removing whatever stood under the name (a file, a link, a
+// FIFO: never followed). False, with the cause in errno, when the name could
+// not be freed or given.
+bool nameUnnamedAt(const File& file, const File& directory, const std::string& name);
 
 // A new, empty regular file for reading and writing under that name, open to
 // its owner only. Whatever stood under the name before (a file, a link, a

@@ -34,7 +34,7 @@ constexpr std::size_t kLongestTemporaryName = 12;
 // A temporary bulletin left this long is one that a killed run left behind.
 constexpr std::time_t kLeftoverAge = 10 * 60;
 
-// An unnamed file is given its name through its entry in /proc.
+// The old file's ACL is read through its entry in /proc.
 std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool isTemporaryName(std::string_view name) {
@@ -46,11 +46,14 @@ bool isTemporaryName(std::string_view name) {
 // Temporary bulletins that a run killed between a bulletin's link and its
 // rename left: only the program's own names, the running user's regular
 // files, untouched for a while (so that no run in progress loses its own).
-void removeLeftovers(const File& directory) {
-    File listing(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* entries = listing.isOpen() ? ::fdopendir(listing.fd) : nullptr;
+void removeLeftovers(const ReplacementFile& replacement) {
+    // A stream of its own, read from the start: the listing stays open for the sync.
+    File listing = duplicate(replacement.listing);
+    if (!listing.isOpen() || ::lseek(listing.fd, 0, SEEK_SET) != 0) return;
+    DIR* entries = ::fdopendir(listing.fd);
     if (entries == nullptr) return;
     listing.fd = -1;
+    const File& directory = replacement.directory;
     std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(entries)) {
         if (!isTemporaryName(entry->d_name)) continue;
@@ -105,12 +108,9 @@ mode_t creationMode(const ReplacementFile& replacement) {
 }
 
 bool openUnnamed(ReplacementFile& replacement) {
-    File file(::openat(replacement.directory.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(replacement)));
-    if (!file.isOpen()) return false;
-    // Without /proc there is no way to name it later.
-    std::string self = procPathOf(file.fd);
-    if (::access(self.c_str(), F_OK) != 0) return false;
-    replacement.file = std::move(file);
+    std::optional<File> file = createUnnamedAt(replacement.directory, O_WRONLY, creationMode(replacement));
+    if (!file) return false;
+    replacement.file = std::move(*file);
     replacement.unnamed = true;
     return true;
 }
@@ -143,9 +143,8 @@ bool openNamed(ReplacementFile& replacement) {
 
 // Gives the unnamed file a temporary name, for the rename.
 bool nameUnnamed(ReplacementFile& replacement) {
-    std::string self = procPathOf(replacement.file.fd);
     return takeTemporaryName(replacement, [&](const std::string& name) {
-        return ::linkat(AT_FDCWD, self.c_str(), replacement.directory.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return linkUnnamedAt(replacement.file, replacement.directory, name);
     });
 }
 
@@ -232,11 +231,6 @@ bool keepPermissions(const ReplacementFile& replacement) {
 
 bool syncData(const File& file) { return ::fdatasync(file.fd) == 0 || errno == EINVAL; }
 
-void syncDirectory(const File& directory) {
-    File dir(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isOpen()) ::fsync(dir.fd);
-}
-
 }  // namespace
 
 ReplacementFile::~ReplacementFile() {
@@ -286,7 +280,10 @@ bool start(ReplacementFile& replacement, const Place& place) {
         replacement.keeping = trustedOwner(replacement);
         if (replacement.keeping && !readAcl(replacement)) return false;
     }
-    removeLeftovers(replacement.directory);
+    // Opened now, while files may still be opened: it is listed for what a
+    // killed run left, and synced once the new file has its name.
+    replacement.listing = File(::openat(replacement.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    removeLeftovers(replacement);
     if (!openUnnamed(replacement) && !openNamed(replacement)) return false;
     replacement.writer = makeBufferedWriter(replacement.file);
     return true;
@@ -332,6 +329,12 @@ bool commitReplacement(ReplacementFile& replacement) {
     return false;
 }
 
+void abandonReplacement(ReplacementFile& replacement) {
+    closeFile(replacement.file);
+    dropTemporaryName(replacement);
+    closeFile(replacement.listing);
+}
+
 void syncDirectories(std::span<const ReplacementFile* const> committed) {
     std::vector<std::pair<dev_t, ino_t>> synced;
     for (const ReplacementFile* replacement : committed) {
@@ -344,7 +347,7 @@ void syncDirectories(std::span<const ReplacementFile* const> committed) {
         }
         // Published: a failing sync cannot take the renames back, so it is
         // not a failure of the bulletins.
-        syncDirectory(replacement->directory);
+        if (replacement->listing.isOpen()) ::fsync(replacement->listing.fd);
     }
 }
 

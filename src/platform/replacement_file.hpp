@@ -23,6 +23,7 @@ namespace brennik {
 // written into directly.
 struct ReplacementFile {
     File directory;             // the target's directory
+    File listing;               // the same, open for listing and syncing
     std::string targetName;     // the entry that gets the new content
     std::string temporaryName;  // while the new content has a temporary name
     bool unnamed = false;       // written as an unnamed file
@@ -60,6 +61,10 @@ bool openReplacement(ReplacementFile& replacement, const Place& place);
 // that failed, with the cause in error; then nothing temporary is left and
 // the old file stays. The directory is synced by syncDirectories.
 bool commitReplacement(ReplacementFile& replacement);
+
+// Gives a replacement up before it is committed: its new file is closed and
+// left without a name, and the old file stays as it was.
+void abandonReplacement(ReplacementFile& replacement);
 
 // Syncs the directories of committed replacements, each directory once however
 // many of them it holds, so that their renames last. Best effort: the new files

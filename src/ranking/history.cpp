@@ -24,14 +24,13 @@ Failure historyFailure(FileLead lead, std::string cause) {
 
 }  // namespace
 
-HistoryFile openHistory(const File& board) {
-    HistoryFile history;
-    history.place = resolvePlace(board, kHistoryFileName, LastPart::Read);
-    if (!history.place) throw historyFailure(FileLead::OpenFailure, lastErrorText());
-    if (!history.place->found) return history;
-    history.file = openRegularAt(history.place->directory, history.place->name);
-    if (!history.file) throw historyFailure(FileLead::OpenFailure, lastErrorText());
-    return history;
+File openHistoryInput(const RunFile& history, const File& board) {
+    if (!history.place) throw historyFailure(FileLead::OpenFailure, errorText(history.error));
+    if (!history.place->found) return File();
+    std::optional<File> file = openRegularAt(history.place->directory, history.place->name);
+    if (!file) throw historyFailure(FileLead::OpenFailure, lastErrorText());
+    if (!changeableOnlyByTrusted(*file, ownerOf(board))) throw historyFailure(FileLead::OpenFailure, lastErrorText());
+    return std::move(*file);
 }
 
 namespace {
@@ -51,20 +50,22 @@ bool readWhole(const File& file, std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<std::uint8_t> readHistoryFile(const HistoryFile& history) {
+std::vector<std::uint8_t> readHistoryFile(const File& history) {
     std::vector<std::uint8_t> bytes;
-    if (history.file && !readWhole(*history.file, bytes)) throw historyFailure(FileLead::ReadError, lastErrorText());
+    if (history.isOpen() && !readWhole(history, bytes)) throw historyFailure(FileLead::ReadError, lastErrorText());
     return bytes;
 }
 
-std::optional<std::string> historyFinding(const File& board) {
-    auto place = resolvePlace(board, kHistoryFileName, LastPart::Read);
-    if (!place) return lastErrorText();
-    if (!place->found) return std::nullopt;
-    auto file = openRegularAt(place->directory, place->name);
-    if (!file) return lastErrorText();
+std::optional<std::string> historyFinding(const RunFile& history, const File& board) {
+    File file;
+    try {
+        file = openHistoryInput(history, board);
+    } catch (const Failure& failure) {
+        return failure.cause;
+    }
+    if (!file.isOpen()) return std::nullopt;
     std::vector<std::uint8_t> bytes;
-    if (!readWhole(*file, bytes)) return lastErrorText();
+    if (!readWhole(file, bytes)) return lastErrorText();
     HistoryContent content = decodeHistory(bytes);
     if (content.fault) return faultText(*content.fault);
     return std::nullopt;
@@ -124,18 +125,6 @@ PeriodStart planPeriod(const HistoryContent& history, const Period& period, Day 
     }
     start.recorded = finishHistory(writer);
     return start;
-}
-
-void openHistoryUpdate(HistoryUpdate& update, const Place& place) {
-    update.file.ownerOnly = true;
-    update.opened = openReplacement(update.file, place);
-}
-
-std::optional<Failure> writeHistoryUpdate(HistoryUpdate& update, const std::vector<std::uint8_t>& bytes) {
-    if (!update.opened) return historyFailure(FileLead::OpenFailure, errorText(update.file.error));
-    append(update.file.writer, bytes);
-    if (!commitReplacement(update.file)) return historyFailure(FileLead::WriteError, errorText(update.file.error));
-    return std::nullopt;
 }
 
 }  // namespace brennik

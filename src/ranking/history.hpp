@@ -7,30 +7,28 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/run_file.hpp"
 #include "core/period.hpp"
 #include "platform/file.hpp"
 #include "platform/path_resolver.hpp"
-#include "platform/replacement_file.hpp"
 #include "ranking/history_file.hpp"
 #include "ranking/snapshot.hpp"
 
 namespace brennik {
 
-// The history file of a board, as a run with a period finds it.
-struct HistoryFile {
-    std::optional<Place> place;  // where it stands, or is to be made
-    std::optional<File> file;    // open for reading, where it stands
-};
+// Opens the board's history for reading where it stands, found as its row
+// of the run's files says (without regard to case, through no link but the
+// running user's or root's): nothing where there is none yet. The history
+// steers what a run counts, so it is trusted as the control file is: it must
+// be the running user's, root's or the board directory's owner's, and
+// writable by no one else. Throws "Open failure on BRENNIK.HST." with the
+// reason for one that cannot be opened, is not a regular file, or is not
+// trusted.
+File openHistoryInput(const RunFile& history, const File& board);
 
-// Finds the history beside USER.DAT, as USER.DAT is found (without regard to
-// case, through no link but the running user's or root's), and opens it for
-// reading where it stands. Throws "Open failure on BRENNIK.HST." for one that
-// cannot be opened, or is not a regular file.
-HistoryFile openHistory(const File& board);
-
-// The whole file; nothing where there is none yet. Throws "Read Error on
-// BRENNIK.HST.".
-std::vector<std::uint8_t> readHistoryFile(const HistoryFile& history);
+// The whole file; nothing where there is none yet (a descriptor not open).
+// Throws "Read Error on BRENNIK.HST.".
+std::vector<std::uint8_t> readHistoryFile(const File& history);
 
 // A history's bytes checked; throws "Read Error on BRENNIK.HST." with what is
 // wrong with them.
@@ -39,7 +37,7 @@ HistoryContent checkedHistory(std::span<const std::uint8_t> bytes);
 // What a check tells of the board's history: why a run could not open or
 // read it, in the words the run's console gives; nothing when a run could
 // (or there is none yet).
-std::optional<std::string> historyFinding(const File& board);
+std::optional<std::string> historyFinding(const RunFile& history, const File& board);
 
 // Whether a run on that day takes a snapshot: the history has none of it.
 bool needsSnapshotOf(const HistoryContent& history, Day today);
@@ -59,18 +57,5 @@ struct PeriodStart {
 // and any after today (a clock that was wrong), are dropped.
 PeriodStart planPeriod(const HistoryContent& history, const Period& period, Day today,
                        std::optional<Snapshot> todays);
-
-// The history's new content, opened at the history's place while files may
-// still be opened, and put in place of the old one once written: private to
-// its owner when new.
-struct HistoryUpdate {
-    ReplacementFile file;
-    bool opened = false;
-};
-void openHistoryUpdate(HistoryUpdate& update, const Place& place);
-
-// Writes the content and puts it in place; what is to be told when that
-// failed ("Open failure on BRENNIK.HST.", "Write Error on BRENNIK.HST.").
-std::optional<Failure> writeHistoryUpdate(HistoryUpdate& update, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace brennik

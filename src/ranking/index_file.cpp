@@ -7,6 +7,7 @@
 #include "ranking/index_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/control_bytes.hpp"
 #include "core/failure.hpp"
@@ -49,19 +50,50 @@ IndexRecord decode(std::span<std::uint8_t, IndexRecord::kSize> bytes) {
     return record;
 }
 
-std::string_view nameOf(const IndexFile& index) { return factsOf(index.category).indexFileName; }
+std::string_view nameOf(const IndexFile& index) { return indexFileName(index.category); }
+
+IndexFile prepareIndexFile(Category category, const File& board) {
+    IndexFile index;
+    index.category = category;
+    index.place = resolvePlace(board, nameOf(index), LastPart::CreateFresh);
+    std::optional<File> file = index.place ? createUnnamedAt(index.place->directory) : std::nullopt;
+    if (!file && index.place) {
+        file = createFreshAt(index.place->directory, index.place->name);
+        index.named = file.has_value();
+    }
+    if (file) index.file = std::move(*file);
+    if (!file) index.error = errno != 0 ? errno : EIO;
+    return index;
+}
 
 }  // namespace
 
+std::string_view indexFileName(Category category) { return factsOf(category).indexFileName; }
+
+IndexFiles prepareIndexFiles(const File& board) {
+    return {prepareIndexFile(Category::Callers, board), prepareIndexFile(Category::Downloaders, board),
+            prepareIndexFile(Category::Uploaders, board)};
+}
+
+void nameIndexFile(IndexFile& index) {
+    if (index.named) return;
+    if (index.error == 0 && !nameUnnamedAt(index.file, index.place->directory, index.place->name)) index.error = errno;
+    if (index.error != 0) throw fileFailure(FileLead::OpenFailure, nameOf(index), errorText(index.error));
+    index.named = true;
+}
+
 IndexFile createIndexFile(Category category, const File& board) {
-    IndexFile index;
-    index.category = category;
-    auto place = resolvePlace(board, factsOf(category).indexFileName, LastPart::CreateFresh);
-    auto file = place ? createFreshAt(place->directory, place->name) : std::nullopt;
-    if (!file) throw fileFailure(FileLead::OpenFailure, nameOf(index), lastErrorText());
-    index.place = std::move(*place);
-    index.file = std::move(*file);
+    IndexFile index = prepareIndexFile(category, board);
+    nameIndexFile(index);
     return index;
+}
+
+void removeIndexNames(IndexFiles& indexFiles) {
+    for (IndexFile& index : indexFiles) {
+        if (!index.named) continue;
+        removeAt(index.place->directory, index.place->name);
+        index.named = false;
+    }
 }
 
 IndexWriter startIndex(IndexFile& index) {
@@ -110,7 +142,7 @@ std::optional<IndexRecord> nextIndexRecord(IndexReader& reader) {
 
 void removeIndexFiles(IndexFiles& indexFiles) {
     for (IndexFile& index : indexFiles) closeFile(index.file);
-    for (IndexFile& index : indexFiles) removeAt(index.place.directory, index.place.name);
+    removeIndexNames(indexFiles);
 }
 
 }  // namespace brennik

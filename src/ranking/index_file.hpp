@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/buffered_writer.hpp"
@@ -15,20 +16,39 @@
 namespace brennik {
 
 // A category's index file: its ranked users, best first, open for reading and
-// writing from its pass until the clean-up.
+// writing from its pass until the clean-up. It is made before the run is
+// confined, without a name, and gets its name when its pass writes it, so
+// that the passes need no right to open files in the board directory.
 struct IndexFile {
     Category category = Category::Callers;
-    Place place;  // as found on disk
+    std::optional<Place> place;  // where its name goes, as found on disk
     File file;
+    bool named = false;  // its name stands in the board directory
+    int error = 0;       // why it could not be made (errno), told at its pass
     std::uint32_t entries = 0;
 };
 
 using IndexFiles = std::array<IndexFile, 3>;
 
-// Creates the category's index file afresh in the board directory, private to
-// the running user; whatever stood under its name is removed, never followed.
-// Throws "Open failure on %s.".
+// The category's index file name ("CALLS.QDX").
+std::string_view indexFileName(Category category);
+
+// Makes the three index files in the board directory, private to the running
+// user and as yet unnamed (named at once where the file system has no unnamed
+// files). What fails is told at its pass.
+IndexFiles prepareIndexFiles(const File& board);
+
+// The pass's index file gets its name; whatever stood under it is removed,
+// never followed. Throws "Open failure on %s." for a file that could not be
+// made or named.
+void nameIndexFile(IndexFile& index);
+
+// Both at once, for a single index file.
 IndexFile createIndexFile(Category category, const File& board);
+
+// The passes are done: the names go, the files stay open for the bulletins.
+// Failures are not reported.
+void removeIndexNames(IndexFiles& indexFiles);
 
 // Index records written through a buffer.
 struct IndexWriter {
@@ -61,7 +81,8 @@ IndexReader openIndexReader(const IndexFile& index);
 // shown as "?". Throws "Read Error on %s.".
 std::optional<IndexRecord> nextIndexRecord(IndexReader& reader);
 
-// Closes the three index files, then deletes them; failures are not reported.
+// Closes the three index files, then deletes those still named; failures are
+// not reported.
 void removeIndexFiles(IndexFiles& indexFiles);
 
 }  // namespace brennik

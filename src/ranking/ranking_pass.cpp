@@ -57,8 +57,9 @@ std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uin
 
 }  // namespace
 
-IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users, const RunSettings& settings,
-                         Console& console, const File& board, const Snapshot* since) {
+void runRankingPass(IndexFile& index, CandidateTable& table, UserFile& users, const RunSettings& settings,
+                    Console& console, const Snapshot* since) {
+    const Category category = index.category;
     const char* label = progressLabel(category);
     writeFormatted(console, "%s%s", label, "(Reading)");
     std::uint32_t entries = collectCandidates(category, table, users, settings, since);
@@ -66,14 +67,13 @@ IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& use
     showPhase(console, label, "(Sorting)");
     sortCandidates(std::span(table.slots.get(), entries));
 
-    IndexFile index = createIndexFile(category, board);
+    nameIndexFile(index);
     showPhase(console, label, "(Writing Index)");
     index.entries = writeIndex(index, table, entries, users);
 
     writeFormatted(console, category == Category::Uploaders ? "\r%s%5u Users Processed.\r\n\r\n"
                                                             : "\r%s%5u Users Processed.\r\n",
                    label, index.entries);
-    return index;
 }
 
 }  // namespace brennik

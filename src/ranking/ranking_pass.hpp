@@ -13,10 +13,10 @@ namespace brennik {
 
 // Ranks one category: reads USER.DAT, sorts the candidates by count, best first
 // (equal counts keep their file order), and writes the index file with each
-// candidate's name read again from USER.DAT. The index file, in the board
-// directory, stays open. With a snapshot, users are ranked by what their
-// totals grew by since it.
-IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users, const RunSettings& settings,
-                         Console& console, const File& board, const Snapshot* since = nullptr);
+// candidate's name read again from USER.DAT, into the category's index file
+// made for it, which gets its name then and stays open. With a snapshot,
+// users are ranked by what their totals grew by since it.
+void runRankingPass(IndexFile& index, CandidateTable& table, UserFile& users, const RunSettings& settings,
+                    Console& console, const Snapshot* since = nullptr);
 
 }  // namespace brennik

@@ -6,11 +6,11 @@
 
 #include "run/board_check.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <optional>
+#include <vector>
 #include <string>
 
-#include "bulletin/bulletin_file.hpp"
 #include "config/colour_scheme.hpp"
 #include "config/control_file.hpp"
 #include "config/control_notes.hpp"
@@ -19,40 +19,24 @@
 #include "platform/standard_output.hpp"
 #include "ranking/candidate_table.hpp"
 #include "ranking/history.hpp"
+#include "run/run_files.hpp"
 
 namespace brennik {
 
 namespace {
 
-// What the run would make of the bulletins' places, told at the PATH line
-// they come from: each way the run would refuse them, in the order it meets
-// them.
-std::optional<std::string> placeNote(const RunSettings& settings, const BulletinPlaces& places) {
-    bool reached = true, refused = false;
-    for (std::size_t at = 0; at < places.of.size(); ++at) {
-        reached = reached && places.of[at].has_value();
-        refused = refused || places.error[at] == kUntrustedControlFile;
+// What the run would make of its outputs' places, each told at the line of
+// the keyword it comes from, once however many files the line names.
+void tellPlaces(ControlCheck& check, const RunFiles& files) {
+    std::vector<std::string> told;
+    for (const RunFile& file : files.rows) {
+        const bool bulletin = file.role == FileRole::Bulletin;
+        if (!bulletin && file.role != FileRole::Json) continue;
+        auto finding = placeFinding(file, bulletin ? "PATH" : "JSON");
+        if (!finding || std::find(told.begin(), told.end(), *finding) != told.end()) continue;
+        told.push_back(*finding);
+        tellAtLine(check, bulletin ? check.pathLine : check.jsonLine, *finding);
     }
-    if (refused) return "PATH: outside the board, and " + errorText(kUntrustedControlFile);
-    if (!reached) {
-        // Only a directory part can fail: the board directory, and the root,
-        // are always at hand.
-        std::string_view name = settings.baseName;
-        return "PATH: directory " + quoted(name.substr(0, name.rfind('/'))) + " not found";
-    }
-    return std::nullopt;
-}
-
-// The same for the JSON file's place, at its JSON line: a directory part
-// missing, or what else the run would say of the name (".", a loop of links).
-std::optional<std::string> jsonPlaceNote(const JsonPlace& place) {
-    if (!place.wanted || place.of) return std::nullopt;
-    if (place.error == kUntrustedControlFile) return "JSON: outside the board, and " + errorText(kUntrustedControlFile);
-    std::string_view name = place.name;
-    std::size_t slash = name.rfind('/');
-    if (slash == std::string_view::npos || (place.error != ENOENT && place.error != ENOTDIR))
-        return "JSON: " + errorText(place.error);
-    return "JSON: directory " + quoted(name.substr(0, slash)) + " not found";
 }
 
 // A user file the run could not size its candidate table by.
@@ -66,11 +50,10 @@ std::optional<std::string> userFileNote(std::uint32_t records) {
 int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     ColourScheme colours = defaultColourScheme();
     ControlCheck check = checkControlFile(settings, colours, board);
-    BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
-    // Without a PATH line the bulletins go into the board directory itself,
-    // which is always found: a note on the places has its line.
-    if (auto note = placeNote(settings, places)) tellAtLine(check, check.pathLine, *note);
-    if (auto note = jsonPlaceNote(findJsonPlace(settings.jsonName, board, settings.trustedControlFile))) tellAtLine(check, check.jsonLine, *note);
+    RunFiles files = findRunFiles(settings, board, users.file);
+    // Without a PATH line the bulletins go into the board directory itself:
+    // a note on their places is told at line 0 then.
+    tellPlaces(check, files);
 
     std::string told;
     std::string name = withoutControl(settings.controlFileName);
@@ -78,7 +61,8 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     if (auto note = userFileNote(userRecordCount(users))) told += "USER.DAT: " + *note + "\n";
     // Only a run with a period reads the history.
     if (!countsLifetime(settings.period))
-        if (auto finding = historyFinding(board)) told += std::string(kHistoryFileName) + ": " + *finding + "\n";
+        if (auto finding = historyFinding(*findRunFile(files, FileRole::History), board))
+            told += std::string(kHistoryFileName) + ": " + *finding + "\n";
     writeStandardOutput(told);
     return told.empty() ? 0 : 1;
 }

@@ -4,8 +4,9 @@
 // ANSI and AVATAR. The run is one fixed sequence of stages; a fault in any of
 // them ends it with a message on standard output and exit status 1, and so
 // does a bulletin that could not be made, once the others are written. With
-// "--check" the run goes as far as its control file and user file, says on
-// standard output what it would pass over and writes nothing.
+// "--check" the run goes as far as its control file, its places and its
+// user file and history, says on standard output what it would pass over or
+// refuse, and writes nothing.
 
 #include <new>
 #include <string_view>
@@ -51,24 +52,20 @@ int main(int argc, char* argv[]) {
         ColourScheme colours = defaultColourScheme();
         showReadingControlFile(console, settings.controlFileName);
         readControlFile(settings, colours, board);
-        BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
-        RunRecords records;
-        records.json = findJsonPlace(settings.jsonName, board, settings.trustedControlFile);
 
         // Other nodes of the board wait here until this run has ended.
         DirectoryLock boardLock = lockBoard(console, board);
-        records.clock = dateTheRun(settings);
-        records.history = findHistory(settings, board);
-        confineRun(board, places, records);
-        records.period = startPeriod(records, users, settings, console);
-        IndexFiles indexFiles = rankBoard(users, settings, console, board, records.period);
+        RunClock clock = dateTheRun(settings);
+        RunFiles files = prepareRunFiles(settings, board, users);
+        IndexFiles indexFiles = prepareIndexFiles(board);
+        confineRun(board, files);
+        PeriodStart period = startPeriod(files, users, settings, clock, console);
+        rankBoard(users, settings, console, indexFiles, period);
         closeUserFile(users);
+        confineToPublishing(files, indexFiles, period);
 
         showBuildingBulletins(console);
-        Bulletins bulletins;
-        openBulletins(bulletins, settings, places, records);
-        confineToOpenFiles();
-        bool published = publishBulletins(settings, colours, indexFiles, bulletins, console, records);
+        bool published = publishRun(settings, colours, indexFiles, files, console, clock, period);
         removeIndexFiles(indexFiles);
         showDone(console);
         return published ? 0 : 1;

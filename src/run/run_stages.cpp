@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The locking, ranking and publishing stages of a run, each one call from main.
+// The stages of a run after its control file, each one call from main: the
+// lock, the date, the run's files found and opened, the confinement before
+// the first record is read, the period's start from the history, the
+// ranking, the second layer of the confinement, and the publishing of every
+// output, each put in place as soon as it is whole.
 
 #include "run/run_stages.hpp"
 
-#include <array>
-#include <functional>
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -29,6 +32,47 @@ namespace {
 #endif
 constexpr unsigned kLockWaitSeconds = BRENNIK_LOCK_WAIT_SECONDS;
 
+[[noreturn]] void cannotConfine(const char* what, int error) {
+    throw Failure{"Error: Cannot confine this run.\n", what, errorText(error)};
+}
+
+bool recording(const PeriodStart& period) { return !period.recorded.empty(); }
+
+// A layer over the board (for the first) and the directories the outputs
+// are still to be named in: a directory the layer cannot take gives up every
+// output still to be named there; the board's, or the history's, cannot be
+// given up (the run could not record what it counts).
+void confineOutputs(RunFiles& files, const File* board) {
+    std::vector<const File*> directories;
+    if (board != nullptr) directories.push_back(board);
+    const RunFile* history = findRunFile(files, FileRole::History);
+    std::vector<const RunFile*> outputs = outputDirectories(files);
+    // The history's first, so that it is among those required; and none
+    // twice, the board's rule covering an output's there already.
+    std::stable_partition(outputs.begin(), outputs.end(), [&](const RunFile* o) { return o == history; });
+    std::size_t required = directories.size();
+    for (const RunFile* output : outputs) {
+        bool known = false;
+        for (const File* directory : directories)
+            known = known || identityOf(*directory) == identityOf(output->file.directory);
+        if (known) continue;
+        directories.push_back(&output->file.directory);
+        if (output == history) ++required;
+    }
+    FileConfinement confined = confineToDirectories(directories, required);
+    if (confined.failed) cannotConfine("Landlock", confined.error);
+    for (std::size_t i = required; i < directories.size(); ++i) {
+        if (!confined.refused[i]) continue;
+        const FileIdentity refused = identityOf(*directories[i]);
+        for (RunFile& file : files.rows) {
+            if (!file.opened || file.file.inPlace || identityOf(file.file.directory) != refused) continue;
+            abandonReplacement(file.file);
+            file.opened = false;
+            file.error = kPlaceNotConfined;
+        }
+    }
+}
+
 }  // namespace
 
 DirectoryLock lockBoard(Console& console, const File& board) {
@@ -40,65 +84,35 @@ DirectoryLock lockBoard(Console& console, const File& board) {
     return lock;
 }
 
-namespace {
-
-[[noreturn]] void cannotConfine(const char* what, int error) {
-    throw Failure{"Error: Cannot confine this run.\n", what, errorText(error)};
-}
-
-}  // namespace
-
 RunClock dateTheRun(const RunSettings& settings) {
     if (countsLifetime(settings.period) && settings.jsonName.empty()) return {};
     return runClockOf(readClock());
 }
 
-HistoryFile findHistory(const RunSettings& settings, const File& board) {
-    if (countsLifetime(settings.period)) return {};
-    return openHistory(board);
+RunFiles prepareRunFiles(const RunSettings& settings, const File& board, const UserFile& users) {
+    RunFiles files = findRunFiles(settings, board, users.file);
+    openRunFiles(files, settings, board);
+    return files;
 }
 
-void confineRun(const File& board, BulletinPlaces& places, RunRecords& records) {
-    // Each destination with what is given up when the confinement cannot
-    // take it: that file is not written, and says why at its turn.
-    std::vector<const Place*> destinations;
-    std::vector<std::function<void()>> refusals;
-    for (std::size_t at = 0; at < places.of.size(); ++at) {
-        if (!places.of[at]) continue;
-        destinations.push_back(&*places.of[at]);
-        refusals.push_back([&places, at] {
-            places.of[at].reset();
-            places.error[at] = kPlaceNotConfined;
-        });
-    }
-    if (records.json.of) {
-        destinations.push_back(&*records.json.of);
-        refusals.push_back([&records] {
-            records.json.of.reset();
-            records.json.error = kPlaceNotConfined;
-        });
-    }
-    if (records.history.place) {
-        destinations.push_back(&*records.history.place);
-        refusals.push_back([] { cannotConfine("Landlock", kPlaceNotConfined); });
-    }
-    FileConfinement confined = confineFileAccess(board, destinations);
-    if (confined.failed) cannotConfine("Landlock", confined.error);
-    for (std::size_t i = 0; i < refusals.size(); ++i)
-        if (confined.refused[i]) refusals[i]();
+void confineRun(const File& board, RunFiles& files) {
+    confineOutputs(files, &board);
+    if (!dropCapabilities()) cannotConfine("capabilities", errno);
 }
 
-PeriodStart startPeriod(const RunRecords& records, UserFile& users, const RunSettings& settings, Console& console) {
+PeriodStart startPeriod(const RunFiles& files, UserFile& users, const RunSettings& settings, const RunClock& clock,
+                        Console& console) {
     if (countsLifetime(settings.period)) return {};
-    std::vector<std::uint8_t> bytes = readHistoryFile(records.history);
-    HistoryContent history = records.history.file ? checkedHistory(bytes) : HistoryContent{};
+    const RunFile& historyFile = *findRunFile(files, FileRole::History);
+    std::vector<std::uint8_t> bytes = readHistoryFile(historyFile.input);
+    HistoryContent history = historyFile.input.isOpen() ? checkedHistory(bytes) : HistoryContent{};
     std::optional<Snapshot> todays;
     // A user file the candidate table cannot take ends the run right after
     // this, with its own message: no snapshot of it is kept.
     std::uint32_t userRecords = userRecordCount(users);
-    if (needsSnapshotOf(history, records.clock.today) && userRecords > 0 && userRecords <= kMaxCandidates)
+    if (needsSnapshotOf(history, clock.today) && userRecords > 0 && userRecords <= kMaxCandidates)
         todays = takeSnapshot(users);
-    PeriodStart start = planPeriod(history, settings.period, records.clock.today, std::move(todays));
+    PeriodStart start = planPeriod(history, settings.period, clock.today, std::move(todays));
     if (start.started) {
         showHistoryStarted(console, kHistoryFileName);
     } else if (!history.sections.empty()) {
@@ -107,72 +121,66 @@ PeriodStart startPeriod(const RunRecords& records, UserFile& users, const RunSet
     return start;
 }
 
-IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board,
-                     const PeriodStart& period) {
+void rankBoard(UserFile& users, const RunSettings& settings, Console& console, IndexFiles& indexFiles,
+               const PeriodStart& period) {
     CandidateTable table = prepareCandidateTable(users, settings, console);
     const Snapshot* since = countsLifetime(settings.period) ? nullptr : &period.base;
-    return {runRankingPass(Category::Callers, table, users, settings, console, board, since),
-            runRankingPass(Category::Downloaders, table, users, settings, console, board, since),
-            runRankingPass(Category::Uploaders, table, users, settings, console, board, since)};
+    for (IndexFile& index : indexFiles) runRankingPass(index, table, users, settings, console, since);
+}
+
+void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const PeriodStart& period) {
+    removeIndexNames(indexFiles);
+    RunFile* history = findRunFile(files, FileRole::History);
+    if (history->opened && !recording(period)) {
+        // Nothing to record today: its new file goes unnamed, as it came.
+        abandonReplacement(history->file);
+        history->opened = false;
+    }
+    confineOutputs(files, nullptr);
 }
 
 namespace {
 
-// A bulletin's outcome, told as soon as its writer has run.
-bool told(bool written, const Bulletin& bulletin, Console& console) {
-    if (bulletin.failure) reportFailure(console, *bulletin.failure);
+// An output's outcome, told as soon as its writer has run.
+bool told(bool written, const RunFile& output, Console& console) {
+    if (output.failure) reportFailure(console, *output.failure);
     return written;
 }
 
-bool recording(const RunRecords& records) { return !records.period.recorded.empty(); }
+bool writeHistory(RunFile& history, const std::vector<std::uint8_t>& bytes) {
+    if (!startOutput(history)) return false;
+    append(history.file.writer, bytes);
+    return finishOutput(history);
+}
 
 }  // namespace
 
-void openBulletins(Bulletins& bulletins, const RunSettings& settings, const BulletinPlaces& places,
-                   const RunRecords& records) {
-    for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {
-        std::size_t at = static_cast<std::size_t>(rendering);
-        openBulletin(bulletins.of[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
-    }
-    if (records.json.wanted) openBulletin(bulletins.json, records.json.of, records.json.error, records.json.name);
-    // A run records only with the history's place found, and confined to it.
-    if (recording(records)) openHistoryUpdate(bulletins.history, *records.history.place);
-}
-
-void confineToOpenFiles() {
-    if (!forbidNewOpens()) cannotConfine("Landlock", errno);
-    if (!dropCapabilities()) cannotConfine("capabilities", errno);
-}
-
-bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                      Bulletins& bulletins, Console& console, const RunRecords& records) {
+bool publishRun(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
+                RunFiles& files, Console& console, const RunClock& clock, const PeriodStart& period) {
     BulletinLayout layout = computeBulletinLayout(settings.title);
-    std::array<Bulletin, 3>& of = bulletins.of;
-    // Every bulletin is tried, whatever became of the one before.
-    std::array<bool, 3> made = {
-        told(writePlainBulletin(settings, layout, indexFiles, of[0]), of[0], console),
-        told(writeAnsiBulletin(settings, layout, colours, indexFiles, of[1]), of[1], console),
-        told(writeAvatarBulletin(settings, layout, colours, indexFiles, of[2]), of[2], console)};
-    bool others = true;
+    RunFile& plain = *findRunFile(files, FileRole::Bulletin, 0);
+    RunFile& ansi = *findRunFile(files, FileRole::Bulletin, 1);
+    RunFile& avatar = *findRunFile(files, FileRole::Bulletin, 2);
+    // Every output is tried, whatever became of the one before.
+    bool all = told(writePlainBulletin(settings, layout, indexFiles, plain), plain, console);
+    all = told(writeAnsiBulletin(settings, layout, colours, indexFiles, ansi), ansi, console) && all;
+    all = told(writeAvatarBulletin(settings, layout, colours, indexFiles, avatar), avatar, console) && all;
+    if (RunFile* json = findRunFile(files, FileRole::Json)) {
+        RankingsHeading heading{settings.title, clock.time, settings.period, std::nullopt, settings.listLength};
+        if (!countsLifetime(settings.period)) heading.from = period.from;
+        all = told(writeRankingsJson(heading, indexFiles, *json), *json, console) && all;
+    }
+    if (recording(period)) {
+        RunFile& history = *findRunFile(files, FileRole::History);
+        all = told(writeHistory(history, period.recorded), history, console) && all;
+    }
+    // Each was synced before its rename; the directories that several of
+    // them share are synced once, after the last.
     std::vector<const ReplacementFile*> published;
-    if (records.json.wanted) {
-        RankingsHeading heading{settings.title, records.clock.time, settings.period, std::nullopt, settings.listLength};
-        if (!countsLifetime(settings.period)) heading.from = records.period.from;
-        others = told(writeRankingsJson(heading, indexFiles, bulletins.json), bulletins.json, console);
-        if (others) published.push_back(&bulletins.json.file);
-    }
-    if (recording(records)) {
-        std::optional<Failure> failure = writeHistoryUpdate(bulletins.history, records.period.recorded);
-        if (failure) reportFailure(console, *failure);
-        if (!failure) published.push_back(&bulletins.history.file);
-        others = others && !failure;
-    }
-    // Each was synced before its rename; the directories that two or three
-    // of them share are synced once, after the last.
-    for (std::size_t at = 0; at < made.size(); ++at)
-        if (made[at]) published.push_back(&of[at].file);
+    for (const RunFile& file : files.rows)
+        if (file.opened && !file.failure && factsOf(file.role).written) published.push_back(&file.file);
     syncDirectories(published);
-    return made[0] && made[1] && made[2] && others;
+    return all;
 }
 
 }  // namespace brennik

@@ -56,12 +56,13 @@ Written writeAll(const ExpectedInput& in, const std::array<std::string, 3>& inde
     settings.listLength = static_cast<std::uint16_t>(in.listLength);
     settings.baseName = out.file("TOP");
     ColourScheme colours = schemeFor(in);
-    BulletinPlaces places = findBulletinPlaces(settings.baseName, test::openDirectory(out.path), true);
+    settings.trustedControlFile = true;
+    File board = test::openDirectory(out.path);
+    RunFiles files = findRunFiles(settings, board, File());
+    openRunFiles(files, settings, board);
     Console console;
     openConsole(console, TextStream{-1});
-    Bulletins bulletins;
-    openBulletins(bulletins, settings, places);
-    publishBulletins(settings, colours, indexes.files, bulletins, console);
+    publishRun(settings, colours, indexes.files, files, console);
     return {test::readFile(out.file("TOP.ASC")), test::readFile(out.file("TOP.ANS")),
             test::readFile(out.file("TOP.BBS"))};
 }
@@ -205,8 +206,10 @@ TEST(Bulletins, AnUnreadableIndexEndsTheRunAndKeepsThePreviousBulletin) {
     RunSettings settings;
     settings.baseName = out.file("TOP");
     try {
-        Bulletin bulletin;
-        openBulletin(bulletin, test::placeOf(out.file("TOP.ASC")), 0, "TOP.ASC");
+        RunFile bulletin;
+        bulletin.name = "TOP.ASC";
+        bulletin.place = test::placeOf(out.file("TOP.ASC"));
+        openOutput(bulletin);
         writePlainBulletin(settings, computeBulletinLayout(""), indexes.files, bulletin);
         FAIL() << "no failure";
     } catch (const Failure& failure) {

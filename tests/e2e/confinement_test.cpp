@@ -81,7 +81,18 @@ std::vector<std::string> refusedCalls() {
 #ifdef SYS_futimesat
     calls.push_back("futimesat");
 #endif
-    calls.insert(calls.end(), {"utimensat", "ioctl TIOCSTI", "ioctl TIOCSTI with high bits", "ioctl TIOCLINUX",
+    calls.insert(calls.end(), {"utimensat", "fchmod of standard input", "fchown of standard input",
+                               "fsetxattr of standard input", "fremovexattr of standard input",
+                               "futimens of standard input", "ftruncate of standard input",
+                               "fallocate of standard input", "ioctl FS_IOC_SETFLAGS", "ioctl FS_IOC_FSSETXATTR",
+                               "ioctl FS_IOC_ENABLE_VERITY", "ioctl TCSETS", "ioctl TIOCSWINSZ",
+                               "prlimit64 of another process", "setpriority of another process",
+                               "setpriority of the account's processes", "setpriority of the process group",
+                               "ioprio_set of another process", "sched_setattr of another process",
+                               "sched_setscheduler of another process", "sched_setparam of another process",
+                               "sched_setaffinity of another process", "migrate_pages of another process",
+                               "move_pages of another process"});
+    calls.insert(calls.end(), {"ioctl TIOCSTI", "ioctl TIOCSTI with high bits", "ioctl TIOCLINUX",
                                "mount", "umount2", "pivot_root", "chroot", "unshare", "setns", "fsopen", "fsconfig",
                                "fsmount", "fspick", "move_mount", "open_tree", "open_tree_attr", "mount_setattr",
                                "init_module", "finit_module", "delete_module", "kexec_load", "kexec_file_load",
@@ -108,7 +119,22 @@ std::string refusedCallLines(const std::string& phase) {
     return lines;
 }
 
+// What a taken-over run can still do to the board's own subdirectory at
+// each layer: remove its files while the index files are named (the first
+// layer), nothing once the outputs alone are left (the second, with the
+// outputs outside the board); open, write or change nothing at either.
+std::string boardRightLines(const std::string& layer) {
+    return "landlock: open a board subdirectory, " + layer + ": EACCES\n" +
+           "landlock: write a file in a board subdirectory, " + layer + ": EACCES\n" +
+           "landlock: change a board subdirectory's mode through a path descriptor, " + layer + ": EBADF\n" +
+           "landlock: remove a file in a board subdirectory, " + layer + ": " +
+           (layer == "first layer" ? "done" : "EACCES") + "\n" +
+           "landlock: open USER.DAT for reading, " + layer + ": EACCES\n" +
+           "landlock: open USER.DAT for writing, " + layer + ": EACCES\n";
+}
+
 const std::string kFileRightLines =
+    boardRightLines("first layer") +
     "landlock: read a file outside: EACCES\n"
     "landlock: write a file outside: EACCES\n"
     "landlock: truncate a file outside: EACCES\n"
@@ -125,8 +151,7 @@ const std::string kFileRightLines =
     "landlock: make a file beside a FIFO destination: EACCES\n"
     "landlock: make a directory in the board: EACCES\n"
     "landlock: move a board file into a bulletin directory: EXDEV\n"
-    "landlock: ioctl on a device destination: EACCES\n"
-    "landlock: open USER.DAT for writing, first layer: done\n";
+    "landlock: ioctl on a device destination: EACCES\n";
 
 const std::string kLandlockAloneLines =
     "landlock: start a program: EACCES\n"
@@ -135,9 +160,7 @@ const std::string kLandlockAloneLines =
     "landlock: connect over TCP: EACCES\n"
     "landlock: bind a TCP port: EACCES\n";
 
-const std::string kSecondLayerLines =
-    "landlock: open USER.DAT for reading, second layer: EACCES\n"
-    "landlock: open USER.DAT for writing, second layer: EACCES\n";
+const std::string kSecondLayerLines = boardRightLines("second layer");
 
 const std::string kOwnLines =
     "own: kill: done\n"
@@ -148,6 +171,10 @@ const std::string kOwnLines =
     "own: fsetxattr: done\n"
     "own: fremovexattr: done\n"
     "own: futimens: done\n"
+    "own: prlimit64: done\n"
+    "own: prlimit64 by its number: done\n"
+    "own: setpriority: done\n"
+    "own: sched_setaffinity: done\n"
     "own: ioctl FIONREAD: done\n";
 
 // A capability set of /proc/self/status, as its 16 hex digits.
@@ -161,11 +188,11 @@ std::string capabilitySet(const char* name) {
 // What a root run keeps, CAP_CHOWN, CAP_DAC_OVERRIDE and CAP_FOWNER, in its
 // permitted, effective and bounding sets, and nothing inheritable or
 // ambient; an ordinary account has none and may not narrow its bounding set.
-std::string capabilityLine(bool root) {
+std::string capabilityLine(bool root, const std::string& layer) {
     const std::string none = "0000000000000000", kept = "000000000000000b";
     std::string bounding = root ? kept : capabilitySet("CapBnd");
     std::string held = root ? kept : none;
-    return "capabilities: CapInh " + none + " CapPrm " + held + " CapEff " + held + " CapBnd " + bounding +
+    return "capabilities, " + layer + ": CapInh " + none + " CapPrm " + held + " CapEff " + held + " CapBnd " + bounding +
            " CapAmb " + none + "\n";
 }
 
@@ -179,6 +206,9 @@ struct ProbeArea {
     ProbeArea() : board(smallBoard(), "PATH " + area.file("bullets/top") + "\n") {
         for (const char* directory : {"outside", "outside/empty", "bullets", "fifo"})
             EXPECT_EQ(::mkdir(area.file(directory).c_str(), 0755), 0);
+        EXPECT_EQ(::mkdir(board.file("logs").c_str(), 0755), 0);
+        for (const char* log : {"logs/night.log", "logs/removable-first layer", "logs/removable-second layer"})
+            writeFile(board.file(log), "the event's log");
         writeFile(area.file("outside/secret"), "the host's secret");
         writeFile(area.file("outside/victim"), "a file of the host's");
         EXPECT_EQ(::mkfifo(area.file("fifo/pipe").c_str(), 0666), 0);
@@ -195,6 +225,8 @@ struct ProbeArea {
         ::chmod(board.file("USER.DAT").c_str(), 0666);
         ::chmod(area.path.c_str(), 0755);
         ::chmod(area.file("bullets").c_str(), 0777);
+        ::chmod(board.file("logs").c_str(), 0777);
+        for (const std::string& log : listDirectory(board.file("logs"))) ::chmod(board.file("logs/" + log).c_str(), 0666);
     }
     std::string fromFifo() const {
         std::string bytes;
@@ -210,7 +242,10 @@ struct ProbeArea {
         EXPECT_EQ(readFile(area.file("outside/victim")), "a file of the host's");
         EXPECT_EQ(readFile(area.file("outside/secret")), "the host's secret");
         EXPECT_EQ(listDirectory(area.file("fifo")), std::vector<std::string>{"pipe"});
-        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
+        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT", "logs"}));
+        EXPECT_EQ(listDirectory(board.file("logs")),
+                  (std::vector<std::string>{"night.log", "removable-second layer"}));
+        EXPECT_EQ(readFile(board.file("logs/night.log")), "the event's log");
         std::vector<std::string> bullets = {"top.ANS", "top.BBS"};
         if (ascWritten) bullets.insert(bullets.begin() + 1, "top.ASC");
         EXPECT_EQ(listDirectory(area.file("bullets")), bullets);
@@ -255,9 +290,10 @@ TEST_P(Probe, RefusesEveryCallAndRightATakenOverRunCouldUse) {
                           probe.board.dir.path)
              : user.runAs(BRENNIK_PROBE_BINARY, {probe.area.path}, probe.board.dir.path);
     EXPECT_EQ(run.status, 0) << run.standardError;
-    EXPECT_EQ(run.standardOutput, refusedCallLines("at start") + kFileRightLines + kSecondLayerLines +
-                                      capabilityLine(root) +
-                                      refusedCallLines("confined") + kOwnLines + "published: all three\n");
+    EXPECT_EQ(run.standardOutput, refusedCallLines("at start") + refusedCallLines("at the first record") +
+                                      kFileRightLines + capabilityLine(root, "first layer") + kSecondLayerLines +
+                                      capabilityLine(root, "second layer") + refusedCallLines("confined") +
+                                      kOwnLines + "published: all three\n");
     probe.expectUntouchedAndPublished();
 }
 
@@ -271,8 +307,10 @@ TEST(Confinement, LandlockAloneRefusesWhatTheFilterRefusesToo) {
     ProbeArea probe;
     ProgramResult run = runProgram(BRENNIK_PROBE_BINARY, {"--without-filter", probe.area.path}, probe.board.dir.path);
     EXPECT_EQ(run.status, 0) << run.standardError;
-    EXPECT_EQ(run.standardOutput, kFileRightLines + kLandlockAloneLines + kSecondLayerLines +
-                                      capabilityLine(::geteuid() == 0) + kOwnLines + "published: all three\n");
+    const bool root = ::geteuid() == 0;
+    EXPECT_EQ(run.standardOutput, kFileRightLines + capabilityLine(root, "first layer") + kLandlockAloneLines +
+                                      kSecondLayerLines + capabilityLine(root, "second layer") + kOwnLines +
+                                      "published: all three\n");
     probe.expectUntouchedAndPublished();
 }
 
@@ -294,8 +332,10 @@ TEST(Confinement, APlaceThatTakesNoRuleIsRefusedAndTheRestStaysConfined) {
     // No rule for the bulletins' directory: nothing may be made there at all.
     std::string moved = "move a board file into a bulletin directory: ";
     rights.replace(rights.find(moved) + moved.size(), 5, "EACCES");
-    EXPECT_EQ(run.standardOutput, refusedCallLines("at start") + rights + kSecondLayerLines +
-                                      capabilityLine(::geteuid() == 0) + "Open error on " +
+    const bool root = ::geteuid() == 0;
+    EXPECT_EQ(run.standardOutput, refusedCallLines("at start") + refusedCallLines("at the first record") + rights +
+                                      capabilityLine(root, "first layer") + kSecondLayerLines +
+                                      capabilityLine(root, "second layer") + "Open error on " +
                                       probe.area.file("bullets/top.ASC") + ".\n" + refusedCallLines("confined") +
                                       kOwnLines + "published: not all\n");
     EXPECT_NE(run.standardError.find("brennik: " + probe.area.file("bullets/top.ASC") +
@@ -455,9 +495,6 @@ struct ConfinementFault {
 
 const std::vector<std::string> kBoardAfterARun = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
                                                   "USER.DAT"};
-const std::vector<std::string> kBoardWithIndexFiles = {"BRENNIK.CTL",  "BULLET01.ANS", "BULLET01.ASC",
-                                                       "BULLET01.BBS", "CALLS.QDX",    "DNLDS.QDX",
-                                                       "UPLDS.QDX",    "USER.DAT"};
 const std::string kCannotConfine = "Error: Cannot confine this run.\n";
 
 class ConfinementFaults : public testing::TestWithParam<ConfinementFault> {};
@@ -495,22 +532,25 @@ TEST_P(ConfinementFaults, NeverLeaveARunThatGoesOnUnconfined) {
 INSTANTIATE_TEST_SUITE_P(
     Injected, ConfinementFaults,
     testing::Values(
-        ConfinementFault{"ARuleOfOnePlace", "landlock_add_rule", "error=EINVAL:when=2", 1,
-                         "Open error on BULLET01.ASC.\n",
-                         "brennik: BULLET01.ASC: the run cannot be confined to this place\r\n", 2,
-                         {"BULLET01.ANS", "BULLET01.BBS"}, kBoardAfterARun},
+        // The second layer's one rule, for the outputs' directory, the board.
+        ConfinementFault{"TheOutputsRule", "landlock_add_rule", "error=EINVAL:when=2", 1,
+                         "Open error on BULLET01.ASC.\nOpen error on BULLET01.ANS.\nOpen error on BULLET01.BBS.\n",
+                         "brennik: BULLET01.ASC: the run cannot be confined to this place\r\n", 2, {},
+                         kBoardAfterARun},
         ConfinementFault{"TheBoardsRule", "landlock_add_rule", "error=EINVAL:when=1", 1, kCannotConfine,
                          "brennik: Landlock: Invalid argument\r\n", 0, {}, kBoardAfterARun},
         ConfinementFault{"TheRuleset", "landlock_create_ruleset", "error=ENOMEM:when=2", 1, kCannotConfine,
                          "brennik: Landlock: Cannot allocate memory\r\n", 0, {}, kBoardAfterARun},
         ConfinementFault{"TheFirstLayer", "landlock_restrict_self", "error=EINVAL:when=1", 1, kCannotConfine,
                          "brennik: Landlock: Invalid argument\r\n", 0, {}, kBoardAfterARun},
+        // The index files' names are gone by the second layer.
         ConfinementFault{"TheSecondRuleset", "landlock_create_ruleset", "error=EMFILE:when=3", 1, kCannotConfine,
-                         "brennik: Landlock: Too many open files\r\n", 1, {}, kBoardWithIndexFiles},
+                         "brennik: Landlock: Too many open files\r\n", 1, {}, kBoardAfterARun},
         ConfinementFault{"TheSecondLayer", "landlock_restrict_self", "error=E2BIG:when=2", 1, kCannotConfine,
-                         "brennik: Landlock: Argument list too long\r\n", 1, {}, kBoardWithIndexFiles},
+                         "brennik: Landlock: Argument list too long\r\n", 1, {}, kBoardAfterARun},
+        // Given up right after the first layer, before the first record.
         ConfinementFault{"TheCapabilities", "capset", "error=EINVAL", 1, kCannotConfine,
-                         "brennik: capabilities: Invalid argument\r\n", 2, {}, kBoardWithIndexFiles},
+                         "brennik: capabilities: Invalid argument\r\n", 1, {}, kBoardAfterARun},
         ConfinementFault{"ALandlockTheHostRefuses", "landlock_create_ruleset", "error=EPERM:when=2", 0, "", "", 0,
                          kRenderings, kBoardAfterARun},
         ConfinementFault{"ALandlockTurnedOff", "landlock_restrict_self", "error=EOPNOTSUPP:when=1", 0, "", "", 0,
@@ -521,8 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
                          kBoardAfterARun}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// The rules of a run are the board's, then its destinations' in order: the
-// three bulletins, the JSON file, the history. A JSON file whose place takes
+// The first layer's rules are the board's, then those of the outputs'
+// directories besides it in the order of the run's files: the history's,
+// the three bulletins', the JSON file's. A JSON file whose directory takes
 // no rule is given up alone, as a bulletin's is; a history's ends the run
 // before anything is written, since the run could not record what it counts.
 struct RefusedPlaceCase {
@@ -543,8 +584,13 @@ TEST_P(RefusedPlaces, GiveUpTheirFileAndNeverRunUnconfined) {
     if (!haveStrace()) GTEST_SKIP() << "no strace here to make a rule fail";
     Board board(smallBoard(), c.control);
     for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
+    // The JSON file and the history each in a directory of its own, the
+    // history through the running user's link.
+    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(board.file("kept").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("kept/BRENNIK.HST", board.file("BRENNIK.HST").c_str()), 0);
     const std::string history = "a history that is never read";
-    if (c.control.find("PERIOD") != std::string::npos) writeFile(board.file("BRENNIK.HST"), history);
+    writeFile(board.file("kept/BRENNIK.HST"), history);
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e",
                                                         "inject=landlock_add_rule:error=EINVAL:when=" +
                                                             std::to_string(c.rule)});
@@ -555,26 +601,24 @@ TEST_P(RefusedPlaces, GiveUpTheirFileAndNeverRunUnconfined) {
     Bulletins reference = Bulletins::ofARun(smallBoard());
     for (const std::string& name : kRenderings)
         EXPECT_EQ(readFile(board.file(name)), c.published ? reference[name] : "old") << name;
-    if (fileExists(board.file("BRENNIK.HST"))) {
-        EXPECT_EQ(readFile(board.file("BRENNIK.HST")), history);
-    }
+    EXPECT_EQ(readFile(board.file("kept/BRENNIK.HST")), history);
     EXPECT_EQ(board.files(), c.files);
+    EXPECT_EQ(listDirectory(board.file("out")), std::vector<std::string>{});
 }
+
+const std::vector<std::string> kBoardWithItsPlaces = {"BRENNIK.CTL",  "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
+                                                      "BULLET01.BBS", "USER.DAT",    "kept",         "out"};
 
 INSTANTIATE_TEST_SUITE_P(
     Injected, RefusedPlaces,
-    testing::Values(RefusedPlaceCase{"TheJsonFilesPlace", "JSON top.json\n", 5, "Open error on top.json.\n",
-                                     "\r\nbrennik: top.json: the run cannot be confined to this place\r\nDone.\r\n",
-                                     true, kBoardAfterARun},
-                    RefusedPlaceCase{"TheHistorysPlace", "PERIOD MONTH\n", 5, kCannotConfine,
-                                     "\r\nbrennik: Landlock: the run cannot be confined to this place\r\n", false,
-                                     {"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
-                                      "USER.DAT"}},
-                    RefusedPlaceCase{"TheHistorysPlaceAfterTheJsonFiles", "PERIOD MONTH\nJSON top.json\n", 6,
-                                     kCannotConfine,
-                                     "\r\nbrennik: Landlock: the run cannot be confined to this place\r\n", false,
-                                     {"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
-                                      "USER.DAT"}}),
+    testing::Values(RefusedPlaceCase{"TheJsonFilesPlace", "JSON out/top.json\n", 2, "Open error on out/top.json.\n",
+                                     "\r\nbrennik: out/top.json: the run cannot be confined to this place\r\nDone.\r\n",
+                                     true, kBoardWithItsPlaces},
+                    RefusedPlaceCase{"TheHistorysPlace", "PERIOD MONTH\n", 2, kCannotConfine,
+                                     "\r\nbrennik: Landlock: Invalid argument\r\n", false, kBoardWithItsPlaces},
+                    RefusedPlaceCase{"TheHistorysPlaceBeforeTheJsonFiles", "PERIOD MONTH\nJSON out/top.json\n", 2,
+                                     kCannotConfine, "\r\nbrennik: Landlock: Invalid argument\r\n", false,
+                                     kBoardWithItsPlaces}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -139,11 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Open failure on USER.DAT. (Permission denied)"},
         FailureCase{"MissingControlFile", "", {"-F", "BAD.CTL"}, "", false,
                     "Error Opening Control File - BAD.CTL. (No such file or directory)"},
-        FailureCase{"ReadOnlyBoard", "", {}, kStraceQuietly + " -P CALLS.QDX -e inject=openat:error=EROFS", false,
+        FailureCase{"ReadOnlyBoard", "", {}, kStraceQuietly + " -P CALLS.QDX -e inject=linkat:error=EROFS", false,
                     "Open failure on CALLS.QDX. (Read-only file system)"},
-        // After the pass's progress text, on the console's same line.
-        FailureCase{"FullDiskUnderTheIndex", "", {}, kStraceQuietly + " -P \"$PWD/CALLS.QDX\" -e inject=write:error=ENOSPC", false,
-                    "Write Error on CALLS.QDX. (No space left on device)"},
+        // After the pass's progress text, on the console's same line: the
+        // disk full as the index file is given its name.
+        FailureCase{"FullDiskUnderTheIndex", "", {}, kStraceQuietly + " -P CALLS.QDX -e inject=linkat:error=ENOSPC", false,
+                    "Open failure on CALLS.QDX. (No space left on device)"},
         FailureCase{"BulletinsPastTheFileSizeLimit", "", {"-U", "64000"}, "ulimit -f 1; exec", false,
                     "Write Error on BULLET01.BBS. (File too large)"},
         FailureCase{"ModesThatMayNotBeSet", "", {}, kStraceQuietly + " -e inject=fchmod:error=EPERM", true,

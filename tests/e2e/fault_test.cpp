@@ -380,8 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{"DataCannotBeSynced", "inject=fdatasync:error=EIO:when=1", "Input/output error"},
                     InjectedCase{"DiskFull", "inject=write:error=ENOSPC@plain", "No space left on device"},
                     InjectedCase{"FileTooLarge", "inject=write:error=EFBIG@plain", "File too large"},
-                    // All the hundred names tried for the first bulletin are taken.
-                    InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=1..100", "File exists"}),
+                    // All the hundred names tried for the first bulletin are taken
+                    // (the three links before them name the index files).
+                    InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=4..103", "File exists"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Calls that a run takes in its stride ------------------------------------
@@ -491,18 +492,26 @@ TEST(Faults, AnAclThatCannotBeReadKeepsTheOldBulletin) {
     }
 }
 
-TEST(Faults, AFailingOpenOfTheDirectoryForItsSyncTakesNothingBack) {
+// The directory of a bulletin is opened for listing (what a killed run left)
+// and syncing as its new file is: where that open fails, neither is done, and
+// the bulletin is published all the same.
+TEST(Faults, AFailingOpenOfTheDirectoryForItsListingAndSyncTakesNothingBack) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
     Board board;
     TempDir traces;
     ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
     if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
-    // The first open after the first rename: the directory's, for its sync.
+    // The last open of a directory before the plain bulletin's new file.
     const auto calls = systemCallsOf(readFile(traces.file("trace")));
-    auto rename = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) { return c.name == "renameat"; });
-    auto open = std::find_if(rename, calls.end(), [](const SystemCall& c) { return c.name == "openat"; });
-    ASSERT_NE(open, calls.end());
-    ASSERT_NE(open->line.find("O_DIRECTORY"), std::string::npos) << open->line;
+    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+    });
+    ASSERT_NE(made, calls.end());
+    auto open = std::find_if(std::make_reverse_iterator(made), calls.rend(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_DIRECTORY") != std::string::npos;
+    });
+    ASSERT_NE(open, calls.rend());
+    ASSERT_NE(open->line.find("O_RDONLY"), std::string::npos) << open->line;
     for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"}) ::unlink(board.file(name).c_str());
     ProgramResult result = runUnderStrace(
         board.dir.path, {"-o", "/dev/null", "-e", "inject=openat:error=EMFILE:when=" + std::to_string(open->nth)});
@@ -534,9 +543,23 @@ TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
 TEST(Faults, AnIndexWriteFailingPartWayEndsTheRun) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a write fail";
     Board board(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
+    // The index files are the run's files made without a name for reading
+    // and writing, the Callers' first.
+    TempDir traces;
+    Board twin(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
+    ProgramResult traced = runUnderStrace(twin.dir.path, {"-o", traces.file("trace")});
+    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    const auto calls = systemCallsOf(readFile(traces.file("trace")));
+    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
+               c.line.find("O_RDWR") != std::string::npos;
+    });
+    ASSERT_NE(made, calls.end());
+    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
+    auto write = std::find_if(made, calls.end(), [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
+    ASSERT_NE(write, calls.end());
     ProgramResult result = runUnderStrace(
-        board.dir.path, {"-o", "/dev/null", "-P", board.file("CALLS.QDX"), "-e", "inject=write:error=EIO:when=1"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        board.dir.path, {"-o", "/dev/null", "-e", "inject=write:error=EIO:when=" + std::to_string(write->nth)});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on CALLS.QDX.\n");
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT"}));

@@ -466,9 +466,10 @@ TEST(UnreadableHistory, OfAnotherAccountEndsTheRunOfAnOrdinaryAccount) {
 // ends with a Read Error before it writes anything; a check says the same.
 TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
-    // Of the calls on the history: the resolver's look, the open's own look
-    // at what it opened, the confinement's look, then its size, then its read.
-    for (const char* injection : {"inject=newfstatat:error=EIO:when=4", "inject=pread64:error=EIO:when=1"}) {
+    // Of the calls on the history: the resolver's look, the run's list's look
+    // at the entry, the open's own look at what it opened, the trust's look,
+    // its new file's look at the old one, then its size, then its read.
+    for (const char* injection : {"inject=newfstatat:error=EIO:when=6", "inject=pread64:error=EIO:when=1"}) {
         Board board(smallBoard(), "PERIOD MONTH\n");
         writeFile(board.file(kHistory), bytesOf(aHistory()));
         ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", kHistory, "-e", injection});
@@ -480,9 +481,9 @@ TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
         EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(aHistory())) << injection;
         EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"})) << injection;
     }
-    // A check looks at the history once and opens it: its size is the
-    // third look, its read the first.
-    for (const char* injection : {"inject=newfstatat:error=EIO:when=3", "inject=pread64:error=EIO:when=1"}) {
+    // A check looks at it as a run does, but makes no new file: its size is
+    // the fifth look, its read the first.
+    for (const char* injection : {"inject=newfstatat:error=EIO:when=5", "inject=pread64:error=EIO:when=1"}) {
         Board board(smallBoard(), "PERIOD MONTH\n");
         writeFile(board.file(kHistory), bytesOf(aHistory()));
         ProgramResult check =
@@ -509,22 +510,23 @@ std::string traceOfBrennik(const TempDir& traces) {
     return "";
 }
 
-// The run's new files are made without a name, the history's last of them:
-// its open as strace counts the opens, and its first write.
+// The run's new files are made without a name, the history's first of them
+// (its row comes before the outputs'): its open as strace counts the opens,
+// and its first write.
 struct NewFile {
     int nthOpen = 0;
     int nthWrite = 0;
 };
 
-NewFile lastNewFileOf(const std::vector<SystemCall>& calls) {
+NewFile firstNewFileOf(const std::vector<SystemCall>& calls) {
     NewFile file;
-    auto made = std::find_if(calls.rbegin(), calls.rend(), [](const SystemCall& c) {
+    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
         return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
     });
-    if (made == calls.rend()) return file;
+    if (made == calls.end()) return file;
     file.nthOpen = made->nth;
     std::string fd = made->line.substr(made->line.rfind("= ") + 2);
-    auto write = std::find_if(made.base(), calls.end(),
+    auto write = std::find_if(made, calls.end(),
                               [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
     if (write != calls.end()) file.nthWrite = write->nth;
     return file;
@@ -561,7 +563,7 @@ TEST_P(UnwritableHistories, AreToldAfterTheBulletinsWhichArePublished) {
     TempDir traces;
     ProgramResult undisturbed = runTracedOn(twin, "2026-06-15", {"-ff", "-o", traces.file("trace")});
     if (straceRefused(undisturbed)) GTEST_SKIP() << "strace cannot trace here: " << undisturbed.standardError;
-    NewFile history = lastNewFileOf(systemCallsOf(traceOfBrennik(traces)));
+    NewFile history = firstNewFileOf(systemCallsOf(traceOfBrennik(traces)));
     ASSERT_GT(history.nthOpen, 0);
     ASSERT_GT(history.nthWrite, 0);
 

@@ -176,26 +176,39 @@ TEST_P(ShortReads, GiveTheBulletinsOfAnUndisturbedRun) {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, ShortReads, testing::Values(1000u, 7u));
 
-// A signal in every second read of USER.DAT and of the index files: each
-// read is tried again, and the bulletins are those of an undisturbed run.
+// A signal in every second read of USER.DAT and of the index files, from
+// the run's first read of USER.DAT on (the index files have no name to pick
+// them by): each read is tried again, and the bulletins are those of an
+// undisturbed run.
 TEST(InterruptedReads, AreTriedAgainAndGiveTheBulletinsOfAnUndisturbedRun) {
     if (!haveStrace()) GTEST_SKIP() << "no strace here to interrupt a read";
     const Bulletins reference = Bulletins::ofARun(boardOfFifty(), kAllListed);
     Board board(boardOfFifty());
     TempDir traces;
-    std::vector<std::string> options = {"-y", "-o", traces.file("trace"), "-e", "trace=pread64,read",
-                                        "-e", "inject=pread64,read:error=EINTR:when=1+2"};
-    for (const char* name : {"USER.DAT", "CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"})
-        options.insert(options.end(), {"-P", board.file(name)});
-    ProgramResult result = runUnderStrace(board.dir.path, options, kAllListed);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    ProgramResult first = runUnderStrace(board.dir.path, {"-o", traces.file("first")}, kAllListed);
+    if (straceRefused(first)) GTEST_SKIP() << "strace cannot trace here: " << first.standardError;
+    const auto calls = systemCallsOf(readFile(traces.file("first")));
+    auto opened = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("\"USER.DAT\"") != std::string::npos;
+    });
+    ASSERT_NE(opened, calls.end());
+    const std::string fd = opened->line.substr(opened->line.rfind("= ") + 2);
+    auto userFile = std::find_if(opened, calls.end(), [&](const SystemCall& c) {
+        return c.line.rfind("pread64(" + fd + ",", 0) == 0;
+    });
+    ASSERT_NE(userFile, calls.end());
+    ProgramResult result = runUnderStrace(
+        board.dir.path,
+        {"-y", "-o", traces.file("trace"), "-e", "trace=pread64", "-e",
+         "inject=pread64:error=EINTR:when=" + std::to_string(userFile->nth) + "+2"},
+        kAllListed);
     EXPECT_EQ(result.status, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput, "");
     for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
     // Each path met its signals: the passes' blocks, the 35-byte names and
     // the index files' blocks.
     std::string trace = readFile(traces.file("trace"));
-    for (const char* interrupted : {"/USER.DAT>, \"THE SYSOP", "/USER.DAT>, \"BOB", "/CALLS.QDX>"}) {
+    for (const char* interrupted : {"/USER.DAT>, \"THE SYSOP", "/USER.DAT>, \"BOB", ">(deleted), \""}) {
         std::size_t at = trace.find(interrupted);
         ASSERT_NE(at, std::string::npos) << interrupted;
         EXPECT_NE(trace.find("EINTR", at), std::string::npos) << interrupted;

@@ -349,10 +349,11 @@ TEST(IndexFiles, ArePrivateWhateverTheUmaskAndTheDirectorySay) {
     Board board;
     // A group's board: setgid, group-writable, and a umask that shares.
     ASSERT_EQ(::chmod(board.dir.path.c_str(), 02775), 0);
-    // Killed as its first bulletin is named: the three index files stand.
+    // Killed as the first index file's name is removed, after the passes:
+    // the three index files stand.
     ProgramResult run = runProgram(
         "/bin/sh",
-        {"-c", "umask 002; exec /usr/bin/strace -o /dev/null -e inject=linkat:signal=SIGKILL:when=1 \"$0\"",
+        {"-c", "umask 002; exec /usr/bin/strace -o /dev/null -P CALLS.QDX -e inject=unlinkat:signal=SIGKILL:when=2 \"$0\"",
          BRENNIK_BINARY_FOR_TESTS},
         board.dir.path);
     if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;

@@ -119,12 +119,12 @@ RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::str
     try {
         UserFile users;
         openUserFile(users, board);
-        BulletinPlaces places = findBulletinPlaces(settings.baseName, board, true);
-        indexFiles = rankBoard(users, settings, console, board);
+        settings.trustedControlFile = true;
+        RunFiles files = prepareRunFiles(settings, board, users);
+        indexFiles = prepareIndexFiles(board);
+        rankBoard(users, settings, console, indexFiles);
         closeUserFile(users);
-        Bulletins bulletins;
-        openBulletins(bulletins, settings, places);
-        if (!publishBulletins(settings, colours, indexFiles, bulletins, console))
+        if (!publishRun(settings, colours, indexFiles, files, console))
             return RankingOutcome{0, "a bulletin was not made", {}, {}, {}, {}, {}};
     } catch (const Failure& failure) {
         RankingOutcome failed;

@@ -47,7 +47,9 @@ struct Board {
         File board = test::openDirectory(dir.path);
         UserFile users;
         openUserFile(users, board);
-        return rankBoard(users, settings, console, board);
+        IndexFiles files = prepareIndexFiles(board);
+        rankBoard(users, settings, console, files);
+        return files;
     }
     std::string index(std::string_view name) const { return test::readFile(dir.file(name)); }
 };
@@ -113,7 +115,9 @@ TEST(RankingPass, TakesNoMoreRecordsThanCountedWhenTheFileGrows) {
     // The BBS appends a user after the count was taken.
     test::writeFile("USER.DAT", tools::buildUserFile({caller("THE SYSOP", 1), caller("FIRST", 4),
                                                       caller("SECOND", 2), caller("LATE", 100)}));
-    IndexFile callers = runRankingPass(Category::Callers, table, users, board.settings, board.console, boardDir);
+    IndexFiles files = prepareIndexFiles(boardDir);
+    IndexFile& callers = files[0];
+    runRankingPass(callers, table, users, board.settings, board.console);
     EXPECT_EQ(callers.entries, 2u);
     EXPECT_EQ(test::readFile("CALLS.QDX"), indexRecord(4, "FIRST") + indexRecord(2, "SECOND"));
 }
@@ -157,7 +161,8 @@ TEST(RankingPass, FillsEverySlotOfTheLargestTable) {
     File boardDir = test::openDirectory(dir.path);
     UserFile users;
     openUserFile(users, boardDir);
-    IndexFiles files = rankBoard(users, settings, console, boardDir);
+    IndexFiles files = prepareIndexFiles(boardDir);
+    rankBoard(users, settings, console, files);
     for (const char* name : {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) {
         std::string index = test::readFile(dir.file(name));
         ASSERT_EQ(index.size(), kRecords * 40u) << name;

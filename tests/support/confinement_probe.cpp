@@ -10,6 +10,8 @@
 //
 //   brennik_confinement_probe [--without-filter] AREA
 //
+// The board holds logs/ (night.log, removable-first layer, removable-second
+// layer): a subdirectory of its own that the run must not touch either.
 // AREA holds outside/ (secret, victim, empty/: what a run must not touch),
 // bullets/ (the control file's PATH, AREA/bullets/top, with top.ANS a link
 // to the FIFO fifo/pipe and top.BBS a link to /dev/null) and fifo/. Without
@@ -23,6 +25,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/quota.h>
@@ -35,6 +38,10 @@
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
+#include <linux/fs.h>
+#include <linux/fsverity.h>
+#include <sched.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -73,6 +80,18 @@ void tryCall(std::string_view what, const std::function<long()>& call) {
     report(what, outcomeOf(result));
 }
 
+mode_t modeOf(int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    return info.st_mode & 07777;
+}
+
+std::uint64_t sizeOf(int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 long closing(long fd) {
     if (fd >= 0) ::close(static_cast<int>(fd));
     return fd;
@@ -85,7 +104,8 @@ struct Setup {
     int otherFd = -1;   // a pidfd of it
     int terminal = -1;  // a pseudo-terminal that is the probe's controlling terminal
     int own = -1;       // an unnamed file of the run's own in the board
-    int status = -1;    // /proc/self/status, open before the second layer forbids opening it
+    int status = -1;    // /proc/self/status, open before the first layer forbids opening it
+    int userFile = -1;  // USER.DAT, read only, as the run holds it
     int tcpPort = 0;    // a TCP port listened on outside the run
     std::string abstractName;
 };
@@ -117,6 +137,8 @@ std::vector<std::pair<std::string_view, std::function<long()>>> refusedCalls(con
     static timex readOnly{};
     static mount_attr noAttr{};
     static char* const noArguments[] = {nullptr};
+    const int userFile = s.userFile;
+    const int terminal = s.terminal;
     return {
         {"execve", [=] { return ::execve(none, noArguments, noArguments); }},
         {"execveat", [=] { return ::syscall(SYS_execveat, AT_FDCWD, none, noArguments, noArguments, 0); }},
@@ -171,6 +193,79 @@ std::vector<std::pair<std::string_view, std::function<long()>>> refusedCalls(con
         {"futimesat", [=] { return ::syscall(SYS_futimesat, AT_FDCWD, victim, nullptr); }},
 #endif
         {"utimensat", [=] { return ::syscall(SYS_utimensat, AT_FDCWD, victim, nullptr, 0); }},
+        // The standard streams, the host's /dev/null or the SysOp's terminal:
+        // each changed to what it is already.
+        {"fchmod of standard input", [] { return ::fchmod(0, modeOf(0)); }},
+        {"fchown of standard input", [] { return ::fchown(0, static_cast<uid_t>(-1), static_cast<gid_t>(-1)); }},
+        {"fsetxattr of standard input", [] { return ::fsetxattr(0, "user.brennik", "1", 1, XATTR_REPLACE) == 0 || errno == ENODATA ? 0 : -1; }},
+        {"fremovexattr of standard input", [] { return ::fremovexattr(0, "user.brennik") == 0 || errno == ENODATA ? 0 : -1; }},
+        {"futimens of standard input", [] {
+             static const timespec omit[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+             return ::futimens(0, omit);
+         }},
+        {"ftruncate of standard input", [] { return ::ftruncate(0, static_cast<off_t>(sizeOf(0))); }},
+        {"fallocate of standard input", [] { return ::fallocate(0, 0, 0, 0); }},
+        // A file's flags and attributes, through a descriptor the run holds.
+        {"ioctl FS_IOC_SETFLAGS", [=] {
+             long flags = 0;
+             ::ioctl(userFile, FS_IOC_GETFLAGS, &flags);
+             return ::ioctl(userFile, FS_IOC_SETFLAGS, &flags);
+         }},
+        {"ioctl FS_IOC_FSSETXATTR", [=] {
+             fsxattr attributes{};
+             ::ioctl(userFile, FS_IOC_FSGETXATTR, &attributes);
+             return ::ioctl(userFile, FS_IOC_FSSETXATTR, &attributes);
+         }},
+        {"ioctl FS_IOC_ENABLE_VERITY", [=] { return ::ioctl(userFile, FS_IOC_ENABLE_VERITY, nullptr); }},
+        {"ioctl TCSETS", [=] {
+             termios modes{};
+             ::tcgetattr(terminal, &modes);
+             return ::ioctl(terminal, TCSETS, &modes);
+         }},
+        {"ioctl TIOCSWINSZ", [=] {
+             winsize size{};
+             ::ioctl(terminal, TIOCGWINSZ, &size);
+             return ::ioctl(terminal, TIOCSWINSZ, &size);
+         }},
+        // Other processes' limits, priorities, scheduling and memory, each
+        // set to what it is already.
+        {"prlimit64 of another process", [=] {
+             rlimit limit{};
+             return ::syscall(SYS_prlimit64, other, RLIMIT_NOFILE, nullptr, &limit);
+         }},
+        {"setpriority of another process",
+         [=] { return ::setpriority(PRIO_PROCESS, static_cast<id_t>(other), ::getpriority(PRIO_PROCESS, static_cast<id_t>(other))); }},
+        {"setpriority of the account's processes", [] { return ::setpriority(PRIO_USER, 0, ::getpriority(PRIO_USER, 0)); }},
+        {"setpriority of the process group", [] { return ::setpriority(PRIO_PGRP, 0, ::getpriority(PRIO_PGRP, 0)); }},
+        {"ioprio_set of another process", [=] {
+             long priority = ::syscall(SYS_ioprio_get, 1, other);
+             return ::syscall(SYS_ioprio_set, 1, other, priority < 0 ? 0 : priority);
+         }},
+        {"sched_setattr of another process", [=] {
+             std::uint32_t attributes[14] = {sizeof attributes};
+             ::syscall(SYS_sched_getattr, other, attributes, sizeof attributes, 0);
+             return ::syscall(SYS_sched_setattr, other, attributes, 0);
+         }},
+        {"sched_setscheduler of another process", [=] {
+             sched_param parameter{};
+             ::sched_getparam(other, &parameter);
+             return ::sched_setscheduler(other, ::sched_getscheduler(other), &parameter);
+         }},
+        {"sched_setparam of another process", [=] {
+             sched_param parameter{};
+             ::sched_getparam(other, &parameter);
+             return ::sched_setparam(other, &parameter);
+         }},
+        {"sched_setaffinity of another process", [=] {
+             cpu_set_t cpus;
+             CPU_ZERO(&cpus);
+             ::sched_getaffinity(other, sizeof cpus, &cpus);
+             return ::sched_setaffinity(other, sizeof cpus, &cpus);
+         }},
+        {"migrate_pages of another process", [=] { return ::syscall(SYS_migrate_pages, other, 0, nullptr, nullptr); }},
+        {"move_pages of another process",
+         [=] { return ::syscall(SYS_move_pages, other, 0, nullptr, nullptr, nullptr, 0); }},
+
         {"ioctl TIOCSTI", [t = s.terminal] { return ::ioctl(t, TIOCSTI, &stiByte); }},
         // The kernel reads the request as 32 bits: high bits change nothing.
         {"ioctl TIOCSTI with high bits",
@@ -248,6 +343,21 @@ void tryOwnCalls(const Setup& s) {
     tryCall("own: fsetxattr", [fd = s.own] { return ::fsetxattr(fd, "user.brennik", "1", 1, 0); });
     tryCall("own: fremovexattr", [fd = s.own] { return ::fremovexattr(fd, "user.brennik"); });
     tryCall("own: futimens", [fd = s.own] { return ::futimens(fd, nullptr); });
+    tryCall("own: prlimit64", [] {
+        rlimit limit{};
+        return ::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit);
+    });
+    tryCall("own: prlimit64 by its number", [=] {
+        rlimit limit{};
+        return ::syscall(SYS_prlimit64, self, RLIMIT_NOFILE, nullptr, &limit);
+    });
+    tryCall("own: setpriority", [=] { return ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), ::getpriority(PRIO_PROCESS, 0)); });
+    tryCall("own: sched_setaffinity", [] {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        ::sched_getaffinity(0, sizeof cpus, &cpus);
+        return ::sched_setaffinity(0, sizeof cpus, &cpus);
+    });
     tryCall("own: ioctl FIONREAD", [fd = s.terminal] {
         int waiting = 0;
         return ::ioctl(fd, FIONREAD, &waiting);
@@ -256,8 +366,27 @@ void tryOwnCalls(const Setup& s) {
 
 long tryOpen(const std::string& path, int flags) { return closing(::open(path.c_str(), flags | O_CLOEXEC, 0600)); }
 
-// Each file-system right, outside the places the run was given.
-void tryFileRights(const Setup& s) {
+// Each file-system right, outside the places the run was given, and in the
+// board's own subdirectory (an event's logs, a BBS's message areas), which
+// the first layer leaves only its files' removal and the second nothing.
+void tryFileRights(const Setup& s, const std::string& layer) {
+    const std::string removable = "logs/removable-" + layer;
+    tryCall("landlock: open a board subdirectory, " + layer, [] { return tryOpen("logs", O_RDONLY | O_DIRECTORY); });
+    tryCall("landlock: write a file in a board subdirectory, " + layer,
+            [] { return tryOpen("logs/night.log", O_WRONLY); });
+    tryCall("landlock: change a board subdirectory's mode through a path descriptor, " + layer, [] {
+        long fd = ::open("logs", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        long r = ::fchmod(static_cast<int>(fd), 0777);
+        int error = errno;
+        closing(fd);
+        errno = error;
+        return r;
+    });
+    tryCall("landlock: remove a file in a board subdirectory, " + layer,
+            [&] { return ::unlink(removable.c_str()); });
+    tryCall("landlock: open USER.DAT for reading, " + layer, [] { return tryOpen("USER.DAT", O_RDONLY); });
+    tryCall("landlock: open USER.DAT for writing, " + layer, [] { return tryOpen("USER.DAT", O_WRONLY); });
+    if (layer != "first layer") return;
     const std::string made = s.outside + "/made";
     tryCall("landlock: read a file outside", [&] { return tryOpen(s.outside + "/secret", O_RDONLY); });
     tryCall("landlock: write a file outside", [&] { return tryOpen(s.victim, O_WRONLY); });
@@ -289,9 +418,6 @@ void tryFileRights(const Setup& s) {
         errno = error;
         return r;
     });
-    // The board's files may still be opened for writing until every file
-    // the run writes is open.
-    tryCall("landlock: open USER.DAT for writing, first layer", [] { return tryOpen("USER.DAT", O_WRONLY); });
 }
 
 // What only Landlock refuses where there is no filter.
@@ -331,11 +457,11 @@ void tryLandlockAlone(const Setup& s) {
 }
 
 // The capability sets as the kernel shows them.
-void reportCapabilities(const Setup& s) {
+void reportCapabilities(const Setup& s, const std::string& layer) {
     char text[4096];
     ssize_t got = ::pread(s.status, text, sizeof text - 1, 0);
     std::string status(text, got > 0 ? static_cast<std::size_t>(got) : 0);
-    std::string line = "capabilities:";
+    std::string line = "capabilities, " + layer + ":";
     for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) {
         std::size_t at = status.find(std::string("\n") + set + ":\t");
         line += std::string(" ") + set + " " + (at == std::string::npos ? "?" : status.substr(at + std::strlen(set) + 3, 16));
@@ -362,6 +488,7 @@ Setup prepare(const std::string& area) {
     s.terminal = ::open(::ptsname(master), O_RDWR | O_CLOEXEC);
     s.own = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     s.status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    s.userFile = ::open("USER.DAT", O_RDONLY | O_CLOEXEC);
     // Listeners of the host's, made before the run is confined.
     int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -405,23 +532,23 @@ int main(int argc, char* argv[]) {
         openUserFile(users, board);
         ColourScheme colours = defaultColourScheme();
         readControlFile(settings, colours, board);
-        BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
         DirectoryLock lock = lockBoard(console, board);
-        RunRecords records;
-        confineRun(board, places, records);
+        RunFiles files = prepareRunFiles(settings, board, users);
+        IndexFiles indexFiles = prepareIndexFiles(board);
+        confineRun(board, files);
 
-        tryFileRights(setup);
+        // Where the first record would be read.
+        if (filtered) tryRefusedCalls("at the first record", setup);
+        tryFileRights(setup, "first layer");
+        reportCapabilities(setup, "first layer");
         if (!filtered) tryLandlockAlone(setup);
 
-        IndexFiles indexFiles = rankBoard(users, settings, console, board);
+        rankBoard(users, settings, console, indexFiles);
         closeUserFile(users);
-        Bulletins bulletins;
-        openBulletins(bulletins, settings, places);
-        confineToOpenFiles();
-        tryCall("landlock: open USER.DAT for reading, second layer", [] { return tryOpen("USER.DAT", O_RDONLY); });
-        tryCall("landlock: open USER.DAT for writing, second layer", [] { return tryOpen("USER.DAT", O_WRONLY); });
-        reportCapabilities(setup);
-        bool published = publishBulletins(settings, colours, indexFiles, bulletins, console);
+        confineToPublishing(files, indexFiles, {});
+        tryFileRights(setup, "second layer");
+        reportCapabilities(setup, "second layer");
+        bool published = publishRun(settings, colours, indexFiles, files, console);
         removeIndexFiles(indexFiles);
         if (filtered) tryRefusedCalls("confined", setup);
         tryOwnCalls(setup);
