@@ -5,13 +5,12 @@
 // with "--history OUTPUT DAY USER.DAT...", the history that runs with a
 // period would have kept of those user files on those days.
 // The whole description is read and checked before the output is opened, so
-// a mistake leaves no file; the records are then written a batch at a time,
-// so the memory is the description's, never the user file's. Every failure
-// is one message on standard error and status 1; a wrong command line is
-// status 2.
-
-#include <fcntl.h>
-#include <unistd.h>
+// a mistake leaves no file; the records are then written through a buffer,
+// so the memory is the description's, never the user file's. Its files are
+// met as brennik meets its own (it is run by root in boards that others may
+// write): read through trusted links only and only when regular, written by
+// replacing the old file once the new one is whole. Every failure is one
+// message on standard error and status 1; a wrong command line is status 2.
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +30,9 @@
 #include "core/failure.hpp"
 #include "core/version.hpp"
 #include "platform/file.hpp"
+#include "platform/named_file.hpp"
+#include "platform/path_resolver.hpp"
+#include "platform/replacement_file.hpp"
 #include "ranking/history.hpp"
 #include "userdat/user_record_builder.hpp"
 
@@ -51,9 +53,6 @@ constexpr const char* kManual = "See brennik-mkuserdat(1).\n";
 // No description of a board comes near this (65,535 users of 1 KiB a
 // line): a device or an endless FIFO would.
 constexpr std::size_t kLargestDescription = 64u << 20;
-
-// Records written at once: 64 KiB.
-constexpr std::size_t kBatch = 64;
 
 // A bad_alloc must itself be allocated, and a C++ runtime that found no
 // memory for its emergency pool at start-up aborts a throw that finds none.
@@ -119,22 +118,57 @@ std::vector<UserSpec> randomBoard(unsigned count, unsigned seed) {
     return users;
 }
 
-// The whole description, read a block at a time.
+[[noreturn]] void cannotBecause(const char* what, const std::string& name, const std::string& why) {
+    throw Failure{std::string("brennik-mkuserdat: cannot ") + what + " " + withoutControl(name) + ": " + why + "\n"};
+}
+
+// The whole of a file named on the command line, met as brennik meets the
+// files it reads: the builder is run by root in a board that other accounts
+// may write, so a name is followed only through the running user's or root's
+// links, and only a regular file is read.
+std::string readNamedFile(const std::string& path) {
+    std::string whyNot;
+    std::optional<File> file = brennik::openNamedForReading(brennik::openStartDirectory(), path, whyNot);
+    if (!file) cannotBecause("read", path, whyNot);
+    std::optional<std::vector<std::uint8_t>> bytes = brennik::readWholeFile(*file, kLargestDescription, whyNot);
+    if (!bytes) cannotBecause("read", path, whyNot);
+    if (bytes->size() > kLargestDescription) cannot("read", path, EFBIG);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// A file written as brennik writes its bulletins: replaced only once it is
+// whole and on disk, through no one else's link, the old file's permissions
+// kept where its owner is trusted; a new file private where asked.
+struct NamedOutput {
+    std::string path;
+    brennik::ReplacementFile replacement;
+};
+
+void openOutput(NamedOutput& output, const std::string& path, bool ownerOnly) {
+    output.path = path;
+    output.replacement.ownerOnly = ownerOnly;
+    std::string whyNot;
+    if (!brennik::openNamedReplacement(output.replacement, brennik::openStartDirectory(), path, whyNot))
+        cannotBecause("write", path, whyNot);
+}
+
+void put(NamedOutput& output, std::span<const std::uint8_t> bytes) { brennik::append(output.replacement.writer, bytes); }
+
+void finish(NamedOutput& output) {
+    std::string whyNot;
+    if (!brennik::commitNamedReplacement(output.replacement, whyNot)) cannotBecause("write", output.path, whyNot);
+    const brennik::ReplacementFile* committed[] = {&output.replacement};
+    brennik::syncDirectories(committed);
+}
+
+// A description: a file, or standard input for "-".
 std::string readDescription(const std::string& path) {
-    File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!file.isOpen()) cannot("read", path, errno);
-    std::string text;
-    if (auto size = brennik::fileSize(file)) text.reserve(std::min<std::uint64_t>(*size, kLargestDescription) + 1);
-    char block[65536];
-    for (;;) {
-        // Never more than one byte past the largest, which tells it is too large.
-        ssize_t got = ::read(file.fd, block, std::min(sizeof block, kLargestDescription + 1 - text.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) cannot("read", path, errno);
-        if (got == 0) return text;
-        text.append(block, static_cast<std::size_t>(got));
-        if (text.size() > kLargestDescription) cannot("read", path, EFBIG);
-    }
+    if (path != "-") return readNamedFile(path);
+    std::string whyNot;
+    std::optional<std::vector<std::uint8_t>> bytes = brennik::readStandardInput(kLargestDescription, whyNot);
+    if (!bytes) cannotBecause("read", "standard input", whyNot);
+    if (bytes->size() > kLargestDescription) cannot("read", "standard input", EFBIG);
+    return std::string(bytes->begin(), bytes->end());
 }
 
 std::vector<UserSpec> describedBoard(const std::string& path) {
@@ -147,21 +181,10 @@ std::vector<UserSpec> describedBoard(const std::string& path) {
 }
 
 void writeUserFile(const std::string& path, const std::vector<UserSpec>& users) {
-    // Taken before the file is opened: no memory leaves no file.
-    std::vector<std::uint8_t> batch;
-    batch.reserve(kBatch * sizeof(UserRecordBytes));
-    File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!file.isOpen()) cannot("write", path, errno);
-    for (std::size_t first = 0; first < users.size(); first += kBatch) {
-        batch.clear();
-        for (std::size_t i = first; i < std::min(users.size(), first + kBatch); ++i) {
-            UserRecordBytes record = encodeUserRecord(users[i]);
-            batch.insert(batch.end(), record.begin(), record.end());
-        }
-        errno = 0;
-        if (!brennik::writeAll(file, batch)) cannot("write", path, errno != 0 ? errno : EIO);
-    }
-    if (!brennik::closeFile(file)) cannot("write", path, errno);
+    NamedOutput output;
+    openOutput(output, path, false);
+    for (const UserSpec& user : users) put(output, encodeUserRecord(user));
+    finish(output);
 }
 
 // The command line as the builder's two ways of making a user file; a
@@ -207,7 +230,7 @@ std::optional<Command> readCommandLine(const std::vector<std::string_view>& argu
 void writeHistory(const Command& command) {
     std::vector<std::uint8_t> history;
     for (const auto& [day, path] : command.days) {
-        std::string bytes = readDescription(path);
+        std::string bytes = readNamedFile(path);
         if (bytes.size() / brennik::UserRecordLayout::kSize > kMostUsers)
             throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": more than " + std::to_string(kMostUsers) +
                           " users\n"};
@@ -219,11 +242,10 @@ void writeHistory(const Command& command) {
                       .recorded;
     }
     // Private, as the run makes it.
-    File file(::open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600));
-    if (!file.isOpen()) cannot("write", command.output, errno);
-    errno = 0;
-    if (!brennik::writeAll(file, history)) cannot("write", command.output, errno != 0 ? errno : EIO);
-    if (!brennik::closeFile(file)) cannot("write", command.output, errno);
+    NamedOutput output;
+    openOutput(output, command.output, true);
+    put(output, history);
+    finish(output);
 }
 
 int showHelp() {

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,22 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const File& file, std::si
         if (*got < block.size() || content.size() > most) break;
     }
     content.resize(std::min(content.size(), most + 1));
+    return content;
+}
+
+std::optional<std::vector<std::uint8_t>> readStandardInput(std::size_t most, std::string& whyNot) {
+    std::vector<std::uint8_t> content;
+    std::vector<std::uint8_t> block(65536);
+    while (content.size() <= most) {
+        ssize_t got = ::read(0, block.data(), std::min(block.size(), most + 1 - content.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            whyNot = whyTheCallFailed();
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        content.insert(content.end(), block.begin(), block.begin() + got);
+    }
     return content;
 }
 

@@ -28,6 +28,11 @@ std::optional<File> openNamedForReading(const File& start, std::string_view path
 // more, so that a caller can tell. Nothing, and whyNot, when a read fails.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const File& file, std::size_t most, std::string& whyNot);
 
+// Standard input whole, whatever it is (a pipe, a terminal, a file): all of
+// it, or most + 1 bytes where it holds more. Nothing, and whyNot, when a
+// read fails.
+std::optional<std::vector<std::uint8_t>> readStandardInput(std::size_t most, std::string& whyNot);
+
 // The replacement of the file at a path from the start directory, as the run
 // replaces a bulletin (openReplacement). False, and whyNot, when it cannot
 // be begun.

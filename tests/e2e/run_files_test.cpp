@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// End-to-end tests of the run's one list of files: no output of a run lands
+// on another file of it (the user file, the control file, the board's
+// history, an index file, another rendering), however its name is spelled,
+// decided by what the name leads to, with the other outputs still made; and
+// a check names each such output at its line.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/board.hpp"
+
+namespace brennik::test {
+namespace {
+
+struct LandingCase {
+    friend void PrintTo(const LandingCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string control;
+    std::function<void(const Board&)> prepare;
+    std::vector<std::string> arguments;
+    std::string refused;   // the output's name, as the messages give it
+    std::string cause;     // the console's reason
+    std::string landedOn;  // the file that must stay as it was
+    int line;              // the control file's line that names the output
+    std::string keyword;
+};
+
+void nothing(const Board&) {}
+
+class Landings : public testing::TestWithParam<LandingCase> {};
+
+// The output is an "Open error" with its reason, told at its turn; the
+// file it would have replaced is untouched; every other output is made; the
+// run ends with status 1. A check tells the same at the output's line.
+TEST_P(Landings, AreRefusedAndLeaveTheFileTheyWouldReplace) {
+    const LandingCase& c = GetParam();
+    Board board(smallBoard(), c.control);
+    c.prepare(board);
+    const std::string before = readFile(board.file(c.landedOn));
+    std::vector<std::string> check = c.arguments;
+    check.insert(check.begin(), "--check");
+    ProgramResult checked = board.run(check);
+    EXPECT_EQ(checked.status, 1);
+    const std::string controlName = c.arguments.empty() ? "BRENNIK.CTL" : c.arguments.back();
+    EXPECT_NE(checked.standardOutput.find(controlName + ":" + std::to_string(c.line) + ": " + c.keyword + ": " +
+                                          c.refused + ": " + c.cause + "\n"),
+              std::string::npos)
+        << checked.standardOutput;
+
+    ProgramResult result = board.run(c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Open error on " + c.refused + ".\n");
+    EXPECT_NE(result.standardError.find("brennik: " + c.refused + ": " + c.cause + "\r\n"), std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(readFile(board.file(c.landedOn)), before);
+    struct stat info {};
+    // The renderings the row does not refuse are made.
+    for (const std::string& name : {std::string("BULLET01.ASC"), std::string("BULLET01.BBS")})
+        if (c.control.find("PATH") == std::string::npos && name != c.refused) {
+            EXPECT_EQ(::stat(board.file(name).c_str(), &info), 0) << name;
+        }
+}
+
+const std::string kUserFile = "it is the run's user file";
+const std::string kControlFile = "it is the run's control file";
+const std::string kHistory = "it is the board's history";
+const std::string kIndexFile = "it is one of the run's index files";
+const std::string kOutput = "it is another file the run writes";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Landings,
+    testing::Values(
+        LandingCase{"TheJsonFileOnTheUserFile", "JSON USER.DAT\n", nothing, {}, "USER.DAT", kUserFile, "USER.DAT", 1, "JSON"},
+        LandingCase{"InAnotherCase", "JSON user.dat\n", nothing, {}, "user.dat", kUserFile, "USER.DAT", 1, "JSON"},
+        LandingCase{"ThroughTheBoardItself", "JSON ./USER.DAT\n", nothing, {}, "./USER.DAT", kUserFile, "USER.DAT", 1,
+                    "JSON"},
+        LandingCase{"ThroughADirectoryAndBack", "JSON bullets/../user.dat\n",
+                    [](const Board& b) { ASSERT_EQ(::mkdir(b.file("bullets").c_str(), 0755), 0); }, {},
+                    "bullets/../user.dat", kUserFile, "USER.DAT", 1, "JSON"},
+        LandingCase{"ThroughTheRunningUsersLink", "JSON top.json\n",
+                    [](const Board& b) { ASSERT_EQ(::symlink("USER.DAT", b.file("top.json").c_str()), 0); }, {},
+                    "top.json", kUserFile, "USER.DAT", 1, "JSON"},
+        LandingCase{"AsAHardLinkOfIt", "JSON top.json\n",
+                    [](const Board& b) { ASSERT_EQ(::link(b.file("USER.DAT").c_str(), b.file("top.json").c_str()), 0); },
+                    {}, "top.json", kUserFile, "USER.DAT", 1, "JSON"},
+        LandingCase{"OnTheControlFile", "JSON brennik.ctl\n", nothing, {}, "brennik.ctl", kControlFile, "BRENNIK.CTL", 1,
+                    "JSON"},
+        // A run without a period never reads the history, and still leaves
+        // it to the runs that do.
+        LandingCase{"OnTheHistoryOfARunWithoutAPeriod", "JSON BRENNIK.HST\n",
+                    [](const Board& b) { writeFile(b.file("BRENNIK.HST"), "the monthly bulletin's history"); }, {},
+                    "BRENNIK.HST", kHistory, "BRENNIK.HST", 1, "JSON"},
+        LandingCase{"OnAHistoryStillToBeMade", "PERIOD MONTH\nJSON brennik.hst\n", nothing, {}, "brennik.hst", kHistory,
+                    "USER.DAT", 2, "JSON"},
+        LandingCase{"OnAnIndexFile", "JSON calls.qdx\n", nothing, {}, "calls.qdx", kIndexFile, "USER.DAT", 1, "JSON"},
+        LandingCase{"OnARendering", "JSON BULLET01.ANS\n", nothing, {}, "BULLET01.ANS", kOutput, "USER.DAT", 1, "JSON"},
+        // A rendering on a control file named like one, by -F.
+        LandingCase{"ARenderingOnTheControlFile", "PATH TOP\n",
+                    [](const Board& b) { writeFile(b.file("TOP.ANS"), "PATH TOP\n"); }, {"-F", "TOP.ANS"}, "TOP.ANS",
+                    kControlFile, "TOP.ANS", 1, "PATH"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A device or FIFO is written into, never replaced: two outputs that lead to
+// the same one both write it.
+TEST(Landings, ADeviceTwoOutputsShareTakesBoth) {
+    Board board(smallBoard(), "JSON sink.json\n");
+    const std::string device = ownNullDevice(board.file("dev"));
+    ASSERT_EQ(::symlink(device.c_str(), board.file("BULLET01.BBS").c_str()), 0);
+    ASSERT_EQ(::symlink(device.c_str(), board.file("sink.json").c_str()), 0);
+    ProgramResult result = board.run();
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(board.run({"--check"}).status, 0);
+}
+
+}  // namespace
+}  // namespace brennik::test
