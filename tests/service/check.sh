@@ -268,10 +268,10 @@ check_purge_leaves_no_enable_link() {
 # and its name in this list, after check_a_night_of_three_control_files.
 
 for each in \
+    check_package_installs \
     check_package_builds_hardened \
     check_functions_enter_with_endbr64 \
     check_programs_link_the_systems_libstdcxx \
-    check_package_installs \
     check_timer_is_scheduled \
     check_nights_replace_the_bulletins \
     check_bulletins_keep_their_group \

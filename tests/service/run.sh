@@ -64,7 +64,7 @@ try_release() {  # try_release RELEASE WORK
         cannot "mmdebstrap could not make a root of $release"
     fi
     copy_tree "$work/fs/ci/src"
-    if ! systemd-nspawn --quiet --register=no --directory="$work/fs" --pipe -- \
+    if ! systemd-nspawn --quiet --register=no --keep-unit --directory="$work/fs" --pipe -- \
         /bin/sh -c 'cd /ci/src && tools/package.sh /ci/out' >"$work/package.log" 2>&1 </dev/null; then
         tail -n 40 "$work/package.log"
         echo "the package could not be built on $release"
