@@ -89,12 +89,12 @@ bench:
 package:
 	$(SOURCE)/tools/package.sh $(BUILD)-package
 
-# The package under the real service manager: a fresh Debian 12 booted with
+# The package under the real service manager: a fresh Debian 12 and 13,
+# each building the package with its own tools and booted with
 # systemd-nspawn, the units run night after night (root, mmdebstrap,
 # systemd-container and the network; where they are missing it says so).
 service-test:
-	deb="$$($(SOURCE)/tools/package.sh $(BUILD)-package | tail -n 1)" && \
-	  { $(SOURCE)/tests/service/run.sh "$$deb" || [ $$? = 77 ]; }
+	$(SOURCE)/tests/service/run.sh || [ $$? = 77 ]
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-coverage $(BUILD)-fuzz $(BUILD)-release $(BUILD)-package

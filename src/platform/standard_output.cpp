@@ -6,8 +6,10 @@
 #include "platform/standard_output.hpp"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace brennik {
@@ -28,5 +30,35 @@ void writeText(TextStream stream, std::string_view text) {
 }
 
 void writeStandardOutput(std::string_view text) { writeText(TextStream{STDOUT_FILENO}, text); }
+
+namespace {
+
+// The report's descriptor, read from the environment once: a starter that
+// wants the report opens it and names it; a number of a standard stream, or
+// of nothing open, is none.
+int reportDescriptor() {
+    static const int fd = [] {
+        const char* named = std::getenv("BRENNIK_REPORT_FD");
+        if (named == nullptr || *named == '\0') return -1;
+        int number = 0;
+        for (const char* c = named; *c != '\0'; ++c) {
+            if (*c < '0' || *c > '9' || number > 9999) return -1;
+            number = number * 10 + (*c - '0');
+        }
+        if (number <= STDERR_FILENO || ::fcntl(number, F_GETFD) < 0) return -1;
+        return number;
+    }();
+    return fd;
+}
+
+}  // namespace
+
+void writeRunReport(std::string_view line) {
+    int fd = reportDescriptor();
+    if (fd < 0) return;
+    std::string whole(line);
+    whole += '\n';
+    writeText(TextStream{fd}, whole);
+}
 
 }  // namespace brennik

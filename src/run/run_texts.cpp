@@ -58,7 +58,10 @@ int showUsage(Console& console) {
 
 int showInformation(InformationRequest request) {
     if (request == InformationRequest::Version) {
-        writeStandardOutput("brennik " + std::string(kVersion) + "\n" + confinementReport() + "\n");
+        std::string version = "brennik " + std::string(kVersion);
+        if (!kPackageVersion.empty() && kPackageVersion != kVersion)
+            version += " (package " + std::string(kPackageVersion) + ")";
+        writeStandardOutput(version + "\n" + confinementReport() + "\n");
         return 0;
     }
     // The console's moves spelled out become plain line ends.
@@ -71,6 +74,12 @@ int showInformation(InformationRequest request) {
 
 void reportFailure(Console& console, const Failure& failure) {
     writeStandardOutput(failure.message);
+    // The message's own line ends and bell are its layout on a screen, not words.
+    std::string reported;
+    for (char c : failure.message)
+        if (static_cast<unsigned char>(c) >= 0x20) reported += c;
+    if (!failure.cause.empty()) reported += " (" + failure.cause + ")";
+    writeRunReport(reported);
     if (failure.cause.empty()) return;
     if (!console.atLineStart) writeText(console, "\r\n");
     writeText(console, "brennik: " + withoutControl(failure.name) + ": " + failure.cause + "\r\n");

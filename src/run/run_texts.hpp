@@ -22,7 +22,8 @@ int showInformation(InformationRequest request);
 
 // A failure's message on standard output and, where its cause is known, one
 // line on the console right after it: "brennik: NAME: CAUSE", on a line of
-// its own.
+// its own. The run's report (writeRunReport) gets the two as one line,
+// "MESSAGE (CAUSE)", for the program that started the run to pass on.
 void reportFailure(Console& console, const Failure& failure);
 
 void showReadingControlFile(Console& console, std::string_view controlFileName);

@@ -5,6 +5,7 @@
 // accounts and whole per run, and the journal's way without a log file.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <ostream>
 
 #include "e2e/board.hpp"
+#include "e2e/host.hpp"
 
 namespace brennik::test {
 namespace {
@@ -97,14 +99,14 @@ struct FailureCase {
     // ("exec" unless given), and whether the board has run once.
     std::string wrapper;
     bool ranBefore;
-    std::string lastMessage;  // the failure line's end, with the cause
+    std::string told;  // the failure line's end: every message, each with its cause
 };
 
 class NightlyEventFailures : public testing::TestWithParam<FailureCase> {};
 
-// The failure line carries the run's last message and its cause, wherever
+// The failure line carries every message of the run with its cause, wherever
 // the message stood among the console's progress.
-TEST_P(NightlyEventFailures, SayOnStandardErrorWhatTheRunLastSaidAndWhy) {
+TEST_P(NightlyEventFailures, SayOnStandardErrorEveryMessageOfTheRunAndWhy) {
     const FailureCase& c = GetParam();
     if (c.wrapper.find("strace") != std::string::npos && !haveStrace()) GTEST_SKIP() << "no strace here";
     Board board(smallBoard(), c.control);
@@ -123,7 +125,7 @@ TEST_P(NightlyEventFailures, SayOnStandardErrorWhatTheRunLastSaidAndWhy) {
     ProgramResult result = runEvent("/", arguments);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path + ": exit status 1: " + c.lastMessage + "\n");
+    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path + ": exit status 1: " + c.told + "\n");
     std::vector<std::string> log = linesOf(readFile(logs.file(listDirectory(logs.path).at(0))));
     EXPECT_EQ(log.back(), "== exit status 1");
 }
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"NoUserFile", "", {}, "", false, "Open failure on USER.DAT. (No such file or directory)"},
         FailureCase{"UserFileRefused", "", {}, kStraceQuietly + " -P USER.DAT -e inject=openat:error=EACCES", false,
-                    "Open failure on USER.DAT. (Permission denied)"},
+                    "Open failure on USER.DAT. (Permission denied); the board is root's and the event ran as root"},
         FailureCase{"MissingControlFile", "", {"-F", "BAD.CTL"}, "", false,
                     "Error Opening Control File - BAD.CTL. (No such file or directory)"},
         FailureCase{"ReadOnlyBoard", "", {}, kStraceQuietly + " -P CALLS.QDX -e inject=linkat:error=EROFS", false,
@@ -146,11 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FullDiskUnderTheIndex", "", {}, kStraceQuietly + " -P CALLS.QDX -e inject=linkat:error=ENOSPC", false,
                     "Open failure on CALLS.QDX. (No space left on device)"},
         FailureCase{"BulletinsPastTheFileSizeLimit", "", {"-U", "64000"}, "ulimit -f 1; exec", false,
+                    "Write Error on BULLET01.ASC. (File too large); Write Error on BULLET01.ANS. (File too large); "
                     "Write Error on BULLET01.BBS. (File too large)"},
         FailureCase{"ModesThatMayNotBeSet", "", {}, kStraceQuietly + " -e inject=fchmod:error=EPERM", true,
-                    "Write Error on BULLET01.BBS. (Operation not permitted)"},
+                    "Write Error on BULLET01.ASC. (Operation not permitted); Write Error on BULLET01.ANS. "
+                    "(Operation not permitted); Write Error on BULLET01.BBS. (Operation not permitted)"},
         FailureCase{"BulletinsThatCannotBeMade", "PATH nodir/TOP\n", {}, "", false,
-                    "Open error on nodir/TOP.BBS. (No such file or directory)"},
+                    "Open error on nodir/TOP.ASC. (No such file or directory); Open error on nodir/TOP.ANS. (No "
+                    "such file or directory); Open error on nodir/TOP.BBS. (No such file or directory)"},
         FailureCase{"AWrongArgument", "", {"-U", "5"}, "", false, "Error:  Users Argument is Invalid!"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -176,8 +181,10 @@ TEST(NightlyEvent, WritesTheBlockOnStandardOutputForTheJournal) {
     ASSERT_GE(block.size(), 3u);
     EXPECT_EQ(block.front().substr(0, 3), "== ");
     EXPECT_EQ(block.back(), "== exit status 1");
-    EXPECT_EQ(result.standardError,
-              "brennik-event: " + board.dir.path + ": exit status 1: Open error on nodir/TOP.BBS. (No such file or directory)\n");
+    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path +
+                                        ": exit status 1: Open error on nodir/TOP.ASC. (No such file or directory); "
+                                        "Open error on nodir/TOP.ANS. (No such file or directory); Open error on "
+                                        "nodir/TOP.BBS. (No such file or directory)\n");
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
 }
 
@@ -185,21 +192,21 @@ TEST(NightlyEvent, SaysSoWhenThereIsNoBoard) {
     TempDir logs;
     ProgramResult result = runEvent("/", {"-l", logs.path, logs.file("nowhere")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardError, "brennik-event: no board directory " + logs.file("nowhere") + "\n");
+    EXPECT_EQ(result.standardError, "brennik-event: " + logs.file("nowhere") + ": no board directory\n");
     EXPECT_EQ(listDirectory(logs.path), std::vector<std::string>{});
 }
 
 // ---- The block ----------------------------------------------------------------
 
-// Each message stands in the block where it was given, before the console's
-// line of its cause, however the two streams reached the event.
+// Each message stands in the block where it was given, as on a screen: the
+// first on the console's line it interrupted, each before the console's line
+// of its cause.
 TEST(NightlyEvent, PutsEachMessageBeforeItsCauseInTheBlock) {
     Board board(smallBoard(), "PATH nodir/TOP\n");
     ProgramResult result = runEvent("/", {"-l", "-", board.dir.path});
     EXPECT_EQ(result.status, 1);
     std::vector<std::string> block = linesOf(result.standardOutput);
-    std::vector<std::string> expected = {"Building Bulletin Files...",
-                                         "Open error on nodir/TOP.ASC.",
+    std::vector<std::string> expected = {"Building Bulletin Files...Open error on nodir/TOP.ASC.",
                                          "brennik: nodir/TOP.ASC: No such file or directory",
                                          "Open error on nodir/TOP.ANS.",
                                          "brennik: nodir/TOP.ANS: No such file or directory",
@@ -285,6 +292,7 @@ struct UsageCase {
     friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::vector<std::string> arguments;
+    std::string why = "";  // the line before the synopsis, if any
 };
 
 class NightlyEventUsage : public testing::TestWithParam<UsageCase> {};
@@ -293,9 +301,10 @@ TEST_P(NightlyEventUsage, IsStatusTwoWithTheSynopsis) {
     ProgramResult result = runEvent("/", GetParam().arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError,
-              "usage: brennik-event [-b BRENNIK] [-l LOGDIR | -l -] [-k DAYS] [-w PAGE [-r BULLETIN]] BOARD_DIRECTORY "
-              "[BRENNIK OPTIONS...]\n"
-              "See brennik-event(1).\n");
+              GetParam().why +
+                  "usage: brennik-event [-b BRENNIK] [-l LOGDIR | -l -] [-k DAYS] [-c CONTROL_FILE]... "
+                  "BOARD_DIRECTORY [BRENNIK OPTIONS...]\n"
+                  "See brennik-event(1).\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, NightlyEventUsage,
@@ -303,6 +312,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NightlyEventUsage,
                                          UsageCase{"NoDays", {"-k"}}, UsageCase{"NoLogDirectory", {"-l"}},
                                          UsageCase{"NoPage", {"-w"}}, UsageCase{"AnEmptyPage", {"-w", "", "/"}},
                                          UsageCase{"ARenderingWithoutAPage", {"-r", "TOP.ANS", "/"}},
+                                         UsageCase{"NoControlFile", {"-c"}},
+                                         UsageCase{"AnEmptyControlFile", {"-c", "", "/"}},
+                                         // The page of earlier crontabs, of no rendering: the run's own PAGE instead.
+                                         UsageCase{"APageOfNoRendering",
+                                                   {"-w", "top.html", "/"},
+                                                   "brennik-event: -w needs -r BULLETIN, the rendering to make the "
+                                                   "page of; or put PAGE in the control file, and the run writes its "
+                                                   "page itself\n"},
                                          UsageCase{"AnUnknownOption", {"-x", "/"}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
@@ -346,14 +363,15 @@ TEST(NightlyEventPage, IsWrittenByTheViewerFromTheRenderingAfterASuccessfulRun) 
     EXPECT_EQ(block.back(), "== exit status 0");
 }
 
-TEST(NightlyEventPage, OfTheAnsiBulletinUnlessSaidAndNotAfterAFailedRun) {
+TEST(NightlyEventPage, IsNotWrittenAfterAFailedRun) {
     EventWithViewer event(kNotingViewer);
     Board board;
     TempDir site;
-    ASSERT_EQ(event.run({"-l", "-", "-w", site.file("top.html"), board.dir.path}).status, 0);
+    ASSERT_EQ(event.run({"-l", "-", "-w", site.file("top.html"), "-r", "BULLET01.ANS", board.dir.path}).status, 0);
     EXPECT_EQ(readFile(site.file("top.html")), "the page of BULLET01.ANS");
     ASSERT_EQ(::unlink(event.dir.file("ran").c_str()), 0);
-    ProgramResult failed = event.run({"-l", "-", "-w", site.file("top.html"), board.dir.path, "-U", "5"});
+    ProgramResult failed =
+        event.run({"-l", "-", "-w", site.file("top.html"), "-r", "BULLET01.ANS", board.dir.path, "-U", "5"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_FALSE(fileExists(event.dir.file("ran")));
     EXPECT_EQ(readFile(site.file("top.html")), "the page of BULLET01.ANS");
@@ -363,7 +381,7 @@ TEST(NightlyEventPage, ThatCannotBeWrittenIsStatusOneWithTheViewersWords) {
     EventWithViewer event("echo 'brennik-view: cannot write /site/top.html: Permission denied' >&2\nexit 1\n");
     Board board;
     TempDir logs;
-    ProgramResult result = event.run({"-l", logs.path, "-w", "/site/top.html", board.dir.path});
+    ProgramResult result = event.run({"-l", logs.path, "-w", "/site/top.html", "-r", "BULLET01.ANS", board.dir.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path +
                                         ": the page /site/top.html was not written: brennik-view: cannot write "
@@ -382,7 +400,7 @@ TEST(NightlyEventPage, IsTheViewersPageOfTheBulletin) {
         GTEST_SKIP() << "the viewer built here writes no page into a file (-o)";
     Board board(smallBoard(), "TITLE On the Web\n");
     TempDir site;
-    ProgramResult result = runEvent("/", {"-l", "-", "-w", site.file("top.html"), board.dir.path});
+    ProgramResult result = runEvent("/", {"-l", "-", "-w", site.file("top.html"), "-r", "BULLET01.ANS", board.dir.path});
     EXPECT_EQ(result.status, 0) << result.standardError;
     ProgramResult direct = runProgram(BRENNIK_INSTALLED_PREFIX "/bin/brennik-view", {"--html", "BULLET01.ANS"},
                                       board.dir.path);
@@ -429,7 +447,32 @@ struct LogCase {
     // stands for a file or directory the log must never reach.
     std::function<void(const TempDir& logs, const TempDir& elsewhere)> make;
     bool directory;  // the directory is refused, not the log
+    // What is wrong with it and the fix, as the refusal says after the board.
+    std::function<std::string(const std::string& logDirectory, const TempDir& logs)> refused;
 };
+
+// The running account's name, as the event names it.
+const std::string kMe = [] {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry != nullptr ? std::string(entry->pw_name) : std::to_string(::geteuid());
+}();
+
+// The fix the refusals name: the directory given back to the account.
+std::string giveBack(const std::string& directory) {
+    return "chown -R " + kMe + ": " + directory + " && chmod go-w " + directory;
+}
+
+std::string notAFile(const std::string&, const TempDir& logs) {
+    return "the log " + logs.file(kLogOfTheDay) + " is not a file of " + kMe + ": " + giveBack(logs.path);
+}
+
+std::function<std::string(const std::string&, const TempDir&)> notItsOwn(const std::string& owner,
+                                                                          const std::string& mode) {
+    return [=](const std::string& directory, const TempDir&) {
+        return "the log directory " + directory + " is not " + kMe + "'s own alone (it is " + owner + "'s, mode " +
+               mode + "): " + giveBack(directory);
+    };
+}
 
 class RefusedLogs : public testing::TestWithParam<LogCase> {};
 
@@ -443,9 +486,7 @@ TEST_P(RefusedLogs, AreNotWrittenAndTheRunDoesNotStart) {
     std::string logDirectory = c.directory && fileExists(logs.file("logs")) ? logs.file("logs") : logs.path;
     ProgramResult result = runEventOnTheDay("/", {"-l", logDirectory, board.dir.path});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardError,
-              c.directory ? "brennik-event: the log directory " + logDirectory + " is not this account's own alone\n"
-                          : "brennik-event: the log " + logs.file(kLogOfTheDay) + " is not a file of this account\n");
+    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path + ": " + c.refused(logDirectory, logs) + "\n");
     EXPECT_EQ(readFile(elsewhere.file("bashrc")), "precious");
     EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{"bashrc"});
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"}));
@@ -458,34 +499,39 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempDir& logs, const TempDir& elsewhere) {
                     ASSERT_EQ(::symlink(elsewhere.file("bashrc").c_str(), logs.file(kLogOfTheDay).c_str()), 0);
                 },
-                false},
+                false, notAFile},
         LogCase{"ADanglingLink",
                 [](const TempDir& logs, const TempDir& elsewhere) {
                     ASSERT_EQ(::symlink(elsewhere.file("made").c_str(), logs.file(kLogOfTheDay).c_str()), 0);
                 },
-                false},
+                false, notAFile},
         LogCase{"AnotherAccountsLog",
                 [](const TempDir& logs, const TempDir&) {
                     if (::geteuid() != 0) GTEST_SKIP() << "only root can give the log to another account here";
                     writeFile(logs.file(kLogOfTheDay), "someone else's\n");
                     ASSERT_EQ(::chown(logs.file(kLogOfTheDay).c_str(), 65534, 65534), 0);
                 },
-                false},
+                false, notAFile},
         LogCase{"ADirectoryAnyoneMayWrite",
-                [](const TempDir& logs, const TempDir&) { ASSERT_EQ(::chmod(logs.path.c_str(), 0777), 0); }, true},
+                [](const TempDir& logs, const TempDir&) { ASSERT_EQ(::chmod(logs.path.c_str(), 0777), 0); }, true,
+                notItsOwn(kMe, "777")},
         LogCase{"ADirectoryItsGroupMayWrite",
-                [](const TempDir& logs, const TempDir&) { ASSERT_EQ(::chmod(logs.path.c_str(), 0775), 0); }, true},
+                [](const TempDir& logs, const TempDir&) { ASSERT_EQ(::chmod(logs.path.c_str(), 0775), 0); }, true,
+                notItsOwn(kMe, "775")},
         LogCase{"ADirectoryOfAnotherAccount",
                 [](const TempDir& logs, const TempDir&) {
                     if (::geteuid() != 0) GTEST_SKIP() << "only root can give the directory to another account here";
                     ASSERT_EQ(::chown(logs.path.c_str(), 65534, 65534), 0);
                 },
-                true},
+                true, notItsOwn("nobody", "700")},
         LogCase{"ALinkToADirectoryOfItsOwn",
                 [](const TempDir& logs, const TempDir& elsewhere) {
                     ASSERT_EQ(::symlink(elsewhere.path.c_str(), logs.file("logs").c_str()), 0);
                 },
-                true}),
+                true,
+                [](const std::string& directory, const TempDir&) {
+                    return "the log directory " + directory + " is a link, not " + kMe + "'s own directory";
+                }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The BBS's account owns the board, so it may swap the log directory for a
@@ -575,7 +621,7 @@ TEST(NightlyEvent, GivesUpALockThatIsNotLetGo) {
     ProgramResult result =
         runProgram("/bin/sh", {"-c", script, "sh", logs.file(kLogOfTheDay), logs.path, board.dir.path}, "/");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardError, "brennik-event: the log " + logs.file(kLogOfTheDay) +
+    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path + ": the log " + logs.file(kLogOfTheDay) +
                                         " stayed locked for two minutes: this run is not in it\n");
     EXPECT_EQ(readFile(logs.file(kLogOfTheDay)), "earlier\n");
     EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
@@ -665,6 +711,169 @@ TEST(NightlyEvent, RunsAtOnceEachAppendTheirBlockWhole) {
                                 [](const std::string& l) { return l.rfind("== exit status", 0) == 0; }),
                   1);
     }
+}
+
+// ---- A night of several control files -----------------------------------------
+
+// The board of a night: an all-time bulletin, one whose place does not exist,
+// and a monthly one, each from its own control file.
+struct NightBoard {
+    Board board{smallBoard(), "TITLE All time\n"};
+    NightBoard() {
+        writeFile(board.file("BAD.CTL"), "PATH nodir/TOP\n");
+        writeFile(board.file("MONTH.CTL"), "PATH MONTH\nTITLE This month\n");
+    }
+};
+
+std::vector<std::vector<std::string>> blocksOf(const std::string& text) {
+    std::vector<std::vector<std::string>> blocks;
+    for (const std::string& line : linesOf(text)) {
+        if (line.rfind("== 2", 0) == 0) blocks.emplace_back();
+        if (!blocks.empty()) blocks.back().push_back(line);
+    }
+    return blocks;
+}
+
+// Every run is tried whatever an earlier one did, each in its own block; the
+// night fails, and the failed run's line names its control file and every
+// message of its run.
+TEST(NightlyEventControlFiles, AreEachRunInTurnWithABlockOfTheirOwn) {
+    NightBoard night;
+    const Board& board = night.board;
+    ProgramResult result =
+        runEvent("/", {"-l", "-", "-c", "BRENNIK.CTL", "-c", "BAD.CTL", "-c", "MONTH.CTL", board.dir.path, "-U", "10"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path +
+                                        ": BAD.CTL: exit status 1: Open error on nodir/TOP.ASC. (No such file or "
+                                        "directory); Open error on nodir/TOP.ANS. (No such file or directory); Open "
+                                        "error on nodir/TOP.BBS. (No such file or directory)\n");
+    std::vector<std::vector<std::string>> blocks = blocksOf(result.standardOutput);
+    ASSERT_EQ(blocks.size(), 3u) << result.standardOutput;
+    const char* controls[] = {"BRENNIK.CTL", "BAD.CTL", "MONTH.CTL"};
+    const char* statuses[] = {"== exit status 0", "== exit status 1", "== exit status 0"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(blocks[i].front().find(" brennik -F " + std::string(controls[i]) + " -U 10 in " + board.dir.path),
+                  std::string::npos)
+            << blocks[i].front();
+        EXPECT_EQ(blocks[i].back(), statuses[i]);
+        EXPECT_EQ(std::count(blocks[i].begin(), blocks[i].end(), "Reading Control File " + std::string(controls[i]) + "."),
+                  1);
+    }
+    EXPECT_NE(readFile(board.file("BULLET01.ASC")).find("All time"), std::string::npos);
+    EXPECT_NE(readFile(board.file("MONTH.ASC")).find("This month"), std::string::npos);
+}
+
+// A night whose runs all succeed is quiet and status 0; into a log, each run's
+// block follows the one before.
+TEST(NightlyEventControlFiles, ThatAllSucceedAreAQuietNight) {
+    NightBoard night;
+    const Board& board = night.board;
+    TempDir logs;
+    ProgramResult result = runEvent("/", {"-l", logs.path, "-c", "MONTH.CTL", "-c", "BRENNIK.CTL", board.dir.path});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    std::vector<std::vector<std::string>> blocks = blocksOf(readFile(logs.file(listDirectory(logs.path).at(0))));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_NE(blocks[0].front().find(" brennik -F MONTH.CTL in "), std::string::npos) << blocks[0].front();
+    EXPECT_NE(blocks[1].front().find(" brennik -F BRENNIK.CTL in "), std::string::npos) << blocks[1].front();
+}
+
+// What brennik --check finds in a control file is told, in the block and on
+// standard error, as a warning; the night succeeds all the same.
+TEST(NightlyEventControlFiles, TellTheirTyposAsWarningsThatFailNothing) {
+    Board board(smallBoard(), "TITEL Top users\nFRAME lightred\n");
+    ProgramResult result = runEvent("/", {"-l", "-", "-c", "BRENNIK.CTL", board.dir.path});
+    EXPECT_EQ(result.status, 0);
+    ProgramResult check = runProgram(BRENNIK_BINARY_FOR_TESTS, {"--check"}, board.dir.path);
+    std::vector<std::string> findings = linesOf(check.standardOutput);
+    if (!findings.empty() && findings.back().empty()) findings.pop_back();
+    ASSERT_EQ(findings.size(), 2u) << check.standardOutput;
+    std::vector<std::string> block = linesOf(result.standardOutput);
+    ASSERT_GE(block.size(), 3u);
+    EXPECT_EQ(block[1], "== warning: " + findings[0]);
+    EXPECT_EQ(block[2], "== warning: " + findings[1]);
+    EXPECT_EQ(result.standardError, "brennik-event: " + board.dir.path + ": warning: " + findings[0] + "\n" +
+                                        "brennik-event: " + board.dir.path + ": warning: " + findings[1] + "\n");
+    EXPECT_EQ(block.back(), "== exit status 0");
+}
+
+// ---- What the programs it starts hold ------------------------------------------
+
+// A program that stands in for brennik or the viewer, writing the targets of
+// its own descriptors to a file, one line each, after a line of its arguments.
+std::string listingOwnDescriptors(const std::string& listing) {
+    return "#!/bin/sh\n"
+           "{ echo \"== $*\"; for fd in /proc/$$/fd/*; do readlink \"$fd\"; done; } >> \"" + listing + "\"\nexit 0\n";
+}
+
+TEST(NightlyEventDescriptors, OfTheDaysLogAreHeldByNoProgramItStarts) {
+    Board board;
+    TempDir logs, tools;
+    writeFile(tools.file("brennik"), listingOwnDescriptors(tools.file("brennik.fds")));
+    ASSERT_EQ(::chmod(tools.file("brennik").c_str(), 0755), 0);
+    EventWithViewer event(listingOwnDescriptors(tools.file("viewer.fds")));
+    ProgramResult result = runProgram(event.event, {"-b", tools.file("brennik"), "-l", logs.path, "-w",
+                                                    tools.file("page.html"), "-r", "BULLET01.ANS", board.dir.path},
+                                      "/");
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    std::vector<std::string> names = listDirectory(logs.path);
+    ASSERT_EQ(names.size(), 1u);
+    std::string brennik = readFile(tools.file("brennik.fds"));
+    std::string viewer = readFile(tools.file("viewer.fds"));
+    // The check and the run, and the page.
+    EXPECT_EQ(std::count(brennik.begin(), brennik.end(), '='), 4) << brennik;
+    EXPECT_NE(viewer.find("== --html -o"), std::string::npos) << viewer;
+    EXPECT_EQ(brennik.find(names[0]), std::string::npos) << brennik;
+    EXPECT_EQ(viewer.find(names[0]), std::string::npos) << viewer;
+    EXPECT_EQ(brennik.find(logs.path), std::string::npos) << brennik;
+}
+
+// ---- A board of another account --------------------------------------------
+
+// Every file under a directory whose owner is not the one given.
+std::vector<std::string> notOwnedBy(const std::string& directory, uid_t owner) {
+    ProgramResult found = runProgram("/usr/bin/find", {directory, "!", "-uid", std::to_string(owner)}, "/");
+    std::vector<std::string> names;
+    for (const std::string& line : linesOf(found.standardOutput))
+        if (!line.empty()) names.push_back(line);
+    return names;
+}
+
+// A root event on a board of another account runs as that account: its log
+// directory, its log and the bulletins are the account's, nothing root's.
+TEST(NightlyEventOwner, OfTheBoardIsTheAccountARootEventRunsAs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start an event on another account's board";
+    Unprivileged nobody;
+    if (!nobody.possible) GTEST_SKIP() << nobody.why;
+    Board board;
+    ASSERT_EQ(::chown(board.dir.path.c_str(), 65534, 65534), 0);
+    for (const std::string& name : board.files()) ASSERT_EQ(::chown(board.file(name).c_str(), 65534, 65534), 0);
+    ProgramResult result = runEvent("/", {board.dir.path});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_TRUE(fileExists(board.file("BULLET01.BBS")));
+    EXPECT_EQ(listDirectory(board.file("logs")).size(), 1u);
+    EXPECT_EQ(notOwnedBy(board.dir.path, 65534), std::vector<std::string>{});
+}
+
+// Root that may not switch (a unit without User=, which keeps no capability)
+// ends at once with the board, its owner and the fix, and writes nothing.
+TEST(NightlyEventOwner, ThatRootCannotBecomeEndsTheEventBeforeAnythingIsWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start an event on another account's board";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv here (util-linux) to drop root's capabilities";
+    Board board;
+    ASSERT_EQ(::chown(board.dir.path.c_str(), 65534, 65534), 0);
+    std::vector<std::string> before = board.files();
+    ProgramResult result = runProgram("/usr/bin/setpriv", {"--bounding-set=-all", "--inh-caps=-all", "--", kEvent,
+                                                           "-b", BRENNIK_BINARY_FOR_TESTS, board.dir.path},
+                                      "/");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError,
+              "brennik-event: " + board.dir.path +
+                  ": the board is nobody's, and this event of root cannot run as nobody: set User=nobody in the "
+                  "unit's drop-in, or run the event from nobody's crontab\n");
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(board.files(), before);
 }
 
 }  // namespace

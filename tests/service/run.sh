@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The nightly event under the real service manager: a fresh Debian 12 root
-# (mmdebstrap), booted with systemd-nspawn, in which check.sh installs the
-# package, sets up boards as a SysOp would and runs the units. The
-# container's exit status is the number of checks that failed.
+# The nightly event under the real service manager, on each release of
+# Debian named (Debian 12 and 13 unless told): a fresh root of that release
+# (mmdebstrap, from the host's own apt sources), the package built there by
+# that release's own tools (tools/package.sh, so its debhelper, its flags
+# and its unit directory), then the root booted with systemd-nspawn, in
+# which check.sh installs the package, sets up boards as a SysOp would and
+# runs the units. The container's exit status is the number of checks that
+# failed.
 #
-#   tests/service/run.sh [--required] PACKAGE.deb
+#   tests/service/run.sh [--required] [RELEASE...]
 #
 # Where the host cannot make or boot such a container, the run is skipped
 # (status 77) with the reason, or fails with --required (CI).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/../.." && pwd)"
 required=false
 if [ "${1:-}" = --required ]; then required=true; shift; fi
-[ $# = 1 ] || { echo "usage: run.sh [--required] PACKAGE.deb" >&2; exit 2; }
-deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+[ $# -gt 0 ] || set -- bookworm trixie
 
 cannot() {
     echo "the service manager cannot be tried here: $*"
@@ -24,23 +28,53 @@ cannot() {
 [ "$(id -u)" = 0 ] || cannot "booting a container needs root"
 command -v mmdebstrap >/dev/null || cannot "no mmdebstrap (Debian's mmdebstrap)"
 command -v systemd-nspawn >/dev/null || cannot "no systemd-nspawn (Debian's systemd-container)"
-[ -f "$deb" ] || { echo "no package $deb" >&2; exit 2; }
 
-root="$(mktemp -d /var/tmp/brennik-service.XXXXXX)"
-trap 'rm -rf --one-file-system "$root"' EXIT
-if ! mmdebstrap --quiet --variant=apt --include=systemd,systemd-sysv,dbus,passwd,procps bookworm "$root/fs" \
-    http://deb.debian.org/debian >"$root/mmdebstrap.log" 2>&1; then
-    tail -n 5 "$root/mmdebstrap.log"
-    cannot "mmdebstrap could not make a Debian 12 root"
-fi
+# The tree's own files, as the package is built from them.
+copy_tree() {  # copy_tree DIRECTORY
+    mkdir -p "$1"
+    if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$top" && git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi; done |
+            tar --null -T - -cf -) | tar -xf - -C "$1"
+    else
+        tar -C "$top" --exclude=./.git --exclude='./build' --exclude='./build-*' -cf - . | tar -xf - -C "$1"
+    fi
+}
 
-mkdir -p "$root/fs/ci"
-cp "$deb" "$root/fs/ci/brennik.deb"
-cp "$here/check.sh" "$root/fs/ci/check.sh"
-chmod 0755 "$root/fs/ci/check.sh"
-# The checks start once the system is up, and end the container with their
-# count of failures.
-cat >"$root/fs/etc/systemd/system/brennik-ci.service" <<'UNIT'
+# A release's root with what the package's build and the checks need.
+make_root() {  # make_root RELEASE DIRECTORY
+    local packages=systemd,systemd-sysv,dbus,passwd,procps,build-essential,cmake,pkgconf,libseccomp-dev,debhelper
+    # From Debian 13 on, systemd's pkg-config file (the units' directory) is systemd-dev's.
+    [ "$1" = bookworm ] || packages="$packages,systemd-dev"
+    # The host's proxy too, where its apt has one.
+    local proxy=
+    eval "$(apt-config shell proxy Acquire::http::Proxy)"
+    "$here/sources.sh" "$1" >"$2.sources" || return 1
+    mmdebstrap --quiet --variant=apt --include="$packages" ${proxy:+--aptopt="Acquire::http::Proxy \"$proxy\""} \
+        "$1" "$2" "$2.sources"
+}
+
+# A root of the release, the package built in it, booted, checked. The
+# number of checks that failed is the status.
+try_release() {  # try_release RELEASE WORK
+    local release=$1 work=$2
+    echo "== Debian $release"
+    if ! make_root "$release" "$work/fs" >"$work/mmdebstrap.log" 2>&1; then
+        tail -n 5 "$work/mmdebstrap.log"
+        cannot "mmdebstrap could not make a root of $release"
+    fi
+    copy_tree "$work/fs/ci/src"
+    if ! systemd-nspawn --quiet --register=no --keep-unit --directory="$work/fs" --pipe -- \
+        /bin/sh -c 'cd /ci/src && tools/package.sh /ci/out' >"$work/package.log" 2>&1 </dev/null; then
+        tail -n 40 "$work/package.log"
+        echo "the package could not be built on $release"
+        return 1
+    fi
+    cp "$here/check.sh" "$work/fs/ci/check.sh"
+    chmod 0755 "$work/fs/ci/check.sh"
+    # The checks start once the system is up, and end the container with their
+    # count of failures.
+    cat >"$work/fs/etc/systemd/system/brennik-ci.service" <<'UNIT'
 [Unit]
 Description=Checks of the brennik package under systemd
 [Service]
@@ -49,21 +83,32 @@ ExecStart=/bin/sh -c '/ci/check.sh >/ci/result 2>&1; systemctl exit $?'
 [Install]
 WantedBy=multi-user.target
 UNIT
-ln -s /etc/systemd/system/brennik-ci.service "$root/fs/etc/systemd/system/multi-user.target.wants/brennik-ci.service"
+    ln -s /etc/systemd/system/brennik-ci.service \
+        "$work/fs/etc/systemd/system/multi-user.target.wants/brennik-ci.service"
+    # systemd-nspawn's own filter refuses Landlock; a real host does not. No
+    # machined or bus on the host is needed.
+    local status=0
+    timeout 900 systemd-nspawn --quiet --boot --directory="$work/fs" --register=no --keep-unit \
+        --system-call-filter='landlock_create_ruleset landlock_add_rule landlock_restrict_self' \
+        >"$work/boot.log" 2>&1 </dev/null || status=$?
+    if [ ! -f "$work/fs/ci/result" ]; then
+        tail -n 20 "$work/boot.log"
+        cannot "the container of $release did not boot (status $status)"
+    fi
+    sed "s/^/$release: /" "$work/fs/ci/result"
+    if [ "$status" != 0 ]; then
+        echo "the service manager's checks on $release: $status failed"
+        return 1
+    fi
+    echo "the service manager's checks on $release: all passed"
+}
 
-# systemd-nspawn's own filter refuses Landlock; a real host does not. No
-# machined or bus on the host is needed.
-status=0
-timeout 600 systemd-nspawn --quiet --boot --directory="$root/fs" --register=no --keep-unit \
-    --system-call-filter='landlock_create_ruleset landlock_add_rule landlock_restrict_self' \
-    >"$root/boot.log" 2>&1 || status=$?
-if [ ! -f "$root/fs/ci/result" ]; then
-    tail -n 20 "$root/boot.log"
-    cannot "the container did not boot (status $status)"
-fi
-cat "$root/fs/ci/result"
-if [ "$status" != 0 ]; then
-    echo "the service manager's checks: $status failed"
-    exit 1
-fi
-echo "the service manager's checks: all passed"
+work="$(mktemp -d /var/tmp/brennik-service.XXXXXX)"
+trap 'rm -rf --one-file-system "$work"' EXIT
+failed=0
+for release in "$@"; do
+    mkdir -p "$work/$release"
+    try_release "$release" "$work/$release" || failed=$((failed + 1))
+    rm -rf --one-file-system "$work/$release"
+done
+[ "$failed" = 0 ] || { echo "the service manager's checks failed on $failed of $# releases"; exit 1; }
