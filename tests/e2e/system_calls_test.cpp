@@ -63,9 +63,10 @@ TEST(UserFileReads, AreOneBlockAPassAndOneReadOfTheCandidatesRecordsForTheNames)
               (std::vector<std::string>{block, names, block, names, block, names}));
 }
 
-// A board of 300 users whose callers are records 2 to 11 and 200 to 209:
-// two reads of names, one a block of records, each ending with the last
-// name its block wants; the records between are not read again.
+// A board of 300 users whose callers are records 2 to 11, 65 and 200 to
+// 209: two reads of names, one a block of 64 records (the first from record
+// 2 to 65), each ending with the last name its block wants; the records
+// between the blocks are not read again.
 TEST(UserFileReads, ReadTheNamesOfEachBlockOfRecordsInOneRead) {
     if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
     std::vector<tools::UserSpec> users(300, tools::UserSpec{"NEVER CALLED", 0});
@@ -73,6 +74,7 @@ TEST(UserFileReads, ReadTheNamesOfEachBlockOfRecordsInOneRead) {
     for (std::size_t first : {std::size_t{1}, std::size_t{199}})
         for (std::size_t i = first; i < first + 10; ++i)
             users[i] = {"CALLER " + std::to_string(i), static_cast<std::uint16_t>(i % 7 + 1)};
+    users[64] = {"CALLER 64", 3};
     Board board(users);
     TempDir traces;
     ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=pread64"});
@@ -84,7 +86,7 @@ TEST(UserFileReads, ReadTheNamesOfEachBlockOfRecordsInOneRead) {
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 7),
               (std::vector<std::string>{"pread64 65536 @0", "pread64 65536 @65536", "pread64 65536 @131072",
                                         "pread64 65536 @196608", "pread64 45056 @262144",
-                                        "pread64 " + std::to_string(9 * 1024 + 35) + " @1024",
+                                        "pread64 " + std::to_string(63 * 1024 + 35) + " @1024",
                                         "pread64 " + std::to_string(9 * 1024 + 35) + " @" + std::to_string(199 * 1024)}));
     // Downloaders and uploaders: none, so no names are read.
     EXPECT_EQ(calls.size(), 7u + 2 * 5);

@@ -143,22 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 // The sequential reads after a read-back read the file again: the names
-// took over the block buffer.
+// took over the block buffer, and the second record's bytes there are now
+// the third's.
 TEST(UserFile, ARecordReadAfterTheNamesIsTheFilesOwn) {
     test::TempDir dir;
-    test::writeFile(dir.file("USER.DAT"), std::string(1024, 'A') + std::string(1024, 'B'));
+    test::writeFile(dir.file("USER.DAT"), std::string(1024, 'A') + std::string(1024, 'B') + std::string(1024, 'C'));
     UserFile users;
     openUserFile(users, test::openDirectory(dir.path));
-    ASSERT_EQ(userRecordCount(users), 2u);
+    ASSERT_EQ(userRecordCount(users), 3u);
     rewindUserFile(users);
     ASSERT_TRUE(nextUserRecord(users));
-    auto wanted = wanting(2, {0});
+    auto wanted = wanting(3, {1, 2});
     startNameReadBack(users, wanted);
-    ASSERT_EQ(namesReadBack(users).size(), 1u);
+    ASSERT_EQ(namesReadBack(users).size(), 2u);
     auto second = nextUserRecord(users);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->bytes[0], 'B');
-    EXPECT_EQ(second->bytes[1023], 'B');
+    EXPECT_EQ(std::string(second->bytes.begin(), second->bytes.end()), std::string(1024, 'B'));
 }
 
 // A name the BBS changes after the pass has read its record is read back as
