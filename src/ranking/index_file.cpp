@@ -7,6 +7,7 @@
 #include "ranking/index_file.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "core/control_bytes.hpp"
 #include "core/failure.hpp"
@@ -22,14 +23,17 @@ constexpr std::size_t kNameAt = 4;   // 36 bytes: 35 characters and a NUL
 constexpr std::size_t kBlockRecords = 256;
 
 // Every record written has a blank or a character at the name's start, so a
-// rank whose bytes are still all zeros was never set.
+// rank whose bytes are still all zeros was never set. The name field is
+// filtered whole, blanks included, in one pass of fixed length: it is done
+// for every ranked user.
 void encode(std::span<std::uint8_t, IndexRecord::kSize> record, std::uint32_t count,
             std::span<const std::uint8_t> userName) {
-    std::fill(record.begin(), record.end(), std::uint8_t{' '});
     for (std::size_t i = 0; i < 4; ++i) record[kCountAt + i] = static_cast<std::uint8_t>(count >> (8 * i));
+    std::array<std::uint8_t, IndexRecord::kNameWidth> field;
+    field.fill(' ');
+    std::copy_n(userName.begin(), std::min(userName.size(), IndexRecord::kNameWidth), field.begin());
+    for (std::size_t i = 0; i < field.size(); ++i) record[kNameAt + i] = withoutControl(field[i]);
     record[IndexRecord::kSize - 1] = 0;
-    auto name = userName.first(std::min(userName.size(), IndexRecord::kNameWidth));
-    for (std::size_t i = 0; i < name.size(); ++i) record[kNameAt + i] = withoutControl(name[i]);
 }
 
 // Decodes a record in the reader's block, filtering its name there.

@@ -9,6 +9,7 @@
 #include "ranking/user_file.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/error_text.hpp"
 #include "platform/path_resolver.hpp"
@@ -94,8 +95,10 @@ std::optional<ReadBackName> nextUserName(UserFile& users) {
             if (at + UserRecordLayout::kName + IndexRecord::kNameWidth > names.blockLength) continue;
             auto name = std::span<const std::uint8_t>(users.block).subspan(at + UserRecordLayout::kName,
                                                                            IndexRecord::kNameWidth);
-            return ReadBackName{record, name.first(static_cast<std::size_t>(
-                                            std::find(name.begin(), name.end(), std::uint8_t{0}) - name.begin()))};
+            const void* nul = std::memchr(name.data(), 0, name.size());
+            std::size_t length = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - name.data())
+                                     : name.size();
+            return ReadBackName{record, name.first(length)};
         }
         std::uint32_t first = names.next;
         while (first < names.wholeRecords && names.wanted[first] == 0) ++first;
