@@ -115,6 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                     GatheredCase{"TheLastUnset", 4, {0, 2, 1}}, GatheredCase{"EveryOtherUnset", 6, {4, 0, 2}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A name longer than the field, as a caller other than the read-back may
+// hand it: the record keeps its first 35 characters and its NUL.
+TEST(GatheredRecords, KeepTheFirst35CharactersOfALongerName) {
+    test::TempDir dir;
+    IndexFile index = createIndexFile(Category::Callers, test::openDirectory(dir.path));
+    IndexRecords records = startIndexRecords(1);
+    std::string name = std::string(35, 'N') + "LONGER\x01";
+    setIndexRecord(records, 0, 9, std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+    ASSERT_EQ(writeIndexRecords(index, records), 1u);
+    EXPECT_EQ(test::readFile(dir.file("CALLS.QDX")), test::indexBytes({{9, std::string(35, 'N')}}));
+}
+
 // Others may write the board directory: what an index file gives back is
 // filtered as a name from USER.DAT is, however it got there.
 TEST(IndexName, ReadBackFromAFileSomeoneWroteIsFilteredToo) {
