@@ -33,7 +33,7 @@ struct Candidate {
 };
 
 std::uint32_t field(const std::uint8_t* record, int category) {
-    if (category == 0) return record[136] | (record[137] << 8);
+    if (category == 0) return std::uint32_t(record[136] | (record[137] << 8));
     const std::uint8_t* p = record + (category == 1 ? 164 : 160);
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
