@@ -9,10 +9,12 @@
 // its rename and its directory synced after. What brennik spends beyond this
 // is its own overhead, less what it saves on the I/O.
 //
-// With --names it does brennik's own I/O instead: of each candidate only the
-// 35 bytes of the name that the index keeps, the file's size taken once per
-// pass, and the directory synced once after the three renames. Against that,
-// brennik's time above it is all its own.
+// With --names it does brennik's own I/O instead: the candidates' names read
+// back in file order, one read for the candidates of each block of 64
+// records, from the first one's record to the last one's name (the 35 bytes
+// the index keeps); the file's size taken once per pass, and the directory
+// synced once after the three renames. Against that, brennik's time above it
+// is all its own.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +33,7 @@ struct Candidate {
 };
 
 std::uint32_t field(const std::uint8_t* record, int category) {
-    if (category == 0) return record[136] | (record[137] << 8);
+    if (category == 0) return std::uint32_t(record[136] | (record[137] << 8));
     const std::uint8_t* p = record + (category == 1 ? 164 : 160);
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
@@ -90,9 +92,27 @@ int main(int argc, char* argv[]) {
         // A record the BBS cut off meanwhile is left out: the size now tells.
         if (names && ::fstat(users, &info) != 0) return 1;
         std::size_t used = 0;
+        // --names: the block read last, from the record of blockFirst on.
+        std::size_t blockFirst = 0, blockBytes = 0;
         for (std::size_t slot = 0; slot < count; ++slot) {
             if (names && table[slot].position + 1024 > info.st_size) continue;
-            if (::pread(users, record.data(), readBack, table[slot].position) != ssize_t(readBack)) return 1;
+            std::size_t at = std::size_t(table[slot].position) / 1024;
+            if (names) {
+                // The candidates are in file order: a block's last is the
+                // last one within 64 records of its first.
+                if (blockBytes == 0 || at >= blockFirst + 64) {
+                    std::size_t last = slot;
+                    while (last + 1 < count && std::size_t(table[last + 1].position) / 1024 < at + 64 &&
+                           table[last + 1].position + 1024 <= info.st_size)
+                        ++last;
+                    blockFirst = at;
+                    blockBytes = (std::size_t(table[last].position) / 1024 - at) * 1024 + readBack;
+                    if (::pread(users, block.data(), blockBytes, off_t(at) * 1024) != ssize_t(blockBytes)) return 1;
+                }
+                std::memcpy(record.data(), block.data() + (at - blockFirst) * 1024, readBack);
+            } else if (::pread(users, record.data(), readBack, table[slot].position) != ssize_t(readBack)) {
+                return 1;
+            }
             if (used + 40 > out.size()) {
                 if (::write(index, out.data(), used) != ssize_t(used)) return 1;
                 used = 0;

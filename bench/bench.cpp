@@ -5,7 +5,9 @@
 // floor doing brennik's own I/O, in an order that turns from round to round;
 // the ratios are the medians of each round's own ratio, so a moment of load
 // on the machine weighs on both sides of it. Also reports brennik's peak
-// resident size and the machine's load before and after. Then a monthly
+// resident size and the machine's load before and after, and where a
+// default run's time goes at each size: its phases, timed at the console's
+// texts as they come, each as its share of the run. Then a monthly
 // bulletin (PERIOD MONTH) at 10,922 and 65,535 users beside a default run:
 // the day's first run, which takes and records a snapshot into a history of
 // two earlier days, and a later run of the day, which only reads it.
@@ -13,6 +15,7 @@
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,6 +30,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -162,6 +166,146 @@ void copyFile(const std::string& from, const std::string& to) {
     out << in.rdbuf();
 }
 
+// ---- Where a run's time goes ---------------------------------------------------
+
+// The phases of a default run, as the console marks them: the marker's byte
+// (main_marker.cpp) when main is about to begin, the banner, each pass's
+// "(Reading)", "(Sorting)", "(Writing Index)" and "Users Processed.", then
+// "Building Bulletin Files..." and "Done.".
+enum Phase : std::size_t {
+    ExecAndLoading,
+    StartUp,
+    ReadPasses,
+    SortsAndIndexFiles,
+    NamesAndIndexWrites,
+    Bulletins,
+    Rest,
+    kPhases
+};
+
+constexpr std::array<const char*, kPhases> kPhaseNames = {
+    "exec and loading", "start-up before the banner (filter, signals)", "the three read passes",
+    "sorts and index files made", "names read back + index writes", "bulletins", "the rest (control file, lock, "
+                                                                                 "confinement, exit)"};
+
+double sinceMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// One run with its console on a pipe that is read as fast as it fills, each
+// byte's arrival timed: the phases' lengths in ms, the whole run last.
+std::array<double, kPhases + 1> timePhases(const std::string& board, const std::string& brennik,
+                                           const std::string& marker) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) std::exit(2);
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(pipeEnds[1], 2);
+        if (::chdir(board.c_str()) != 0) ::_exit(126);
+        // The environment of the timed runs, and the marker preloaded.
+        std::string preload = "LD_PRELOAD=" + marker;
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+        if (!marker.empty()) environment.push_back(const_cast<char*>(preload.c_str()));
+        environment.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(brennik.c_str()), nullptr};
+        ::execve(argv[0], argv, environment.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    std::string text;
+    std::vector<std::chrono::steady_clock::time_point> arrived;  // of each byte of text
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) continue;  // nothing yet: asked again at once
+        text.append(chunk, static_cast<std::size_t>(got));
+        arrived.resize(text.size(), std::chrono::steady_clock::now());
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench: the phase run failed in %s\n", board.c_str());
+        std::exit(2);
+    }
+    std::size_t from = 0;
+    auto at = [&](std::string_view mark) {
+        std::size_t found = text.find(mark, from);
+        if (found == std::string::npos) {
+            std::fprintf(stderr, "bench: no \"%.*s\" on the console in %s\n", static_cast<int>(mark.size()),
+                         mark.data(), board.c_str());
+            std::exit(2);
+        }
+        from = found + mark.size();
+        return sinceMs(start, arrived[found]);
+    };
+    std::array<double, kPhases + 1> ms{};
+    double main = marker.empty() ? 0 : at("\x01");
+    double banner = at("Brennik 3.0");
+    ms[ExecAndLoading] = main;
+    ms[StartUp] = banner - main;
+    for (int pass = 0; pass < 3; ++pass) {
+        double reading = at("(Reading)"), sorting = at("(Sorting)"), writing = at("(Writing Index)"),
+               processed = at("Users Processed.");
+        ms[ReadPasses] += sorting - reading;
+        ms[SortsAndIndexFiles] += writing - sorting;
+        ms[NamesAndIndexWrites] += processed - writing;
+    }
+    double building = at("Building Bulletin Files...");
+    ms[Bulletins] = at("Done.") - building;
+    // Phases come one after another, so a moment is never counted twice.
+    ms[kPhases] = sinceMs(start, end);
+    double listed = 0;
+    for (std::size_t phase = 0; phase < Rest; ++phase) listed += ms[phase];
+    ms[Rest] = ms[kPhases] - listed;
+    return ms;
+}
+
+// The medians of each phase over the rounds, and each as its share of the run.
+void reportPhases(const std::vector<std::string>& boards, const std::vector<unsigned>& sizes,
+                  const std::string& brennik, const std::string& marker, unsigned rounds) {
+    std::printf("\nWhere a default run's time goes (warm page cache, median ms and share of the run%s):\n",
+                marker.empty() ? "; no marker: exec and loading counted in the start-up" : "");
+    std::printf("  %-50s", "phase");
+    for (unsigned users : sizes) std::printf("  %17s", (thousands(users) + " users").c_str());
+    std::printf("\n");
+    std::vector<std::array<std::vector<double>, kPhases + 1>> samples(boards.size());
+    // Rounds turn over the boards, so that a moment of load weighs on all of them.
+    for (unsigned round = 0; round <= rounds; ++round) {
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+            auto ms = timePhases(boards[i], brennik, marker);
+            if (round == 0) continue;  // the cache's and the libraries' warming
+            for (std::size_t phase = 0; phase <= kPhases; ++phase) samples[i][phase].push_back(ms[phase]);
+        }
+    }
+    for (std::size_t phase = 0; phase <= kPhases; ++phase) {
+        std::printf("  %-50s", phase == kPhases ? "total (this profile's runs)" : kPhaseNames[phase]);
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+            double ms = median(samples[i][phase]);
+            std::printf("  %7.2f ms %5.1f%%", ms, 100 * ms / median(samples[i][kPhases]));
+        }
+        std::printf("\n");
+    }
+}
+
+// The marker beside this program, or none where it was not built.
+std::string markerLibrary() {
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    std::string own(path, static_cast<std::size_t>(length));
+    std::string marker = own.substr(0, own.rfind('/') + 1) + "libbrennik-bench-marker.so";
+    return ::access(marker.c_str(), R_OK) == 0 ? marker : "";
+}
+
 // A board with a monthly control file and a history of two earlier days, 20
 // days back and yesterday, each of other totals than today's user file, so
 // that today's snapshot changes most users.
@@ -217,6 +361,9 @@ int main(int argc, char* argv[]) {
     const std::array<std::vector<std::string>, kPrograms> commands = {
         std::vector<std::string>{brennik}, {baseline}, {baseline, "--names"}};
     constexpr std::array<unsigned, 3> kSizes = {100, 10922, 65535};
+    // brennik / floor at each size, warm and cold: no slower than the floor
+    // on a small board, well below it on large ones.
+    constexpr std::array<std::array<double, 3>, 2> kTargets = {{{1.0, 0.65, 0.55}, {1.0, 0.75, 0.65}}};
     std::vector<std::string> boards;
     for (unsigned users : kSizes) boards.push_back(makeBoard(work, mkuserdat, users));
     std::string smallest = makeBoard(work, mkuserdat, 10);
@@ -242,17 +389,17 @@ int main(int argc, char* argv[]) {
             double ratio = median(t.ratio);
             std::printf("  %8s  %7.2f ms  %7.2f ms  %13.3f  %15.3f", thousands(kSizes[i]).c_str(),
                         median(t.ms[Brennik]), median(t.ms[Floor]), ratio, median(t.sameIoRatio));
-            if (kSizes[i] == 100) {
-                std::printf("   fixed cost %+.2f ms\n", median(t.difference));
-            } else if (!cold) {
-                std::printf("   target at most 1.0: %s\n", ratio <= 1.0 ? "met" : "MISSED");
-                met = met && ratio <= 1.0;
-            } else {
-                std::printf("\n");
-            }
+            double target = kTargets[cold][i];
+            bool within = ratio <= target;
+            std::printf("   target at most %.2f: %s", target, within ? "met" : "MISSED");
+            if (kSizes[i] == 100) std::printf("; fixed cost %+.2f ms", median(t.difference));
+            std::printf("\n");
+            met = met && within;
             if (!cold) peaks.push_back(t.peakKiB);
         }
     }
+
+    reportPhases(boards, std::vector<unsigned>(kSizes.begin(), kSizes.end()), brennik, markerLibrary(), rounds);
 
     std::printf("\nPERIOD MONTH beside a default run (warm page cache; a history of two earlier days):\n");
     std::printf("  %8s  %10s  %14s  %14s  %10s  %14s\n", "users", "default", "first of day", "later in day",
@@ -271,9 +418,9 @@ int main(int argc, char* argv[]) {
     long base = measure(smallest, commands, rounds, false).peakKiB;
     long growth = peaks[1] - base;
     std::printf("\nPeak resident size of brennik: %ld KiB at 10 users; growth %ld KiB at 100, %ld KiB at 10,922 "
-                "(target at most 256: %s), %ld KiB at 65,535\n",
-                base, peaks[0] - base, growth, growth <= 256 ? "met" : "MISSED", peaks[2] - base);
-    met = met && growth <= 256;
+                "(target at most 512: %s), %ld KiB at 65,535\n",
+                base, peaks[0] - base, growth, growth <= 512 ? "met" : "MISSED", peaks[2] - base);
+    met = met && growth <= 512;
     std::printf("Load average (1, 5, 15 minutes): %s before, %s after\n", loadBefore.c_str(), load().c_str());
     return met ? 0 : 1;
 }

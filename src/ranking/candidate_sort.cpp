@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The candidate sort: a radix sort in place on the 32-bit count, a byte at a
-// time from the highest, then each run of equal counts by record position.
+// time from the highest that any count has, then each run of equal counts by
+// record position.
 // Counts are bounded, so this is linear where a comparison sort is n log n,
 // and it needs no buffer beyond small count tables on the stack.
 
@@ -75,7 +76,14 @@ void radixSort(RankEntry* first, std::size_t count, int shift) {
 }  // namespace
 
 void sortCandidates(std::span<RankEntry> candidates) {
-    if (candidates.size() > 1) radixSort(candidates.data(), candidates.size(), 24);
+    if (candidates.size() < 2) return;
+    // Bytes above the largest count's highest are 0 in every count: sorting
+    // by them would only read the table again.
+    std::uint32_t highest = 0;
+    for (const RankEntry& entry : candidates) highest |= entry.key;
+    int shift = 24;
+    while (shift > 0 && (highest >> shift) == 0) shift -= 8;
+    radixSort(candidates.data(), candidates.size(), shift);
 }
 
 }  // namespace brennik

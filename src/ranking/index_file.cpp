@@ -7,6 +7,7 @@
 #include "ranking/index_file.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "core/control_bytes.hpp"
@@ -21,19 +22,19 @@ namespace {
 constexpr std::size_t kCountAt = 0;  // u32
 constexpr std::size_t kNameAt = 4;   // 36 bytes: 35 characters and a NUL
 constexpr std::size_t kBlockRecords = 256;
-// Records the writer gathers before a write: about 64 KiB.
-constexpr std::size_t kWriteRecords = 1638;
 
-using IndexRecordBytes = std::array<std::uint8_t, IndexRecord::kSize>;
-
-IndexRecordBytes encode(std::uint32_t count, std::span<const std::uint8_t> userName) {
-    IndexRecordBytes record;
-    record.fill(' ');
+// Every record written has a blank or a character at the name's start, so a
+// rank whose bytes are still all zeros was never set. The name field is
+// filtered whole, blanks included, in one pass of fixed length: it is done
+// for every ranked user.
+void encode(std::span<std::uint8_t, IndexRecord::kSize> record, std::uint32_t count,
+            std::span<const std::uint8_t> userName) {
     for (std::size_t i = 0; i < 4; ++i) record[kCountAt + i] = static_cast<std::uint8_t>(count >> (8 * i));
+    std::array<std::uint8_t, IndexRecord::kNameWidth> field;
+    field.fill(' ');
+    std::copy_n(userName.begin(), std::min(userName.size(), IndexRecord::kNameWidth), field.begin());
+    for (std::size_t i = 0; i < field.size(); ++i) record[kNameAt + i] = withoutControl(field[i]);
     record[IndexRecord::kSize - 1] = 0;
-    auto name = userName.first(std::min(userName.size(), IndexRecord::kNameWidth));
-    for (std::size_t i = 0; i < name.size(); ++i) record[kNameAt + i] = withoutControl(name[i]);
-    return record;
 }
 
 // Decodes a record in the reader's block, filtering its name there.
@@ -96,17 +97,29 @@ void removeIndexNames(IndexFiles& indexFiles) {
     }
 }
 
-IndexWriter startIndex(IndexFile& index) {
-    return IndexWriter{&index, makeBufferedWriter(index.file, IndexRecord::kSize * kWriteRecords)};
+IndexRecords startIndexRecords(std::uint32_t ranks) {
+    return IndexRecords{std::vector<std::uint8_t>(std::size_t{ranks} * IndexRecord::kSize)};
 }
 
-bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, std::span<const std::uint8_t> name) {
-    return append(writer.writer, encode(count, name));
+void setIndexRecord(IndexRecords& records, std::uint32_t rank, std::uint32_t count,
+                    std::span<const std::uint8_t> name) {
+    encode(std::span(records.bytes).subspan(std::size_t{rank} * IndexRecord::kSize).first<IndexRecord::kSize>(),
+           count, name);
 }
 
-void finishIndex(IndexWriter& writer) {
-    if (!flush(writer.writer))
-        throw fileFailure(FileLead::WriteError, nameOf(*writer.index), errorText(writer.writer.error));
+std::uint32_t writeIndexRecords(IndexFile& index, IndexRecords& records) {
+    // The ranks left unset are closed up in place, the others keeping their order.
+    std::span<std::uint8_t> bytes(records.bytes);
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += IndexRecord::kSize) {
+        if (bytes[at + kNameAt] == 0) continue;
+        if (kept != at) std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), IndexRecord::kSize,
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += IndexRecord::kSize;
+    }
+    if (!writeAll(index.file, bytes.first(kept)))
+        throw fileFailure(FileLead::WriteError, nameOf(index), lastErrorText());
+    return static_cast<std::uint32_t>(kept / IndexRecord::kSize);
 }
 
 IndexReader openIndexReader(const IndexFile& index) {

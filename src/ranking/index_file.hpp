@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/buffered_writer.hpp"
 #include "platform/file.hpp"
 #include "platform/path_resolver.hpp"
 #include "ranking/records.hpp"
@@ -50,19 +49,21 @@ IndexFile createIndexFile(Category category, const File& board);
 // Failures are not reported.
 void removeIndexNames(IndexFiles& indexFiles);
 
-// Index records written through a buffer.
-struct IndexWriter {
-    IndexFile* index = nullptr;
-    BufferedWriter writer;
+// A pass's index records gathered by rank before they are written: the names
+// come in file order, not in rank order. A rank never set (its user's record
+// was gone by the time the names were read) is left out of the file.
+struct IndexRecords {
+    std::vector<std::uint8_t> bytes;  // 40 a rank; all zeros until set
 };
 
-IndexWriter startIndex(IndexFile& index);
-// False once a write has failed, so the caller may stop early.
+IndexRecords startIndexRecords(std::uint32_t ranks);
 // The name is a user name's bytes as USER.DAT holds them; the index keeps its
 // first 35.
-bool appendIndexRecord(IndexWriter& writer, std::uint32_t count, std::span<const std::uint8_t> name);
-// Writes out the buffer; throws "Write Error on %s." when any write failed.
-void finishIndex(IndexWriter& writer);
+void setIndexRecord(IndexRecords& records, std::uint32_t rank, std::uint32_t count,
+                    std::span<const std::uint8_t> name);
+// Writes the records set, in rank order, from the file's current position,
+// and gives how many; throws "Write Error on %s.".
+std::uint32_t writeIndexRecords(IndexFile& index, IndexRecords& records);
 
 // An index file read from its first record, in blocks.
 struct IndexReader {

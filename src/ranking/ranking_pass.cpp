@@ -5,6 +5,7 @@
 #include "ranking/ranking_pass.hpp"
 
 #include <array>
+#include <vector>
 
 #include "ranking/candidate_sort.hpp"
 #include "ranking/eligibility.hpp"
@@ -38,21 +39,23 @@ std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFi
     return count;
 }
 
-// Writes the candidates' records with their names read again; a user whose
-// record is gone by now is left out. Gives the number written.
+// Writes the candidates' records with their names read again, in file order
+// and each placed at its rank; a user whose record is gone by now is left
+// out. Gives the number written.
 std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uint32_t candidates, UserFile& users) {
-    IndexWriter writer = startIndex(index);
-    startNameReadBack(users);
-    std::uint32_t written = 0;
-    for (std::uint32_t slot = 0; slot < candidates; ++slot) {
-        RankEntry entry = table.slots[slot];
-        auto name = readUserNameAt(users, entry.position);
-        if (!name) continue;
-        if (!appendIndexRecord(writer, entry.key, *name)) break;
-        ++written;
+    static_assert(kMaxCandidates <= UINT16_MAX, "a rank and 1 fit in 16 bits");
+    // Each candidate's rank and 1, by record number: 0 for the others.
+    std::vector<std::uint16_t> rankOf(table.size);
+    for (std::uint32_t rank = 0; rank < candidates; ++rank)
+        rankOf[static_cast<std::uint32_t>(table.slots[rank].position) / UserRecordLayout::kSize] =
+            static_cast<std::uint16_t>(rank + 1);
+    IndexRecords records = startIndexRecords(candidates);
+    startNameReadBack(users, rankOf);
+    while (auto read = nextUserName(users)) {
+        std::uint32_t rank = rankOf[read->record] - 1u;
+        setIndexRecord(records, rank, table.slots[rank].key, read->name);
     }
-    finishIndex(writer);
-    return written;
+    return writeIndexRecords(index, records);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // Every access to USER.DAT. The BBS owns the file and may be writing it while
 // we read, so no lock is taken and every read sees the file as it is at that
 // moment: a record that is not whole yet ends a pass like the end of the file.
-// A candidate's name is read back as the few bytes the index keeps, not the
-// whole record: the read-back is most of a run's system calls.
+// The candidates' names are read back in file order, a block of records at a
+// time, each read ending with the last name its block needs: one read a name
+// would be most of a run's system calls and most of its time.
 
 #include "ranking/user_file.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/error_text.hpp"
 #include "platform/path_resolver.hpp"
@@ -72,21 +74,53 @@ std::int32_t lastRecordPosition(const UserFile& users) {
                                      static_cast<std::int64_t>(UserRecordLayout::kSize));
 }
 
-void startNameReadBack(UserFile& users) {
+void startNameReadBack(UserFile& users, std::span<const std::uint16_t> wanted) {
     auto size = fileSize(users.file);
     if (!size) readError();
-    users.sizeForNames = *size;
+    std::uint64_t whole = std::min<std::uint64_t>(*size / UserRecordLayout::kSize, wanted.size());
+    users.names = NameReadBack{wanted, static_cast<std::uint32_t>(whole)};
+    // The names take over the block buffer: a later record is read afresh.
+    users.blockLength = 0;
+    users.blockPosition = 0;
 }
 
-std::optional<std::span<const std::uint8_t>> readUserNameAt(UserFile& users, std::int32_t position) {
-    auto at = static_cast<std::uint64_t>(position);
-    if (at + UserRecordLayout::kSize > users.sizeForNames) return std::nullopt;
-    auto got = readAt(users.file, at + UserRecordLayout::kName, users.name);
-    if (!got) readError();
-    // Shortened past the name since the size was taken.
-    if (*got < users.name.size()) return std::nullopt;
-    auto name = std::span<const std::uint8_t>(users.name);
-    return name.first(static_cast<std::size_t>(std::find(name.begin(), name.end(), std::uint8_t{0}) - name.begin()));
+std::optional<ReadBackName> nextUserName(UserFile& users) {
+    NameReadBack& names = users.names;
+    for (;;) {
+        while (names.next < names.blockEnd) {
+            std::uint32_t record = names.next++;
+            if (names.wanted[record] == 0) continue;
+            std::size_t at = static_cast<std::size_t>(record - names.blockFirst) * UserRecordLayout::kSize;
+            // Cut short since the size was taken: the name is not all there.
+            if (at + UserRecordLayout::kName + IndexRecord::kNameWidth > names.blockLength) continue;
+            auto name = std::span<const std::uint8_t>(users.block).subspan(at + UserRecordLayout::kName,
+                                                                           IndexRecord::kNameWidth);
+            const void* nul = std::memchr(name.data(), 0, name.size());
+            std::size_t length = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - name.data())
+                                     : name.size();
+            return ReadBackName{record, name.first(length)};
+        }
+        std::uint32_t first = names.next;
+        while (first < names.wholeRecords && names.wanted[first] == 0) ++first;
+        if (first >= names.wholeRecords) {
+            names.next = names.blockEnd = names.wholeRecords;
+            return std::nullopt;
+        }
+        std::uint32_t last = first;
+        std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            std::uint64_t{first} + kBlockRecords, names.wholeRecords));
+        for (std::uint32_t record = first + 1; record < end; ++record)
+            if (names.wanted[record] != 0) last = record;
+        std::size_t wantedBytes = static_cast<std::size_t>(last - first) * UserRecordLayout::kSize +
+                                  UserRecordLayout::kName + IndexRecord::kNameWidth;
+        auto got = readAt(users.file, std::uint64_t{first} * UserRecordLayout::kSize,
+                          std::span(users.block).first(wantedBytes));
+        if (!got) readError();
+        names.blockFirst = first;
+        names.next = first;
+        names.blockEnd = last + 1;
+        names.blockLength = *got;
+    }
 }
 
 void closeUserFile(UserFile& users) { closeFile(users.file); }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,8 +11,19 @@
 
 namespace brennik {
 
-// USER.DAT, open read only for the ranking passes. Sequential reads go through
-// a block buffer; a name is read back in one read of its bytes.
+// Where a read-back of names stands: the records it wants, and the block of
+// them read last.
+struct NameReadBack {
+    std::span<const std::uint16_t> wanted;  // by record number from 0; not 0: wanted
+    std::uint32_t wholeRecords = 0;         // in the file as the read-back began
+    std::uint32_t next = 0;                 // the record to look at next
+    std::uint32_t blockFirst = 0;           // the record the block begins with
+    std::uint32_t blockEnd = 0;             // one past its last wanted record
+    std::size_t blockLength = 0;            // bytes the block's read gave
+};
+
+// USER.DAT, open read only for the ranking passes. Sequential reads and the
+// names' read-back go through one block buffer.
 struct UserFile {
     File file;
     std::uint32_t recordLimit = UINT32_MAX;  // the record count once it is taken
@@ -21,8 +31,7 @@ struct UserFile {
     std::vector<std::uint8_t> block;
     std::size_t blockLength = 0;
     std::size_t blockPosition = 0;
-    std::uint64_t sizeForNames = 0;  // the file's size as the names' read-back began
-    std::array<std::uint8_t, IndexRecord::kNameWidth> name{};
+    NameReadBack names;
 };
 
 // Opens USER.DAT in the board directory, which must be a regular file reached
@@ -43,16 +52,25 @@ std::optional<UserRecord> nextUserRecord(UserFile& users);
 
 std::int32_t lastRecordPosition(const UserFile& users);
 
-// Takes the file's size now, before a pass reads its candidates' names back:
-// a record that no longer lies whole within it (the BBS shortened the file
-// meanwhile) is left out. Throws "Read Error on USER.DAT.".
-void startNameReadBack(UserFile& users);
+// A name read back: the record's number from 0 and as much of its user name
+// as an index record keeps (its bytes before the NUL, 35 at most).
+struct ReadBackName {
+    std::uint32_t record;
+    std::span<const std::uint8_t> name;
+};
 
-// The user name of the record at a position, as much of it as an index record
-// keeps (its bytes before the NUL, 35 at most), read in one read of just those
-// bytes; nothing when the record is no longer whole. Valid until the next name
-// is read.
-std::optional<std::span<const std::uint8_t>> readUserNameAt(UserFile& users, std::int32_t position);
+// Begins reading back the names of the records that wanted marks (not 0 at
+// their record number), and takes the file's size now: a record that no
+// longer lies whole within it (the BBS shortened the file meanwhile) is left
+// out. Throws "Read Error on USER.DAT.". wanted must outlive the read-back.
+void startNameReadBack(UserFile& users, std::span<const std::uint16_t> wanted);
+
+// The next wanted name in file order, or nothing after the last. The names
+// are read a block of records at a time, each read ending with the last
+// wanted name of its block; a name that read no longer gives whole (the file
+// was cut meanwhile) is left out. The name lies in the file's block buffer,
+// valid until the next read of any kind. Throws "Read Error on USER.DAT.".
+std::optional<ReadBackName> nextUserName(UserFile& users);
 
 void closeUserFile(UserFile& users);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The I/O a run does, seen in its system calls: the reads of USER.DAT, how
-// it is opened, the syncs that make the bulletins durable.
+// The I/O a run does, seen in its system calls: the reads of USER.DAT (and
+// what they find when the BBS changes it meanwhile), how it is opened, the
+// syncs that make the bulletins durable.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -41,16 +42,12 @@ std::vector<std::string> callsOn(const std::string& trace, const std::string& fi
 
 // ---- The reads of USER.DAT ----------------------------------------------------
 
-std::vector<std::string> namesAt(std::initializer_list<int> records) {
-    std::vector<std::string> reads;
-    for (int record : records) reads.push_back("pread64 35 @" + std::to_string((record - 1) * 1024));
-    return reads;
-}
-
-// Each pass reads the file in one block (seven records), then each
-// candidate's name in one read of the 35 bytes an index record keeps, best
-// first; no whole record is read a second time.
-TEST(UserFileReads, AreOneBlockAPassAndOneReadOfTheNamesBytesPerCandidate) {
+// Each pass reads the file in one block (seven records), then its
+// candidates' names in one read of the records they lie in, from the first
+// candidate's record (ALICE's, the second) to the last one's name (FRANK's,
+// the seventh, of whom only the 35 bytes an index record keeps); no record
+// before the first candidate's is read a second time.
+TEST(UserFileReads, AreOneBlockAPassAndOneReadOfTheCandidatesRecordsForTheNames) {
     if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
     Board board;
     TempDir traces;
@@ -58,16 +55,96 @@ TEST(UserFileReads, AreOneBlockAPassAndOneReadOfTheNamesBytesPerCandidate) {
         board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=read,pread64,readv,preadv,preadv2"});
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
     ASSERT_EQ(result.status, 0) << result.standardOutput;
-    std::vector<std::string> expected;
     const std::string block = "pread64 7168 @0";
     // Callers BOB, ALICE, CAROL, FRANK; downloaders FRANK, ALICE, BOB;
-    // uploaders CAROL, ALICE, FRANK.
-    for (const std::vector<std::string>& names :
-         {namesAt({3, 2, 4, 7}), namesAt({7, 2, 3}), namesAt({4, 2, 7})}) {
-        expected.push_back(block);
-        expected.insert(expected.end(), names.begin(), names.end());
+    // uploaders CAROL, ALICE, FRANK: records 2 to 7 in each.
+    const std::string names = "pread64 " + std::to_string(5 * 1024 + 35) + " @1024";
+    EXPECT_EQ(callsOn(readFile(traces.file("trace")), "USER.DAT"),
+              (std::vector<std::string>{block, names, block, names, block, names}));
+}
+
+// A board of 300 users whose callers are records 2 to 11, 65 and 200 to
+// 209: two reads of names, one a block of 64 records (the first from record
+// 2 to 65), each ending with the last name its block wants; the records
+// between the blocks are not read again.
+TEST(UserFileReads, ReadTheNamesOfEachBlockOfRecordsInOneRead) {
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
+    std::vector<tools::UserSpec> users(300, tools::UserSpec{"NEVER CALLED", 0});
+    users[0] = {"THE SYSOP", 5};
+    for (std::size_t first : {std::size_t{1}, std::size_t{199}})
+        for (std::size_t i = first; i < first + 10; ++i)
+            users[i] = {"CALLER " + std::to_string(i), static_cast<std::uint16_t>(i % 7 + 1)};
+    users[64] = {"CALLER 64", 3};
+    Board board(users);
+    TempDir traces;
+    ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=pread64"});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    ASSERT_EQ(result.status, 0) << result.standardOutput;
+    std::vector<std::string> calls = callsOn(readFile(traces.file("trace")), "USER.DAT");
+    // The Callers pass: five blocks of 64 records (the last of 44), then the names.
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 7),
+              (std::vector<std::string>{"pread64 65536 @0", "pread64 65536 @65536", "pread64 65536 @131072",
+                                        "pread64 65536 @196608", "pread64 45056 @262144",
+                                        "pread64 " + std::to_string(63 * 1024 + 35) + " @1024",
+                                        "pread64 " + std::to_string(9 * 1024 + 35) + " @" + std::to_string(199 * 1024)}));
+    // Downloaders and uploaders: none, so no names are read.
+    EXPECT_EQ(calls.size(), 7u + 2 * 5);
+}
+
+// ---- The user file changed between a pass and its names ---------------------
+
+// Which write of a run, as strace counts them, is the first whose line holds
+// the text; 0 for none.
+int nthWriteHolding(const std::string& trace, const std::string& text) {
+    std::istringstream lines(trace);
+    int nth = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("write(", 0) != 0) continue;
+        ++nth;
+        if (line.find(text) != std::string::npos) return nth;
     }
-    EXPECT_EQ(callsOn(readFile(traces.file("trace")), "USER.DAT"), expected);
+    return 0;
+}
+
+// While the Callers pass shows "(Writing Index)", after its reading and its
+// sort, the BBS renames BOB in place and packs FRANK, the last record, away:
+// the index is written with the names as the file holds them by then, FRANK
+// left out, so the bulletins are those of the file as the BBS left it.
+TEST(UserFileReads, TakeTheNamesAsTheFileHoldsThemWhenTheIndexIsWritten) {
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to hold the run";
+    std::vector<tools::UserSpec> after = smallBoard();
+    after[2].name = "ROBERT";  // BOB
+    after.pop_back();          // FRANK
+    const Bulletins reference = Bulletins::ofARun(after);
+    const std::string marker = "Callers      (Writin";
+    Board twin;
+    TempDir traces;
+    ProgramResult traced = runUnderStrace(twin.dir.path, {"-o", traces.file("trace"), "-e", "trace=write"});
+    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    int nth = nthWriteHolding(readFile(traces.file("trace")), marker);
+    ASSERT_GT(nth, 0);
+    // A change that comes after the write has gone on proves nothing: tried
+    // again with the write held longer.
+    for (long heldFor : {1000000l, 4000000l, 16000000l}) {
+        Board board;
+        HeldRun held = runHeldAt(board, HeldCall{"write", nth, heldFor, marker}, [&] {
+            // As the BBS writes a record and packs its file: in place.
+            File users(::open(board.file("USER.DAT").c_str(), O_WRONLY));
+            auto bob = tools::encodeUserRecord(after[2]);
+            ASSERT_EQ(::pwrite(users.fd, bob.data(), bob.size(), 2 * 1024), static_cast<ssize_t>(bob.size()));
+            ASSERT_EQ(::ftruncate(users.fd, 6 * 1024), 0);
+        });
+        if (straceRefused(held.result)) GTEST_SKIP() << "strace cannot trace here: " << held.result.standardError;
+        if (!held.inTime) continue;
+        EXPECT_EQ(held.result.status, 0) << held.result.standardOutput;
+        for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
+        // Four callers counted, three written.
+        EXPECT_NE(held.result.standardError.find("Processing Callers          3 Users Processed."), std::string::npos)
+            << held.result.standardError;
+        return;
+    }
+    FAIL() << "the run never waited long enough at the write for the change";
 }
 
 // ---- The user file's access time -------------------------------------------
@@ -205,10 +282,10 @@ TEST(InterruptedReads, AreTriedAgainAndGiveTheBulletinsOfAnUndisturbedRun) {
     EXPECT_EQ(result.status, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput, "");
     for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
-    // Each path met its signals: the passes' blocks, the 35-byte names and
-    // the index files' blocks.
+    // Each path met its signals: the passes' blocks, the names' reads (from
+    // ALICE's record on) and the index files' blocks.
     std::string trace = readFile(traces.file("trace"));
-    for (const char* interrupted : {"/USER.DAT>, \"THE SYSOP", "/USER.DAT>, \"BOB", ">(deleted), \""}) {
+    for (const char* interrupted : {"/USER.DAT>, \"THE SYSOP", "/USER.DAT>, \"ALICE", ">(deleted), \""}) {
         std::size_t at = trace.find(interrupted);
         ASSERT_NE(at, std::string::npos) << interrupted;
         EXPECT_NE(trace.find("EINTR", at), std::string::npos) << interrupted;

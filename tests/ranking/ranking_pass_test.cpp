@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "run/run_stages.hpp"
@@ -131,6 +134,46 @@ TEST(RankingPass, ARecordCutShortEndsThePass) {
     IndexFiles files = board.rank();
     EXPECT_EQ(board.index("CALLS.QDX"), indexRecord(4, "WHOLE"));
 }
+
+// Boards of a few blocks of records whose rank order is far from their file
+// order: each index file holds every candidate, best first, equal counts in
+// file order, each with its own record's name, as a plain sort of the board
+// gives them.
+struct SpreadBoardCase {
+    friend void PrintTo(const SpreadBoardCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::uint32_t records;
+    std::uint32_t candidateEvery;  // every nth record calls; the others never did
+};
+
+class IndexOfASpreadBoard : public testing::TestWithParam<SpreadBoardCase> {};
+
+TEST_P(IndexOfASpreadBoard, HoldsEveryCandidateInRankOrderWithItsOwnName) {
+    const SpreadBoardCase& c = GetParam();
+    std::vector<UserSpec> users = {caller("THE SYSOP", 1)};
+    std::vector<std::pair<std::uint32_t, std::string>> expected;
+    for (std::uint32_t i = 1; i < c.records; ++i) {
+        std::string name = "USER " + std::to_string(i) + std::string(i % 40, 'X');
+        // Counts that rise and fall across the file, with ties.
+        auto calls = static_cast<std::uint16_t>(i % c.candidateEvery == 0 ? (i * 37) % 101 + 1 : 0);
+        users.push_back(caller(name, calls));
+        if (calls != 0) expected.emplace_back(calls, name.substr(0, 35));
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<test::Ranked> column;
+    for (const auto& [count, name] : expected) column.push_back({count, name});
+    Board board(users);
+    IndexFiles files = board.rank();
+    EXPECT_EQ(board.index("CALLS.QDX"), test::indexBytes(column));
+    EXPECT_EQ(files[0].entries, column.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, IndexOfASpreadBoard,
+                         testing::Values(SpreadBoardCase{"EveryRecordOfFiveBlocks", 300, 1},
+                                         SpreadBoardCase{"EveryThird", 300, 3},
+                                         SpreadBoardCase{"OneABlock", 400, 64},
+                                         SpreadBoardCase{"FarApart", 400, 150}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The largest table filled to its last slot: 65,535 records, the SysOp
 // included, every one a candidate of all three rankings. Under the sanitizers

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
+#include <span>
+#include <vector>
 
 #include "support/expected_bulletin.hpp"
 #include "support/listing.hpp"
@@ -35,13 +38,14 @@ TEST_P(IndexName, IsTheNameCutTo35AndPaddedWithBlanksAndReadBackAsWritten) {
     File board = test::openDirectory(dir.path);
     UserFile users;
     openUserFile(users, board);
-    startNameReadBack(users);
-    auto name = readUserNameAt(users, 1024);
-    ASSERT_TRUE(name);
+    std::vector<std::uint16_t> wanted = {0, 1};
+    startNameReadBack(users, wanted);
+    auto read = nextUserName(users);
+    ASSERT_TRUE(read);
     IndexFile index = createIndexFile(Category::Downloaders, board);
-    IndexWriter writer = startIndex(index);
-    ASSERT_TRUE(appendIndexRecord(writer, 0x89ABCDEF, *name));
-    finishIndex(writer);
+    IndexRecords records = startIndexRecords(1);
+    setIndexRecord(records, 0, 0x89ABCDEF, read->name);
+    ASSERT_EQ(writeIndexRecords(index, records), 1u);
 
     // The record's bytes at their offsets: the count as u32, little-endian,
     // at 0; the name field at 4; its NUL at 39.
@@ -73,6 +77,55 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"CodePage437Passes", "J\x94RG \x8E\xE1", pad("J\x94RG \x8E\xE1")},
                     NameCase{"NothingAfterTheNul", std::string("AB\0CD", 5), pad("AB")}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The records gathered by rank are written in rank order, whatever order
+// they were set in; the ranks never set (users whose records were gone) are
+// closed up.
+struct GatheredCase {
+    friend void PrintTo(const GatheredCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::uint32_t ranks;
+    std::vector<std::uint32_t> setInOrder;  // rank r gets the count 100 - r and the name "R<r>"
+};
+
+class GatheredRecords : public testing::TestWithParam<GatheredCase> {};
+
+TEST_P(GatheredRecords, AreWrittenInRankOrderWithoutTheRanksLeftUnset) {
+    const GatheredCase& c = GetParam();
+    test::TempDir dir;
+    IndexFile index = createIndexFile(Category::Callers, test::openDirectory(dir.path));
+    IndexRecords records = startIndexRecords(c.ranks);
+    std::vector<test::Ranked> expected;
+    for (std::uint32_t rank : c.setInOrder) {
+        std::string name = "R" + std::to_string(rank);
+        setIndexRecord(records, rank, 100 - rank,
+                       std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+    }
+    for (std::uint32_t rank = 0; rank < c.ranks; ++rank)
+        if (std::find(c.setInOrder.begin(), c.setInOrder.end(), rank) != c.setInOrder.end())
+            expected.push_back({100 - rank, "R" + std::to_string(rank)});
+    EXPECT_EQ(writeIndexRecords(index, records), expected.size());
+    EXPECT_EQ(test::readFile(dir.file("CALLS.QDX")), test::indexBytes(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranks, GatheredRecords,
+    testing::Values(GatheredCase{"None", 0, {}}, GatheredCase{"NoneSet", 3, {}},
+                    GatheredCase{"AllInFileOrder", 4, {2, 0, 3, 1}}, GatheredCase{"TheFirstUnset", 4, {3, 1, 2}},
+                    GatheredCase{"TheLastUnset", 4, {0, 2, 1}}, GatheredCase{"EveryOtherUnset", 6, {4, 0, 2}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A name longer than the field, as a caller other than the read-back may
+// hand it: the record keeps its first 35 characters and its NUL.
+TEST(GatheredRecords, KeepTheFirst35CharactersOfALongerName) {
+    test::TempDir dir;
+    IndexFile index = createIndexFile(Category::Callers, test::openDirectory(dir.path));
+    IndexRecords records = startIndexRecords(1);
+    std::string name = std::string(35, 'N') + "LONGER\x01";
+    setIndexRecord(records, 0, 9, std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+    ASSERT_EQ(writeIndexRecords(index, records), 1u);
+    EXPECT_EQ(test::readFile(dir.file("CALLS.QDX")), test::indexBytes({{9, std::string(35, 'N')}}));
+}
 
 // Others may write the board directory: what an index file gives back is
 // filtered as a name from USER.DAT is, however it got there.

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // USER.DAT as the BBS may leave it while we read: shortened after the count
-// was taken, or while the names are read back.
+// was taken, or while the names are read back; and the names read back a
+// block of records at a time.
 
 #include "ranking/user_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "support/listing.hpp"
 #include "support/test_support.hpp"
@@ -39,44 +43,136 @@ TEST(UserFile, AFileCutShortAfterTheCountEndsThePassAtTheLastWholeRecord) {
     EXPECT_EQ(delivered, 2u);
 }
 
-// A name read back from a file that the BBS shortens, before the pass takes
-// its size or after: a record cut before is left out, and so is one whose
-// name the file no longer holds.
+// The names read back of the records a pass wants, a record number each.
+std::vector<std::uint16_t> wanting(std::uint32_t records, std::initializer_list<std::uint32_t> wanted) {
+    std::vector<std::uint16_t> marks(records);
+    for (std::uint32_t record : wanted) marks[record] = 1;
+    return marks;
+}
+
+// Each name read back: the record's number, then the name.
+std::vector<std::string> namesReadBack(UserFile& users) {
+    std::vector<std::string> names;
+    while (auto read = nextUserName(users))
+        names.push_back(std::to_string(read->record) + " " + std::string(read->name.begin(), read->name.end()));
+    return names;
+}
+
+// A name read back from a file that the BBS shortens, before the read-back
+// takes its size or after: a record cut before is left out, and so is one
+// whose name the file no longer holds.
 struct ShortenedCase {
     friend void PrintTo(const ShortenedCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     off_t cutTo;         // bytes left, or -1 for none
     bool beforeTheSize;  // cut before the size is taken
-    std::int32_t position;
-    bool named;
+    std::vector<std::string> named;
 };
 
 class NameReadBack : public testing::TestWithParam<ShortenedCase> {};
 
-TEST_P(NameReadBack, GivesTheNameOfARecordStillWhole) {
+TEST_P(NameReadBack, GivesTheNamesOfTheRecordsStillWhole) {
     const ShortenedCase& c = GetParam();
     LetteredBoard board;
     UserFile& users = board.users;
     if (c.cutTo >= 0 && c.beforeTheSize) board.cutTo(c.cutTo);
-    startNameReadBack(users);
+    auto wanted = wanting(3, {1, 2});
+    startNameReadBack(users, wanted);
     if (c.cutTo >= 0 && !c.beforeTheSize) board.cutTo(c.cutTo);
-    auto name = readUserNameAt(users, c.position);
-    ASSERT_EQ(name.has_value(), c.named);
     // Without a NUL, the 35 characters an index record keeps.
-    if (c.named) {
-        EXPECT_EQ(std::string(name->begin(), name->end()), std::string(35, 'A'));
-    }
+    EXPECT_EQ(namesReadBack(users), c.named);
 }
+
+const std::string k35 = std::string(35, 'A');
 
 INSTANTIATE_TEST_SUITE_P(
     Shortened, NameReadBack,
-    testing::Values(ShortenedCase{"Whole", -1, true, 2048, true},
-                    ShortenedCase{"LastRecordCutByAByte", 3 * 1024 - 1, true, 2048, false},
-                    ShortenedCase{"RecordBeforeTheCut", 3 * 1024 - 1, true, 1024, true},
-                    ShortenedCase{"LastRecordGone", 2 * 1024, true, 2048, false},
-                    ShortenedCase{"CutInsideTheNameMeanwhile", 2048 + 34, false, 2048, false},
-                    ShortenedCase{"CutJustAfterTheNameMeanwhile", 2048 + 35, false, 2048, true}),
+    testing::Values(ShortenedCase{"Whole", -1, true, {"1 " + k35, "2 " + k35}},
+                    ShortenedCase{"LastRecordCutByAByte", 3 * 1024 - 1, true, {"1 " + k35}},
+                    ShortenedCase{"LastRecordGone", 2 * 1024, true, {"1 " + k35}},
+                    ShortenedCase{"BothGone", 1024 + 35, true, {}},
+                    ShortenedCase{"CutInsideTheLastNameMeanwhile", 2048 + 34, false, {"1 " + k35}},
+                    ShortenedCase{"CutJustAfterTheLastNameMeanwhile", 2048 + 35, false, {"1 " + k35, "2 " + k35}},
+                    ShortenedCase{"CutInsideTheFirstNameMeanwhile", 1024 + 34, false, {}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A board of 300 records, each named by its number, read back in blocks of
+// records: every name wanted comes once, in file order, from the record of
+// that number, wherever the blocks begin and end; no other comes.
+struct SpreadCase {
+    friend void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::uint32_t> wanted;
+};
+
+class NamesInBlocks : public testing::TestWithParam<SpreadCase> {};
+
+TEST_P(NamesInBlocks, AreEachWantedRecordsOwnInFileOrder) {
+    constexpr std::uint32_t kRecords = 300;
+    test::TempDir dir;
+    std::string bytes;
+    for (std::uint32_t record = 0; record < kRecords; ++record) {
+        std::string named = "USER " + std::to_string(record);
+        // The name's NUL, then bytes that a name read too far would show.
+        bytes += named + '\0' + std::string(1024 - named.size() - 1, 'Z');
+    }
+    test::writeFile(dir.file("USER.DAT"), bytes);
+    UserFile users;
+    openUserFile(users, test::openDirectory(dir.path));
+    std::vector<std::uint16_t> wanted(kRecords);
+    std::vector<std::string> expected;
+    for (std::uint32_t record : GetParam().wanted) {
+        wanted[record] = 7;
+        expected.push_back(std::to_string(record) + " USER " + std::to_string(record));
+    }
+    startNameReadBack(users, wanted);
+    EXPECT_EQ(namesReadBack(users), expected);
+    EXPECT_FALSE(nextUserName(users));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreads, NamesInBlocks,
+    testing::Values(SpreadCase{"None", {}}, SpreadCase{"TheFirstAlone", {0}}, SpreadCase{"TheLastAlone", {299}},
+                    SpreadCase{"ABlocksBothEnds", {0, 63}}, SpreadCase{"EitherSideOfABlocksEnd", {63, 64}},
+                    SpreadCase{"EveryRecord", [] {
+                                   std::vector<std::uint32_t> all(300);
+                                   for (std::uint32_t i = 0; i < 300; ++i) all[i] = i;
+                                   return all;
+                               }()},
+                    SpreadCase{"FarApart", {5, 70, 71, 200, 298}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The sequential reads after a read-back read the file again: the names
+// took over the block buffer, and the second record's bytes there are now
+// the third's.
+TEST(UserFile, ARecordReadAfterTheNamesIsTheFilesOwn) {
+    test::TempDir dir;
+    test::writeFile(dir.file("USER.DAT"), std::string(1024, 'A') + std::string(1024, 'B') + std::string(1024, 'C'));
+    UserFile users;
+    openUserFile(users, test::openDirectory(dir.path));
+    ASSERT_EQ(userRecordCount(users), 3u);
+    rewindUserFile(users);
+    ASSERT_TRUE(nextUserRecord(users));
+    auto wanted = wanting(3, {1, 2});
+    startNameReadBack(users, wanted);
+    ASSERT_EQ(namesReadBack(users).size(), 2u);
+    auto second = nextUserRecord(users);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(std::string(second->bytes.begin(), second->bytes.end()), std::string(1024, 'B'));
+}
+
+// A name the BBS changes after the pass has read its record is read back as
+// the file holds it by then.
+TEST(UserFile, ANameIsReadBackAsTheFileHoldsItThen) {
+    LetteredBoard board;
+    auto wanted = wanting(3, {2});
+    startNameReadBack(board.users, wanted);
+    {
+        File file(::open(board.dir.file("USER.DAT").c_str(), O_WRONLY));
+        ASSERT_EQ(::pwrite(file.fd, "NEW\0", 4, 2048), 4);
+    }
+    EXPECT_EQ(namesReadBack(board.users), std::vector<std::string>{"2 NEW"});
+}
 
 }  // namespace
 }  // namespace brennik
