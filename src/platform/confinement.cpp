@@ -56,7 +56,7 @@ struct RulesetAttribute {
 };
 
 constexpr std::uint64_t kRead = LANDLOCK_ACCESS_FS_READ_FILE;
-constexpr std::uint64_t kWrite = LANDLOCK_ACCESS_FS_WRITE_FILE;
+[[maybe_unused]] constexpr std::uint64_t kWrite = LANDLOCK_ACCESS_FS_WRITE_FILE;  // a coverage build's counters
 constexpr std::uint64_t kList = LANDLOCK_ACCESS_FS_READ_DIR;
 constexpr std::uint64_t kMake = LANDLOCK_ACCESS_FS_MAKE_REG;
 constexpr std::uint64_t kRemove = LANDLOCK_ACCESS_FS_REMOVE_FILE;
@@ -135,14 +135,12 @@ bool allow(const File& ruleset, int object, std::uint64_t rights) {
 
 // What a build with its own needs at the end of a run may still do: the
 // sanitizers read the process's maps, a coverage build writes its counters.
-bool allowBuildsOwn(const File& ruleset, std::uint64_t known, bool making) {
+bool allowBuildsOwn(const File& ruleset, std::uint64_t known) {
     bool granted = true;
     if (kSanitizedBuild) granted = allowDirectory(ruleset, "/proc", (kRead | kList) & known);
 #ifdef BRENNIK_COVERAGE_DIRECTORY
-    std::uint64_t counters = kRead | kWrite | kTruncate | (making ? kMake | kList : 0);
+    std::uint64_t counters = kRead | kWrite | kTruncate | kMake | kList;
     granted = granted && allowDirectory(ruleset, BRENNIK_COVERAGE_DIRECTORY, counters & known);
-#else
-    (void)making;
 #endif
     return granted;
 }
@@ -198,7 +196,7 @@ FileConfinement confineToDirectories(std::span<const File* const> directories, s
         outcome.refused[i] = !allow(ruleset, directories[i]->fd, (kMake | kRemove) & known);
         if (outcome.refused[i] && i < required) return fail(errno);
     }
-    if (!allowBuildsOwn(ruleset, known, true) || !restrictSelf(ruleset)) return fail(errno);
+    if (!allowBuildsOwn(ruleset, known) || !restrictSelf(ruleset)) return fail(errno);
     return outcome;
 }
 

@@ -20,7 +20,7 @@ CandidateTable prepareCandidateTable(UserFile& users, const RunSettings& setting
 
     auto before = heapBytesInUse();
     CandidateTable table;
-    if (records > 0 && records <= kMaxCandidates)
+    if (takesUserFile(records))
         table.slots.reset(static_cast<RankEntry*>(std::calloc(records, sizeof(RankEntry))));
     if (!table.slots) throw Failure{"Can't allocate enough memory.\n"};
     table.size = records;

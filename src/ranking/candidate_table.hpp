@@ -26,6 +26,10 @@ struct CandidateTable {
 // BBS's own 16-bit record count can number.
 inline constexpr std::uint32_t kMaxCandidates = 65535;
 
+// Whether a run can take a user file of so many records: 1 to 65,535. The
+// one test of it, for the table, the day's snapshot and the check.
+inline bool takesUserFile(std::uint32_t records) { return records > 0 && records <= kMaxCandidates; }
+
 // Sizes the table by the record count, allocates it and reports both on the
 // console; throws "Can't allocate enough memory." for 0 records, more than
 // 65,535, or no memory.

@@ -29,7 +29,7 @@ constexpr std::size_t kBlockRecords = 256;
 // for every ranked user.
 void encode(std::span<std::uint8_t, IndexRecord::kSize> record, std::uint32_t count,
             std::span<const std::uint8_t> userName) {
-    for (std::size_t i = 0; i < 4; ++i) record[kCountAt + i] = static_cast<std::uint8_t>(count >> (8 * i));
+    putU32(record, kCountAt, count);
     std::array<std::uint8_t, IndexRecord::kNameWidth> field;
     field.fill(' ');
     std::copy_n(userName.begin(), std::min(userName.size(), IndexRecord::kNameWidth), field.begin());

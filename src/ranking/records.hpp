@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/little_endian.hpp"
+
 namespace brennik {
 
 enum class Category { Callers, Downloaders, Uploaders };
@@ -42,13 +44,6 @@ struct UserRecordLayout {
 
 using UserRecordSpan = std::span<const std::uint8_t, UserRecordLayout::kSize>;
 
-// The unsigned 32-bit little-endian number at a byte offset: the one decoding of
-// the user file's K totals and the index files' counts.
-inline std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-
 // One record of USER.DAT, read in place: a view of exactly 1,024 bytes, so a
 // buffer of another length cannot be taken for one. Inline: the passes decode
 // three fields of every record three times over.
@@ -63,9 +58,7 @@ struct UserRecord {
     std::int32_t kDownloaded() const { return s32(UserRecordLayout::kKDownloaded); }
 
 private:
-    std::uint16_t u16(std::size_t at) const {
-        return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-    }
+    std::uint16_t u16(std::size_t at) const { return u16At(bytes, at); }
     std::int32_t s32(std::size_t at) const { return static_cast<std::int32_t>(u32At(bytes, at)); }
 };
 

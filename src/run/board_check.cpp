@@ -41,7 +41,7 @@ void tellPlaces(ControlCheck& check, const RunFiles& files) {
 
 // A user file the run could not size its candidate table by.
 std::optional<std::string> userFileNote(std::uint32_t records) {
-    if (records > 0 && records <= kMaxCandidates) return std::nullopt;
+    if (takesUserFile(records)) return std::nullopt;
     return std::to_string(records) + " records, a run takes 1 to " + std::to_string(kMaxCandidates);
 }
 

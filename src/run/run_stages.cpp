@@ -110,7 +110,7 @@ PeriodStart startPeriod(const RunFiles& files, UserFile& users, const RunSetting
     // A user file the candidate table cannot take ends the run right after
     // this, with its own message: no snapshot of it is kept.
     std::uint32_t userRecords = userRecordCount(users);
-    if (needsSnapshotOf(history, clock.today) && userRecords > 0 && userRecords <= kMaxCandidates)
+    if (needsSnapshotOf(history, clock.today) && takesUserFile(userRecords))
         todays = takeSnapshot(users);
     PeriodStart start = planPeriod(history, settings.period, clock.today, std::move(todays));
     if (start.started) {

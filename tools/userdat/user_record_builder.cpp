@@ -3,6 +3,7 @@
 // each field written at its byte offset, little-endian; and reads the board
 // descriptions they are made from, refusing what a record cannot hold.
 
+#include "core/little_endian.hpp"
 #include "userdat/user_record_builder.hpp"
 
 #include "core/cp437.hpp"
@@ -20,14 +21,8 @@ using brennik::UserRecordLayout;
 
 namespace {
 
-void putU16(UserRecordBytes& record, std::size_t offset, std::uint16_t value) {
-    record[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    record[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void putS32(UserRecordBytes& record, std::size_t offset, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i) record[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+void putS32(std::span<std::uint8_t> record, std::size_t offset, std::int32_t value) {
+    putU32(record, offset, static_cast<std::uint32_t>(value));
 }
 
 std::string_view trim(std::string_view text) {
