@@ -22,7 +22,7 @@
 
 #include "e2e/host.hpp"
 #include "support/test_support.hpp"
-#include "view/view_output.hpp"
+#include "bulletin/page/rendering_output.hpp"
 
 namespace brennik::test {
 namespace {
@@ -121,7 +121,7 @@ TEST(BrennikView, AFileClaimingMoreThanAnyBulletinStopsAtTheBound) {
         ProgramResult result = runProgram("/bin/sh", shell, dir.path);
         EXPECT_EQ(result.standardError,
                   "brennik-view: BOMB.BBS draws more than any bulletin (64 MiB or 100,000 lines)\n");
-        EXPECT_LE(std::stoull(result.standardOutput), view::kMostBytes) << arguments.size();
+        EXPECT_LE(std::stoull(result.standardOutput), page::kMostBytes) << arguments.size();
         rusage usage {};
         ::getrusage(RUSAGE_CHILDREN, &usage);
         EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the most of any child so far";

@@ -3,23 +3,23 @@
 // the frame's corners and bars where the grid has them, the title between
 // the bars of its line, and the three cells of every body row up to the
 // bottom rule, each cell its count and its name. An exhausted cell (all full
-// stops) reads as empty. The colours come from fixed places of the grid,
-// where each role's code always stands.
+// stops) reads as empty. The colours come from the places of the grid where
+// each role's code is always in force.
 
 #include "view/grid_reading.hpp"
 
 #include <string_view>
 
 #include "bulletin/grid_geometry.hpp"
-#include "view/view_output.hpp"
+#include "bulletin/page/rendering_output.hpp"
 
 namespace brennik::view {
 
 namespace {
 
 using grid::kBars;
+using namespace page;
 constexpr std::size_t kGridWidth = grid::kLineWidth;
-static_assert(DrawnText::kLookedColumns == kGridWidth && DrawnText::kLookedLines == grid::kFirstBodyLine + 1);
 
 std::string_view trimmed(std::string_view text) {
     std::size_t start = text.find_first_not_of(' ');
@@ -42,31 +42,26 @@ RankedEntry entryOf(std::string_view cell) {
     return {std::string(text.substr(0, blank)), std::string(trimmed(text.substr(blank + 1)))};
 }
 
-Look lookAt(const DrawnText& text, grid::Spot spot) { return text.firstLooks[spot.line][spot.column]; }
-
 }  // namespace
 
 std::optional<DrawnText> drawnText(std::span<const std::uint8_t> content, Format format) {
     DrawnText text;
     text.lines.emplace_back();
-    text.firstLooks.emplace_back();
     std::uint64_t bytes = 0;
-    Look look;
+    GridLookReading looks;
     TokenReader reader = readTokens(content, format);
     while (std::optional<Token> token = nextToken(reader)) {
-        follow(look, *token);
+        readGridLooks(looks, *token);
         if (token->kind == TokenKind::LineFeed) {
             text.lines.emplace_back();
             if (text.lines.size() > kMostLines) return std::nullopt;
-            if (text.firstLooks.size() < DrawnText::kLookedLines) text.firstLooks.emplace_back();
         } else if (token->kind == TokenKind::Character) {
             text.lines.back() += static_cast<char>(token->byte);
             if (++bytes > kMostBytes) return std::nullopt;
-            if (text.lines.size() <= DrawnText::kLookedLines && text.lines.back().size() <= DrawnText::kLookedColumns)
-                text.firstLooks.back().push_back(look);
         }
     }
     if (text.lines.back().empty()) text.lines.pop_back();
+    text.looks = looks.looks;
     return text;
 }
 
@@ -85,10 +80,7 @@ std::optional<Rankings> rankingsOf(const DrawnText& text) {
         const std::string& line = lines[at];
         if (framedLine(line, grid::kBottomRule)) {
             // Every spot lies on a line of the whole grid's width.
-            rankings.frame = lookAt(text, grid::kFrameSpot);
-            rankings.titleLook = lookAt(text, grid::kTitleSpot);
-            rankings.headings = lookAt(text, grid::kHeadingSpot);
-            rankings.entries = lookAt(text, grid::kEntrySpot);
+            rankings.looks = text.looks;
             return rankings;
         }
         if (!framedLine(line, kBar, kBar) || line[kBars[1]] != kBar.front() || line[kBars[2]] != kBar.front())

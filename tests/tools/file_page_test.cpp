@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The web page: the art in the bulletin's colours, every line as wide as the
-// frame, a Brennik bulletin's rankings also as a table, nothing fetched from
-// elsewhere and nothing of a file taken as markup.
+// The viewer's web page of a bulletin file: the art in the bulletin's
+// colours, every line as wide as the frame, a Brennik bulletin's rankings
+// also as a table, nothing fetched from elsewhere and nothing of a file taken
+// as markup.
 
-#include "view/html_page.hpp"
+#include "view/file_page.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 
 namespace brennik::view {
 namespace {
+
+using page::Format;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -38,7 +41,7 @@ struct BoardBulletins {
     }
     std::string page(const std::string& extension) const {
         std::string bytes = bulletin(extension);
-        return renderHtmlPage(bytesOf(bytes), formatFor(extension, bytesOf(bytes)), "topusers" + extension);
+        return renderHtmlPage(bytesOf(bytes), page::formatFor(extension, bytesOf(bytes)), "topusers" + extension);
     }
 };
 using DemoBulletins = BoardBulletins;
