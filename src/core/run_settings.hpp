@@ -27,6 +27,7 @@ struct RunSettings {
     bool trustedControlFile = false;
     Period period;         // ALL: the lifetime totals
     std::string jsonName;  // where the rankings go as JSON too; empty: nowhere
+    std::string pageName;  // where the bulletin goes as a web page too; empty: nowhere
 };
 
 }  // namespace brennik

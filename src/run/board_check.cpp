@@ -43,16 +43,19 @@ std::optional<std::string> placeNote(const RunSettings& settings, const Bulletin
     return std::nullopt;
 }
 
-// The same for the JSON file's place, at its JSON line: a directory part
-// missing, or what else the run would say of the name (".", a loop of links).
-std::optional<std::string> jsonPlaceNote(const JsonPlace& place) {
+// The same for the place of the JSON file or the page, at the line of its
+// keyword: a directory part missing, or what else the run would say of the
+// name (".", a loop of links).
+std::optional<std::string> jsonPlaceNote(std::string_view keyword, const JsonPlace& place) {
     if (!place.wanted || place.of) return std::nullopt;
-    if (place.error == kUntrustedControlFile) return "JSON: outside the board, and " + errorText(kUntrustedControlFile);
+    std::string lead = std::string(keyword) + ": ";
+    if (place.error == kUntrustedControlFile)
+        return lead + "outside the board, and " + errorText(kUntrustedControlFile);
     std::string_view name = place.name;
     std::size_t slash = name.rfind('/');
     if (slash == std::string_view::npos || (place.error != ENOENT && place.error != ENOTDIR))
-        return "JSON: " + errorText(place.error);
-    return "JSON: directory " + quoted(name.substr(0, slash)) + " not found";
+        return lead + errorText(place.error);
+    return lead + "directory " + quoted(name.substr(0, slash)) + " not found";
 }
 
 // A user file the run could not size its candidate table by.
@@ -70,7 +73,10 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     // Without a PATH line the bulletins go into the board directory itself,
     // which is always found: a note on the places has its line.
     if (auto note = placeNote(settings, places)) tellAtLine(check, check.pathLine, *note);
-    if (auto note = jsonPlaceNote(findJsonPlace(settings.jsonName, board, settings.trustedControlFile))) tellAtLine(check, check.jsonLine, *note);
+    if (auto note = jsonPlaceNote("JSON", findJsonPlace(settings.jsonName, board, settings.trustedControlFile)))
+        tellAtLine(check, check.jsonLine, *note);
+    if (auto note = jsonPlaceNote("PAGE", findJsonPlace(settings.pageName, board, settings.trustedControlFile)))
+        tellAtLine(check, check.pageLine, *note);
 
     std::string told;
     std::string name = withoutControl(settings.controlFileName);

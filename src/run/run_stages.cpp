@@ -12,6 +12,7 @@
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "bulletin/rankings_json.hpp"
+#include "bulletin/rankings_page.hpp"
 #include "core/failure.hpp"
 #include "platform/confinement.hpp"
 #include "platform/error_text.hpp"
@@ -49,7 +50,7 @@ namespace {
 }  // namespace
 
 RunClock dateTheRun(const RunSettings& settings) {
-    if (countsLifetime(settings.period) && settings.jsonName.empty()) return {};
+    if (countsLifetime(settings.period) && settings.jsonName.empty() && settings.pageName.empty()) return {};
     return runClockOf(readClock());
 }
 
@@ -71,11 +72,12 @@ void confineRun(const File& board, BulletinPlaces& places, RunRecords& records) 
             places.error[at] = kPlaceNotConfined;
         });
     }
-    if (records.json.of) {
-        destinations.push_back(&*records.json.of);
-        refusals.push_back([&records] {
-            records.json.of.reset();
-            records.json.error = kPlaceNotConfined;
+    for (JsonPlace* file : {&records.json, &records.page}) {
+        if (!file->of) continue;
+        destinations.push_back(&*file->of);
+        refusals.push_back([file] {
+            file->of.reset();
+            file->error = kPlaceNotConfined;
         });
     }
     if (records.history.place) {
@@ -135,6 +137,7 @@ void openBulletins(Bulletins& bulletins, const RunSettings& settings, const Bull
         openBulletin(bulletins.of[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
     }
     if (records.json.wanted) openBulletin(bulletins.json, records.json.of, records.json.error, records.json.name);
+    if (records.page.wanted) openBulletin(bulletins.page, records.page.of, records.page.error, records.page.name);
     // A run records only with the history's place found, and confined to it.
     if (recording(records)) openHistoryUpdate(bulletins.history, *records.history.place);
 }
@@ -155,11 +158,16 @@ bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, 
         told(writeAvatarBulletin(settings, layout, colours, indexFiles, of[2]), of[2], console)};
     bool others = true;
     std::vector<const ReplacementFile*> published;
+    RankingsHeading heading{settings.title, records.clock.time, settings.period, std::nullopt, settings.listLength};
+    if (!countsLifetime(settings.period)) heading.from = records.period.from;
     if (records.json.wanted) {
-        RankingsHeading heading{settings.title, records.clock.time, settings.period, std::nullopt, settings.listLength};
-        if (!countsLifetime(settings.period)) heading.from = records.period.from;
         others = told(writeRankingsJson(heading, indexFiles, bulletins.json), bulletins.json, console);
         if (others) published.push_back(&bulletins.json.file);
+    }
+    if (records.page.wanted) {
+        bool page = told(writeRankingsPage(heading, colours, indexFiles, bulletins.page), bulletins.page, console);
+        if (page) published.push_back(&bulletins.page.file);
+        others = others && page;
     }
     if (recording(records)) {
         std::optional<Failure> failure = writeHistoryUpdate(bulletins.history, records.period.recorded);

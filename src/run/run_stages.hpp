@@ -26,18 +26,19 @@ namespace brennik {
 // minutes at most; throws "Error: Another run holds this directory." then.
 DirectoryLock lockBoard(Console& console, const File& board);
 
-// What a run keeps besides its bulletins: the rankings as JSON, where the
-// control file asks for them, and, with a period, the board's history and
-// what the run counts from.
+// What a run keeps besides its bulletins: the rankings as JSON and the web
+// page, where the control file asks for them, and, with a period, the
+// board's history and what the run counts from.
 struct RunRecords {
     RunClock clock;
     JsonPlace json;
+    JsonPlace page;  // found as the JSON file's place is
     HistoryFile history;
     PeriodStart period;
 };
 
-// The day and time of the run, read once, for a run with a period or JSON;
-// a run of lifetime totals alone never looks (nothing else to read).
+// The day and time of the run, read once, for a run with a period, JSON or a
+// page; a run of lifetime totals alone never looks (nothing else to read).
 RunClock dateTheRun(const RunSettings& settings);
 
 // A run with a period opens the board's history, under the board's lock and
@@ -46,7 +47,7 @@ RunClock dateTheRun(const RunSettings& settings);
 HistoryFile findHistory(const RunSettings& settings, const File& board);
 
 // Confines the run to the board directory and the places of its bulletins,
-// its JSON file and its history (where the kernel gives the means), before
+// its JSON file, its page and its history (where the kernel gives the means), before
 // the first index file is made. A place the confinement cannot take is given
 // up: its file is not written. Throws "Error: Cannot confine this run." where
 // the kernel offers the means and they cannot be applied.
@@ -65,17 +66,18 @@ IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& cons
                      const PeriodStart& period = {});
 
 // What a run publishes: the three bulletins, by Rendering, and, where the
-// run has them, its rankings as JSON and the board's history.
+// run has them, its rankings as JSON, its web page and the board's history.
 struct Bulletins {
     std::array<Bulletin, 3> of;
     Bulletin json;
+    Bulletin page;
     HistoryUpdate history;
 };
 
 // Opens the new files of the plain, ANSI and AVATAR bulletins at their
-// places, and those of the JSON file and the history where the run has them,
-// so that every file the run writes is open before it writes any. A file
-// that cannot be opened is told at its turn.
+// places, and those of the JSON file, the page and the history where the run
+// has them, so that every file the run writes is open before it writes any.
+// A file that cannot be opened is told at its turn.
 void openBulletins(Bulletins& bulletins, const RunSettings& settings, const BulletinPlaces& places,
                    const RunRecords& records = {});
 
@@ -85,9 +87,9 @@ void openBulletins(Bulletins& bulletins, const RunSettings& settings, const Bull
 void confineToOpenFiles();
 
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
-// order, into their open files, then the JSON file and the history where the
-// run has them. A file that cannot be made is reported at its turn and
-// skipped; false then.
+// order, into their open files, then the JSON file, the page and the history
+// where the run has them. A file that cannot be made is reported at its turn
+// and skipped; false then.
 bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
                       Bulletins& bulletins, Console& console, const RunRecords& records = {});
 

@@ -43,7 +43,8 @@ std::optional<PageEntry> nextEntry(TableCursor& cursor, std::size_t column) {
     const std::vector<std::array<RankedEntry, 3>>& rows = cursor.rankings->rows;
     for (std::size_t& at = cursor.row[column]; at < rows.size();) {
         const RankedEntry& entry = rows[at++][column];
-        if (!entry.empty()) return PageEntry{nextRank(cursor.ranks[column], countOf(entry.count)), entry.name, entry.count};
+        if (!entry.empty())
+            return PageEntry{nextRank(cursor.ranks[column], countOf(entry.count)), entry.name, entry.count};
     }
     return std::nullopt;
 }

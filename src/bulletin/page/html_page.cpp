@@ -124,7 +124,8 @@ bool putPage(const PageParts& parts, const std::function<bool(ArtDrawing&)>& dra
                              title + "</title>\n<style>\n" + pageStyle(parts.art, parts.tables) +
                              "</style>\n</head>\n<body>\n<main>\n<h1>" + title + "</h1>\n") &&
                 (!parts.dating || put(out, datedLine(*parts.dating))) &&
-                put(out, std::string(parts.tables ? "<div class=\"art\" aria-hidden=\"true\">" : "<div class=\"art\">") +
+                put(out, std::string(parts.tables ? "<div class=\"art\" aria-hidden=\"true\">"
+                                                  : "<div class=\"art\">") +
                              "<pre class=\"" + backgroundClass(artBackground(parts.art)) + "\">");
     if (fine) {
         ArtDrawing drawing = startArt(out, parts.art.width);
