@@ -48,6 +48,9 @@ std::string pageStyle(const ArtSummary& art, const std::optional<PageTables>& ta
            ".rankings th, .rankings td { text-align: left; vertical-align: top; padding: 4px 6px;\n"
            "     border-bottom: 1px solid " + std::string(pcColour(tables->looks.frame.foreground)) + "; }\n"
            ".rankings thead th { white-space: nowrap; }\n"
+           // A name without a blank as long as a phone's line (35 wide
+           // letters) breaks where it must, never widening the page.
+           ".rankings td { overflow-wrap: anywhere; }\n"
            // Ranks and counts take what their digits need; names the rest.
            ".rankings .n { text-align: right; white-space: nowrap; width: 1%; }\n"
            ".rankings p { margin: 4px 6px; }\n"
