@@ -232,11 +232,11 @@ std::string whyNoDate() {
 struct DatedCase {
     friend void PrintTo(const DatedCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
-    std::string control;
+    std::string control;               // after the outputs' lines
     std::string zone;
     std::vector<std::string> history;  // the days of the history before the run
     std::string dated;                 // what the page says of the rankings
-    std::string from;                  // the JSON file's day counted from, as written there
+    std::string from;                  // the JSON file's day counted from, as written there; empty: no JSON file
 };
 
 class DatedPages : public testing::TestWithParam<DatedCase> {};
@@ -246,7 +246,7 @@ class DatedPages : public testing::TestWithParam<DatedCase> {};
 TEST_P(DatedPages, SayWhenTheRankingsWereMadeAndWhatTheyCount) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     const DatedCase& c = GetParam();
-    Board board(smallBoard(), c.control + kOutputs);
+    Board board(smallBoard(), kOutputs + c.control);
     if (!c.history.empty()) {
         std::vector<std::string> arguments = {"--history", "BRENNIK.HST"};
         for (const std::string& day : c.history) arguments.insert(arguments.end(), {day, "USER.DAT"});
@@ -260,6 +260,10 @@ TEST_P(DatedPages, SayWhenTheRankingsWereMadeAndWhatTheyCount) {
     std::string page = readFile(board.file("top.html"));
     EXPECT_NE(page.find("</h1>\n<p class=\"dated\">" + c.dated + "</p>\n<div class=\"art\""), std::string::npos)
         << between(page, "<h1>", "<div class=\"art\"");
+    if (c.from.empty()) {
+        EXPECT_FALSE(fileExists(board.file("top.json")));
+        return;
+    }
     EXPECT_NE(readFile(board.file("top.json")).find("\"from\": " + c.from + ",\n"), std::string::npos);
 }
 
@@ -269,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
     Periods, DatedPages,
     testing::Values(
         DatedCase{"AllTime", "", "UTC", {}, "All-time totals as of " + kNoon, "null"},
+        // The page alone has the run read the clock.
+        DatedCase{"AllTimeWithoutAJsonFile", "JSON\n", "UTC", {}, "All-time totals as of " + kNoon, ""},
         DatedCase{"AllTimeEastOfUtc", "", "<+02>-2", {},
                   "All-time totals as of <time datetime=\"2026-06-20T12:00:00+02:00\">2026-06-20 12:00 "
                   "UTC+02:00</time>",
