@@ -76,12 +76,10 @@ struct Spot {
     std::size_t line, column;
 };
 
-// Where each colour role's code is always in force: the header's corner; the
-// last blank right of the title, which TITLE1 colours whatever the title's
-// length (empty too); the first letter of the Callers heading; the first
-// character of the first body row, a record or a full stop.
+// Where the colour of the frame, the headings and the entries is always in
+// force: the header's corner, the first letter of the Callers heading, the
+// first character of the first body row (a record or a full stop).
 inline constexpr Spot kFrameSpot{0, 0};
-inline constexpr Spot kTitleSpot{kTitleLine, kLineWidth - 2};
 inline constexpr Spot kHeadingSpot{kHeadingLine, 1 + kColumns[0].blanksBeforeHeading};
 inline constexpr Spot kEntrySpot{kFirstBodyLine, 1};
 

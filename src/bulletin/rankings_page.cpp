@@ -65,12 +65,6 @@ std::optional<page::PageEntry> nextEntry(TableReaders& readers, std::size_t colu
                            std::to_string(user->count) + (grid::kColumns[column].kilobytes ? "K" : "")};
 }
 
-std::string_view trimmed(std::string_view text) {
-    std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(' ') - start + 1);
-}
-
 }  // namespace
 
 bool writeRankingsPage(const RankingsHeading& heading, const ColourScheme& colours, const IndexFiles& indexFiles,
@@ -78,7 +72,8 @@ bool writeRankingsPage(const RankingsHeading& heading, const ColourScheme& colou
     if (!startBulletin(out)) return false;
     RoleCodes codes = ansiRoleCodes(colours);
     page::PageParts parts;
-    std::string_view title = trimmed(heading.title);
+    // A title cut at its limit may end in blanks (npos + 1 is 0: all blanks).
+    std::string_view title = heading.title.substr(0, heading.title.find_last_not_of(' ') + 1);
     parts.title = title.empty() ? "Top Users" : page::cp437AsUtf8(title);
     page::GridLookReading looks;
     eachAnsiToken(heading, codes, indexFiles, [&](const Token& token) {
@@ -87,7 +82,8 @@ bool writeRankingsPage(const RankingsHeading& heading, const ColourScheme& colou
         return true;
     });
     TableReaders readers = readTables(indexFiles, heading.listLength);
-    parts.tables = page::PageTables{[&readers](std::size_t column) { return nextEntry(readers, column); }, looks.looks};
+    parts.tables =
+        page::PageTables{[&readers](std::size_t column) { return nextEntry(readers, column); }, looks.looks};
     parts.dating = page::PageDating{heading.time, heading.period, heading.from};
 
     page::RenderingOutput rendering;

@@ -38,7 +38,7 @@ struct RankedEntry {
 
 // What a Brennik bulletin's grid holds: its title, per body row the entries
 // of the three columns (Callers, Downloaders, Uploaders), and the looks of
-// its frame, its title, its headings and its entries.
+// its frame, its headings and its entries.
 struct Rankings {
     std::string title;
     std::vector<std::array<RankedEntry, 3>> rows;

@@ -26,7 +26,6 @@ void readGridLooks(GridLookReading& reading, const Token& token) {
     }
     if (token.kind != TokenKind::Character) return;
     if (at(reading, grid::kFrameSpot)) reading.looks.frame = reading.look;
-    if (at(reading, grid::kTitleSpot)) reading.looks.title = reading.look;
     if (at(reading, grid::kHeadingSpot)) reading.looks.headings = reading.look;
     if (at(reading, grid::kEntrySpot)) reading.looks.entries = reading.look;
     ++reading.column;

@@ -3,7 +3,7 @@
 
 // The colours of a grid's parts as a drawing of it shows them, for the web
 // page's tables: each part's look where the grid's geometry says its colour
-// is always in force, whatever the title, the names and the colour numbers.
+// is always in force, whatever the title and the names.
 
 #include <cstddef>
 
@@ -13,7 +13,7 @@
 namespace brennik::page {
 
 struct GridLooks {
-    Look frame, title, headings, entries;
+    Look frame, headings, entries;
 };
 
 // Where the reading of a drawing stands: the look in force and the place of
