@@ -24,13 +24,15 @@
 #include "platform/path_resolver.hpp"
 #include "platform/process_guard.hpp"
 #include "platform/replacement_file.hpp"
-#include "view/html_page.hpp"
+#include "view/file_page.hpp"
 #include "view/terminal_view.hpp"
 
 namespace {
 
 using namespace brennik;
 using namespace brennik::view;
+using page::Format;
+using page::RenderingOutput;
 
 // Far above any bulletin (64,000 rows of ANSI are under 10 MB), so that a
 // file of any size cannot fill the memory.
@@ -100,8 +102,8 @@ std::optional<Request> requestOf(int argc, char* argv[]) {
     return request;
 }
 
-bool render(const Request& request, std::span<const std::uint8_t> content, ViewOutput& out) {
-    Format format = formatFor(request.name, content);
+bool render(const Request& request, std::span<const std::uint8_t> content, RenderingOutput& out) {
+    Format format = page::formatFor(request.name, content);
     std::string_view base = request.name;
     if (std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
     return request.html ? renderHtmlPage(content, format, base, out)
@@ -140,20 +142,21 @@ int runViewer(int argc, char* argv[]) {
     if (!content) return cannot("read", request->name, why);
     if (content->size() > kLargest) return cannot("read", request->name, "larger than any bulletin (64 MiB)");
 
-    ViewOutput out;
+    RenderingOutput out;
     if (request->output == nullptr) {
         out.fd = STDOUT_FILENO;
         if (render(*request, *content, out)) return 0;
         if (!out.overflowed) return cannot("write", "the output", out.whyFailed);
-        flushView(out);
+        flushRendering(out);
         return overflowed(*request);
     }
-    // The old output stays as it was until the new one is whole.
+    // The old output stays as it was until the new one is whole. Its writer
+    // gives a FIFO, device or socket the time a bulletin gets, and no more.
     ReplacementFile replacement;
     if (!openNamedReplacement(replacement, start, request->output, why)) return cannot("write", request->output, why);
-    out.fd = replacement.file.fd;
-    if (!render(*request, *content, out))
-        return out.overflowed ? overflowed(*request) : cannot("write", request->output, out.whyFailed);
+    out.writer = &replacement.writer;
+    if (!render(*request, *content, out) && out.overflowed) return overflowed(*request);
+    // A write that failed fails the commit, with its cause.
     if (!commitNamedReplacement(replacement, why)) return cannot("write", request->output, why);
     return 0;
 }

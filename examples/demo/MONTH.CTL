@@ -20,6 +20,11 @@ PERIOD      MONTH
 ; The rankings for the board's web site, in JSON (docs/rankings.schema.json).
 JSON        bullets/month.json
 
+; The bulletin's web page, for the same site: the ANSI bulletin's art, the
+; rankings as tables (what a phone and a screen reader show) and when they
+; were made.
+PAGE        bullets/month.html
+
 ; PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 ; 6 brown, 7 light grey, 8-15 the bright ones (9 light blue ... 15 white).
 ; The background takes 0-7 only.

@@ -10,11 +10,15 @@
 
 namespace brennik {
 
-bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
-                       const IndexFiles& indexFiles, RunFile& out) {
+RoleCodes ansiRoleCodes(const ColourScheme& colours) {
     RoleCodes codes;
     for (ColourRole role : kForegroundRoles) codes[roleIndex(role)] = colours.ansiCode[roleIndex(role)];
+    return codes;
+}
 
+bool writeAnsiBulletin(const RunSettings& settings, const BulletinLayout& layout, const ColourScheme& colours,
+                       const IndexFiles& indexFiles, RunFile& out) {
+    RoleCodes codes = ansiRoleCodes(colours);
     if (!startOutput(out)) return false;
     putBytes(out, "\x1B[2J");
     BulletinLines lines = startBulletinLines(layout, settings.title, indexFiles, settings.listLength);

@@ -9,6 +9,10 @@
 
 namespace brennik {
 
+// The ANSI codes of the four roles, which the ANSI bulletin's lines carry
+// (and the web page's art of it). They point into the colour scheme.
+RoleCodes ansiRoleCodes(const ColourScheme& colours);
+
 // Writes the base name plus ".ANS": the grid with each role's ANSI code in front
 // of its parts, opened by a screen clear and closed by an attribute reset.
 // False when the bulletin could not be made (the message is written already).

@@ -29,25 +29,39 @@ std::string bulletinName(std::string_view baseName, Rendering rendering) {
 
 void putBytes(RunFile& output, std::string_view bytes) { append(output.file.writer, bytes); }
 
-void putLine(RunFile& bulletin, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
+namespace {
+
+// The encoding of a line, the one of every rendering, into whatever takes its bytes.
+template <typename Put>
+void encodeLine(const Put& put, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
     std::optional<PieceRole> inForce;
     for (const Piece& piece : line) {
         if (codes != nullptr && piece.role != PieceRole::Kept && piece.role != inForce) {
-            putBytes(bulletin, (*codes)[static_cast<std::size_t>(piece.role)]);
+            put((*codes)[static_cast<std::size_t>(piece.role)]);
             inForce = piece.role;
         }
         if (piece.count == 0) {
-            putBytes(bulletin, piece.text);
+            put(piece.text);
         } else if (runs == Runs::RepeatCodes) {
             const char repeat[] = {'\x19', piece.fill, static_cast<char>(piece.count)};
-            putBytes(bulletin, std::string_view(repeat, sizeof repeat));
+            put(std::string_view(repeat, sizeof repeat));
         } else {
             std::array<char, 255> characters;
             characters.fill(piece.fill);
-            putBytes(bulletin, std::string_view(characters.data(), piece.count));
+            put(std::string_view(characters.data(), piece.count));
         }
     }
-    putBytes(bulletin, "\r\n");
+    put("\r\n");
+}
+
+}  // namespace
+
+void putLine(RunFile& bulletin, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
+    encodeLine([&bulletin](std::string_view bytes) { putBytes(bulletin, bytes); }, line, codes, runs);
+}
+
+void appendLine(std::string& text, std::span<const Piece> line, const RoleCodes* codes, Runs runs) {
+    encodeLine([&text](std::string_view bytes) { text += bytes; }, line, codes, runs);
 }
 
 }  // namespace brennik

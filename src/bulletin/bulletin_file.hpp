@@ -34,4 +34,9 @@ enum class Runs { WrittenOut, RepeatCodes };
 void putLine(RunFile& output, std::span<const Piece> line, const RoleCodes* codes = nullptr,
              Runs runs = Runs::WrittenOut);
 
+// The same line added to text, for a rendering drawn in memory (the web
+// page's art of the ANSI rendering).
+void appendLine(std::string& text, std::span<const Piece> line, const RoleCodes* codes = nullptr,
+                Runs runs = Runs::WrittenOut);
+
 }  // namespace brennik

@@ -1,61 +1,35 @@
 // SPDX-License-Identifier: MIT
-// The grid that all three renderings share: 79 columns, frame bars at columns
-// 0, 24, 51 and 78, and one body row per place, drawn from the three index
-// files side by side so that each column runs out on its own. Each line is
-// built here once, as pieces that carry their colour role; the plain, ANSI
-// and AVATAR writers only encode the pieces.
+// The grid that all three renderings share, laid out by the grid's geometry
+// (79 columns, frame bars at columns 0, 24, 51 and 78), one body row per
+// place, drawn from the three index files side by side so that each column
+// runs out on its own. Each line is built here once, as pieces that carry
+// their colour role; the plain, ANSI and AVATAR writers only encode the
+// pieces.
 
 #include "bulletin/bulletin_grid.hpp"
 
+#include "bulletin/grid_geometry.hpp"
 #include "core/run_settings.hpp"
 
 namespace brennik {
 
 namespace {
 
-// Every framed line is this many columns wide, frame bars included.
-constexpr std::size_t kLineWidth = 79;
+using grid::Column;
+using grid::kBar;
+using grid::kColumns;
+using grid::kFooter;
+using grid::kFooterLead;
+using grid::kHeaderEnd;
+using grid::kHeaderFill;
+using grid::kHeaderStart;
+using grid::kLabel;
+using grid::kLineWidth;
+using grid::Rule;
 
-// A bulletin column: its category, its heading with the blanks around it,
-// and its cells: width, digits of the count, "K" behind the count. In the
-// order of the columns, left to right.
-struct Column {
-    Category category;
-    std::uint8_t blanksBeforeHeading;
-    std::string_view heading;
-    std::uint8_t blanksAfterHeading;
-    std::uint8_t cellWidth;
-    std::size_t countDigits;
-    bool kilobytes;
-};
-
-constexpr std::array<Column, 3> kColumns = {{
-    {Category::Callers, 5, "C A L L E R S", 5, 23, 4, false},
-    {Category::Downloaders, 2, "D O W N L O A D E R S", 3, 26, 5, true},
-    {Category::Uploaders, 4, "U P L O A D E R S", 5, 26, 5, true},
-}};
-
-// The parts of the grid, in code page 437.
-constexpr std::string_view kBar = "\xB3";
-constexpr std::string_view kHeaderStart = "\xD5\xCD";
-constexpr std::string_view kLabel = "Brennik v3.0";
-constexpr char kHeaderFill = '\xCD';
-constexpr std::string_view kHeaderEnd = "\xB8";
-constexpr std::string_view kFooterLead = "  ";
-constexpr std::string_view kFooter = "Created by Brennik v3.0  for the Opus CBCS SysOp";
 // The header's label starts at column 2; the fill brings the line to its width.
 constexpr std::uint8_t kHeaderFillAfterLabel = kLineWidth - kHeaderStart.size() - kLabel.size() - kHeaderEnd.size();
 static_assert(kHeaderFillAfterLabel == 64);
-
-// A rule: its left end, the fill character, the two junctions and the right end.
-struct Rule {
-    std::string_view left;
-    char fill;
-    std::string_view junction, right;
-};
-constexpr Rule kTopRule = {"\xC6", '\xCD', "\xD1", "\xB5"};
-constexpr Rule kSeparatorRule = {"\xC3", '\xC4', "\xC5", "\xB4"};
-constexpr Rule kBottomRule = {"\xD4", '\xCD', "\xCF", "\xBE"};
 
 // Blanks to take the title's gaps from; the gaps are text in every rendering.
 constexpr std::string_view kBlanks = "                                                                               ";
@@ -163,7 +137,7 @@ BulletinLines startBulletinLines(const BulletinLayout& layout, std::string_view 
 }
 
 std::optional<std::span<const Piece>> nextLine(BulletinLines& lines) {
-    constexpr std::size_t kBodyStart = 5;
+    constexpr std::size_t kBodyStart = grid::kFirstBodyLine;
     const std::size_t at = lines.next++;
     LineBuilder line{lines.pieces};
     if (at == 0) {
@@ -171,19 +145,19 @@ std::optional<std::span<const Piece>> nextLine(BulletinLines& lines) {
         line += text(PieceRole::Frame, kLabel);
         line += run(PieceRole::Frame, kHeaderFill, kHeaderFillAfterLabel);
         line += text(PieceRole::Frame, kHeaderEnd);
-    } else if (at == 1) {
+    } else if (at == grid::kTitleLine) {
         addTitle(line, lines.layout, lines.title);
-    } else if (at == 2) {
-        addRule(line, kTopRule);
-    } else if (at == 3) {
+    } else if (at == grid::kTopRuleLine) {
+        addRule(line, grid::kTopRule);
+    } else if (at == grid::kHeadingLine) {
         addHeadings(line);
-    } else if (at == 4) {
-        addRule(line, kSeparatorRule);
+    } else if (at == grid::kSeparatorLine) {
+        addRule(line, grid::kSeparatorRule);
     } else if (at < kBodyStart + lines.rows) {
         lines.row = nextBulletinRow(lines.source);
         addBodyRow(line, lines.row);
     } else if (at == kBodyStart + lines.rows) {
-        addRule(line, kBottomRule);
+        addRule(line, grid::kBottomRule);
     } else if (at == kBodyStart + lines.rows + 1) {
         // The footer's lead takes the colour the bottom rule left.
         line += text(PieceRole::Kept, kFooterLead);

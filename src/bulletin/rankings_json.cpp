@@ -51,23 +51,37 @@ std::string_view trimmedName(std::string_view name) {
 
 void addRanking(std::string& out, const CategoryJson& facts, const IndexFile& index, unsigned listLength) {
     out += "  \"" + std::string(facts.key) + "\": [";
-    IndexReader reader = openIndexReader(index);
-    unsigned listed = 0, rank = 0;
-    std::uint32_t last = 0;
-    while (listed < listLength) {
-        auto record = nextIndexRecord(reader);
-        if (!record) break;
-        ++listed;
-        if (listed == 1 || record->count != last) rank = listed;
-        last = record->count;
-        out += listed == 1 ? "\n" : ",\n";
-        out += "    {\"rank\": " + std::to_string(rank) + ", \"name\": " + jsonString(trimmedName(record->name)) +
-               ", \"" + std::string(facts.count) + "\": " + std::to_string(record->count) + "}";
+    RankedReader reader = readRanked(index, listLength);
+    bool listed = false;
+    while (std::optional<RankedUser> user = nextRanked(reader)) {
+        out += listed ? ",\n" : "\n";
+        listed = true;
+        out += "    {\"rank\": " + std::to_string(user->rank) + ", \"name\": " + jsonString(user->name) + ", \"" +
+               std::string(facts.count) + "\": " + std::to_string(user->count) + "}";
     }
-    out += listed == 0 ? "]" : "\n  ]";
+    out += listed ? "\n  ]" : "]";
 }
 
 }  // namespace
+
+unsigned nextRank(RankCounter& counter, std::optional<std::uint64_t> count) {
+    ++counter.listed;
+    if (counter.listed == 1 || !count || !counter.last || *count != *counter.last) counter.rank = counter.listed;
+    counter.last = count;
+    return counter.rank;
+}
+
+RankedReader readRanked(const IndexFile& index, unsigned listLength) {
+    return RankedReader{openIndexReader(index), {}, listLength};
+}
+
+std::optional<RankedUser> nextRanked(RankedReader& reader) {
+    if (reader.left == 0) return std::nullopt;
+    std::optional<IndexRecord> record = nextIndexRecord(reader.index);
+    if (!record) return std::nullopt;
+    --reader.left;
+    return RankedUser{nextRank(reader.ranks, record->count), record->count, std::string(trimmedName(record->name))};
+}
 
 std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles) {
     std::string out = "{\n";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,36 @@
 #include "ranking/index_file.hpp"
 
 namespace brennik {
+
+// The rank rule of every ranking the program publishes, the JSON file's, the
+// run's page and the viewer's page of a bulletin alike: taken a user at a
+// time, best first, each user's rank is 1 and one more for every user above
+// with a larger count, so that equal counts share a rank. A count that
+// cannot be told (nothing: the viewer met no number) shares no rank.
+struct RankCounter {
+    unsigned listed = 0, rank = 0;
+    std::optional<std::uint64_t> last;
+};
+unsigned nextRank(RankCounter& counter, std::optional<std::uint64_t> count);
+
+// A user a ranking lists: the rank, the count and the name in code page 437
+// without the blanks that pad it in the index file.
+struct RankedUser {
+    unsigned rank = 0;
+    std::uint32_t count = 0;
+    std::string name;
+};
+
+// The users of an index file that the bulletin lists (listLength at most),
+// ranked, one at a time: nothing after the last. Both throw "Read Error on
+// %s." when the index file cannot be read.
+struct RankedReader {
+    IndexReader index;
+    RankCounter ranks;
+    unsigned left = 0;
+};
+RankedReader readRanked(const IndexFile& index, unsigned listLength);
+std::optional<RankedUser> nextRanked(RankedReader& reader);
 
 // What the rankings' JSON file says of the run besides the rankings.
 struct RankingsHeading {
@@ -23,9 +54,8 @@ struct RankingsHeading {
 
 // The rankings for a web site, in UTF-8 (docs/rankings.schema.json): the
 // heading, then for each category as many users as the bulletin lists, each
-// with its rank (1 and one more for every user above with a larger count, so
-// equal counts share a rank), full name and count. Throws "Read Error on
-// %s." when an index file cannot be read.
+// with its rank, full name and count. Throws "Read Error on %s." when an
+// index file cannot be read.
 std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& indexFiles);
 
 // Writes it into the file opened at its place, as a bulletin is written;

@@ -55,7 +55,9 @@ constexpr std::array<Privilege, 10> kPrivileges = {{{"TWIT", 0x10},
                                                     {"ASSTSYSOP", 0xB0},
                                                     {"SYSOP", 0xD0}}};
 
-enum class Keyword { Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags, Charset, Period, Json };
+enum class Keyword {
+    Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags, Charset, Period, Json, Page
+};
 
 struct KeywordEntry {
     std::string_view text;
@@ -63,7 +65,7 @@ struct KeywordEntry {
 };
 
 // In matching order: the first keyword that matches takes the line.
-constexpr std::array<KeywordEntry, 12> kKeywords = {{{"PATH", Keyword::Path},
+constexpr std::array<KeywordEntry, 13> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"TITLE", Keyword::Title},
                                                     {"TITLE1", Keyword::Title1},
                                                     {"TITLE2", Keyword::Title2},
@@ -74,7 +76,8 @@ constexpr std::array<KeywordEntry, 12> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"SECFLAGS", Keyword::SecFlags},
                                                     {"CHARSET", Keyword::Charset},
                                                     {"PERIOD", Keyword::Period},
-                                                    {"JSON", Keyword::Json}}};
+                                                    {"JSON", Keyword::Json},
+                                                    {"PAGE", Keyword::Page}}};
 
 // The names alone, for a check to find the one a slip of typing meant.
 template <typename Entry, std::size_t n>
@@ -96,7 +99,8 @@ std::size_t ansiSetting(ColourRole role) { return 3 + roleIndex(role); }
 std::size_t avatarSetting(ColourRole role) { return 8 + roleIndex(role); }
 constexpr std::size_t kPeriodSetting = 13;
 constexpr std::size_t kJsonSetting = 14;
-constexpr std::size_t kSettings = 15;
+constexpr std::size_t kPageSetting = 15;
+constexpr std::size_t kSettings = 16;
 
 // A check under way: what the line being read has to tell so far, and the
 // line each setting now comes from (0: none has set it).
@@ -331,15 +335,25 @@ void setPeriod(RunSettings& settings, std::string_view value, Reading& reading) 
     }
 }
 
-// The path of the rankings' JSON file, read as PATH is read; no extension is
-// added. Without a value, no JSON file is written.
-std::string jsonValue(std::string_view value, Reading& reading) {
+// A keyword that names a file the run writes besides its bulletins (the
+// rankings' JSON file, the web page): its path is read as PATH is read, no
+// extension added; without a value, that file is not written.
+struct OutputKeyword {
+    std::string_view keyword, withoutValue;
+    std::uint32_t ControlCheck::*line;  // where the check keeps the line it comes from
+    std::size_t setting;
+};
+constexpr OutputKeyword kJsonOutput{"JSON", "no JSON file is written", &ControlCheck::jsonLine, kJsonSetting};
+constexpr OutputKeyword kPageOutput{"PAGE", "no page is written", &ControlCheck::pageLine, kPageSetting};
+
+std::string outputValue(const OutputKeyword& output, std::string_view value, Reading& reading) {
     std::string name(trimTrailingSpaces(value));
     std::replace(name.begin(), name.end(), '\\', '/');
     if (reading.check) {
-        if (name.empty()) tell(reading, "JSON without a value: no JSON file is written");
-        reading.check->result.jsonLine = reading.check->line;
-        setting(reading, "JSON", {kJsonSetting});
+        if (name.empty())
+            tell(reading, std::string(output.keyword) + " without a value: " + std::string(output.withoutValue));
+        reading.check->result.*output.line = reading.check->line;
+        setting(reading, output.keyword, {output.setting});
     }
     return name;
 }
@@ -359,7 +373,8 @@ void applyKeyword(const KeywordEntry& entry, std::string_view value, RunSettings
         case Keyword::SecFlags: break;
         case Keyword::Charset: setCharset(value, reading); break;
         case Keyword::Period: setPeriod(settings, value, reading); break;
-        case Keyword::Json: settings.jsonName = jsonValue(value, reading); break;
+        case Keyword::Json: settings.jsonName = outputValue(kJsonOutput, value, reading); break;
+        case Keyword::Page: settings.pageName = outputValue(kPageOutput, value, reading); break;
     }
 }
 

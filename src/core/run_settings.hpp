@@ -29,6 +29,7 @@ struct RunSettings {
     FileIdentity controlFile;  // the control file read, which no output may replace
     Period period;         // ALL: the lifetime totals
     std::string jsonName;  // where the rankings go as JSON too; empty: nowhere
+    std::string pageName;  // where the bulletin goes as a web page too; empty: nowhere
 };
 
 }  // namespace brennik

@@ -29,13 +29,22 @@ namespace {
 // the keyword it comes from, once however many files the line names.
 void tellPlaces(ControlCheck& check, const RunFiles& files) {
     std::vector<std::string> told;
+    struct Keyword {
+        FileRole role;
+        const char* keyword;
+        std::uint32_t ControlCheck::*line;
+    };
+    constexpr Keyword kKeywords[] = {{FileRole::Bulletin, "PATH", &ControlCheck::pathLine},
+                                     {FileRole::Json, "JSON", &ControlCheck::jsonLine},
+                                     {FileRole::Page, "PAGE", &ControlCheck::pageLine}};
     for (const RunFile& file : files.rows) {
-        const bool bulletin = file.role == FileRole::Bulletin;
-        if (!bulletin && file.role != FileRole::Json) continue;
-        auto finding = placeFinding(file, bulletin ? "PATH" : "JSON");
-        if (!finding || std::find(told.begin(), told.end(), *finding) != told.end()) continue;
-        told.push_back(*finding);
-        tellAtLine(check, bulletin ? check.pathLine : check.jsonLine, *finding);
+        for (const Keyword& k : kKeywords) {
+            if (file.role != k.role) continue;
+            auto finding = placeFinding(file, k.keyword);
+            if (!finding || std::find(told.begin(), told.end(), *finding) != told.end()) continue;
+            told.push_back(*finding);
+            tellAtLine(check, check.*k.line, *finding);
+        }
     }
 }
 

@@ -96,6 +96,8 @@ RunFiles findRunFiles(const RunSettings& settings, const File& board, const File
                   settings.trustedControlFile);
     if (!settings.jsonName.empty())
         addOutput(files, FileRole::Json, settings.jsonName, board, settings.trustedControlFile);
+    if (!settings.pageName.empty())
+        addOutput(files, FileRole::Page, settings.pageName, board, settings.trustedControlFile);
     return files;
 }
 

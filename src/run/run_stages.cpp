@@ -15,6 +15,7 @@
 #include "bulletin/avatar_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "bulletin/rankings_json.hpp"
+#include "bulletin/rankings_page.hpp"
 #include "core/failure.hpp"
 #include "platform/confinement.hpp"
 #include "platform/error_text.hpp"
@@ -85,7 +86,7 @@ DirectoryLock lockBoard(Console& console, const File& board) {
 }
 
 RunClock dateTheRun(const RunSettings& settings) {
-    if (countsLifetime(settings.period) && settings.jsonName.empty()) return {};
+    if (countsLifetime(settings.period) && settings.jsonName.empty() && settings.pageName.empty()) return {};
     return runClockOf(readClock());
 }
 
@@ -165,11 +166,12 @@ bool publishRun(const RunSettings& settings, const ColourScheme& colours, const 
     bool all = told(writePlainBulletin(settings, layout, indexFiles, plain), plain, console);
     all = told(writeAnsiBulletin(settings, layout, colours, indexFiles, ansi), ansi, console) && all;
     all = told(writeAvatarBulletin(settings, layout, colours, indexFiles, avatar), avatar, console) && all;
-    if (RunFile* json = findRunFile(files, FileRole::Json)) {
-        RankingsHeading heading{settings.title, clock.time, settings.period, std::nullopt, settings.listLength};
-        if (!countsLifetime(settings.period)) heading.from = period.from;
+    RankingsHeading heading{settings.title, clock.time, settings.period, std::nullopt, settings.listLength};
+    if (!countsLifetime(settings.period)) heading.from = period.from;
+    if (RunFile* json = findRunFile(files, FileRole::Json))
         all = told(writeRankingsJson(heading, indexFiles, *json), *json, console) && all;
-    }
+    if (RunFile* page = findRunFile(files, FileRole::Page))
+        all = told(writeRankingsPage(heading, colours, indexFiles, *page), *page, console) && all;
     if (recording(period)) {
         RunFile& history = *findRunFile(files, FileRole::History);
         all = told(writeHistory(history, period.recorded), history, console) && all;

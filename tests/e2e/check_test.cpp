@@ -194,6 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ABareJson", "JSON\n", told(1, "JSON without a value: no JSON file is written"), ""},
         CheckCase{"AJsonPlaceWithoutItsDirectory", "TITLE x\nJSON nodir/top.json\n",
                   told(2, "JSON: directory \"nodir\" not found"), std::nullopt, "Open error on nodir/top.json.\n"},
+        CheckCase{"ABarePage", "PAGE\n", told(1, "PAGE without a value: no page is written"), ""},
+        CheckCase{"APagePlaceWithoutItsDirectoryBesideAJsonFiles", "JSON top.json\nPAGE nodir/top.html\n",
+                  told(2, "PAGE: directory \"nodir\" not found"), std::nullopt, "Open error on nodir/top.html.\n"},
         CheckCase{"AJsonPlaceInADirectoryThatIsAFile", "JSON USER.DAT/top.json\n",
                   told(1, "JSON: directory \"USER.DAT\" not found"), std::nullopt, "Open error on USER.DAT/top.json.\n"},
         // No directory part to miss: what the run says of the name itself.
@@ -257,7 +260,8 @@ TEST(CheckOfTrust, TellsAPathOutsideTheBoardThatAnotherAccountsFileMayNotSteer) 
              {"PATH " + elsewhere.file("TOP"), "BRENNIK.CTL:1: PATH: " + untrusted},
              {"PATH TOP", ""},
              {"JSON " + elsewhere.file("top.json"), "BRENNIK.CTL:1: JSON: " + untrusted},
-             {"JSON top.json", ""}}) {
+             {"JSON top.json", ""},
+             {"PAGE " + elsewhere.file("top.html"), "BRENNIK.CTL:1: PAGE: " + untrusted}}) {
         Board board(smallBoard(), path + "\n");
         ASSERT_EQ(::chown(board.file("BRENNIK.CTL").c_str(), 65534, 65534), 0);
         ProgramResult result = board.run({"--check"});

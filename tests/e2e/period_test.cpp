@@ -820,7 +820,9 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, JsonPlaces,
     testing::Values(JsonPlaceCase{"NoDirectory", "JSON nodir/top.json\n", "Open error on nodir/top.json.\n",
                                   "nodir/top.json: No such file or directory"},
-                    JsonPlaceCase{"ADirectory", "JSON adir\n", "Open error on adir.\n", "adir: Is a directory"}),
+                    JsonPlaceCase{"ADirectory", "JSON adir\n", "Open error on adir.\n", "adir: Is a directory"},
+                    JsonPlaceCase{"APageInADirectoryBesideAJsonFileThatIs", "JSON top.json\nPAGE adir\n",
+                                  "Open error on adir.\n", "adir: Is a directory"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

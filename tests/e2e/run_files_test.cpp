@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "USER.DAT", 2, "JSON"},
         LandingCase{"OnAnIndexFile", "JSON calls.qdx\n", nothing, {}, "calls.qdx", kIndexFile, "USER.DAT", 1, "JSON"},
         LandingCase{"OnARendering", "JSON BULLET01.ANS\n", nothing, {}, "BULLET01.ANS", kOutput, "USER.DAT", 1, "JSON"},
+        LandingCase{"ThePageOnTheJsonFile", "JSON top.json\nPAGE TOP.JSON\n", nothing, {}, "TOP.JSON", kOutput,
+                    "USER.DAT", 2, "PAGE"},
+        LandingCase{"ThePageOnTheUserFile", "PAGE ./user.dat\n", nothing, {}, "./user.dat", kUserFile, "USER.DAT", 1,
+                    "PAGE"},
         // A rendering on a control file named like one, by -F.
         LandingCase{"ARenderingOnTheControlFile", "PATH TOP\n",
                     [](const Board& b) { writeFile(b.file("TOP.ANS"), "PATH TOP\n"); }, {"-F", "TOP.ANS"}, "TOP.ANS",

@@ -252,31 +252,33 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// The rankings' JSON file goes where its bulletins may: a control file of
-// another account puts it nowhere outside the board, and a trusted one
-// anywhere.
-TEST(ControlFileTrust, SteersTheRankingsJsonOutsideTheBoardOnlyWhenNoOtherAccountCouldChangeIt) {
+// The rankings' JSON file and the web page go where their bulletins may: a
+// control file of another account puts them nowhere outside the board, and
+// a trusted one anywhere.
+TEST(ControlFileTrust, SteersTheRankingsJsonAndThePageOutsideTheBoardOnlyWhenNoOtherAccountCouldChangeIt) {
     if (!isRoot()) GTEST_SKIP() << "only root can give a control file to another account here";
-    for (uid_t owner : {kBbs, uid_t{0}}) {
-        TempDir elsewhere;
-        Board board(smallBoard(), "JSON " + elsewhere.file("top.json") + "\n");
-        ASSERT_EQ(::chown(board.file("BRENNIK.CTL").c_str(), owner, owner), 0);
-        ASSERT_EQ(::chmod(board.file("BRENNIK.CTL").c_str(), 0644), 0);
-        ProgramResult run = board.run();
-        if (owner == 0) {
-            EXPECT_EQ(run.status, 0) << run.standardOutput;
-            EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{"top.json"});
-            continue;
+    for (auto [keyword, name] : {std::pair<std::string, std::string>{"JSON", "top.json"}, {"PAGE", "top.html"}}) {
+        for (uid_t owner : {kBbs, uid_t{0}}) {
+            TempDir elsewhere;
+            Board board(smallBoard(), keyword + " " + elsewhere.file(name) + "\n");
+            ASSERT_EQ(::chown(board.file("BRENNIK.CTL").c_str(), owner, owner), 0);
+            ASSERT_EQ(::chmod(board.file("BRENNIK.CTL").c_str(), 0644), 0);
+            ProgramResult run = board.run();
+            if (owner == 0) {
+                EXPECT_EQ(run.status, 0) << run.standardOutput;
+                EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{name});
+                continue;
+            }
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.standardOutput, "Open error on " + elsewhere.file(name) + ".\n");
+            EXPECT_NE(run.standardError.find("brennik: " + elsewhere.file(name) +
+                                             ": the control file may be changed by another account\r\n"),
+                      std::string::npos)
+                << run.standardError;
+            EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{});
+            // The bulletins, in the board, are made all the same.
+            EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
         }
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.standardOutput, "Open error on " + elsewhere.file("top.json") + ".\n");
-        EXPECT_NE(run.standardError.find("brennik: " + elsewhere.file("top.json") +
-                                         ": the control file may be changed by another account\r\n"),
-                  std::string::npos)
-            << run.standardError;
-        EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{});
-        // The bulletins, in the board, are made all the same.
-        EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
     }
 }
 

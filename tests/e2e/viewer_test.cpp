@@ -22,7 +22,7 @@
 
 #include "e2e/host.hpp"
 #include "support/test_support.hpp"
-#include "view/view_output.hpp"
+#include "bulletin/page/rendering_output.hpp"
 
 namespace brennik::test {
 namespace {
@@ -121,7 +121,7 @@ TEST(BrennikView, AFileClaimingMoreThanAnyBulletinStopsAtTheBound) {
         ProgramResult result = runProgram("/bin/sh", shell, dir.path);
         EXPECT_EQ(result.standardError,
                   "brennik-view: BOMB.BBS draws more than any bulletin (64 MiB or 100,000 lines)\n");
-        EXPECT_LE(std::stoull(result.standardOutput), view::kMostBytes) << arguments.size();
+        EXPECT_LE(std::stoull(result.standardOutput), page::kMostBytes) << arguments.size();
         rusage usage {};
         ::getrusage(RUSAGE_CHILDREN, &usage);
         EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the most of any child so far";
@@ -534,6 +534,56 @@ const std::vector<FailingStep> kFailingSteps = {FailingStep{"TheWrite", "write:e
 INSTANTIATE_TEST_SUITE_P(SystemCalls, FailingSteps, testing::ValuesIn(kFailingSteps),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct SlowOutputCase {
+    friend void PrintTo(const SlowOutputCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> injections;  // into the writes to the FIFO and the waits for its reader
+    std::string why;
+};
+
+class SlowOutputs : public testing::TestWithParam<SlowOutputCase> {};
+
+// A FIFO as the output gets a bulletin's bound: five seconds without taking
+// anything, a minute in all from the first write. The real viewer, on a
+// clock that faketime runs a thousand times faster, so that its minute passes
+// in a moment; one that never gave up would be ended by the timeout.
+TEST_P(SlowOutputs, AreGivenABulletinsTimeAndNoMore) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the waits";
+    if (kSanitized) GTEST_SKIP() << "a sanitized viewer cannot have libfaketime preloaded";
+    if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
+    // The page of a bulletin of 3,000 rows is many blocks of the writer.
+    Board board;
+    ASSERT_EQ(board.run({"-U", "3000"}).status, 0);
+    ASSERT_EQ(::mkfifo(board.file("out.html").c_str(), 0666), 0);
+    File reader(::open(board.file("out.html").c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(reader.isOpen());
+    std::vector<std::string> arguments = {"60", "/usr/bin/strace", "-f", "-o", "/dev/null", "-P", board.file("out.html"),
+                                          "-e", "trace=write,poll"};
+    for (const std::string& injection : GetParam().injections) arguments.insert(arguments.end(), {"-e", injection});
+    arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", kViewer, "--html", "-o", "out.html",
+                                       "BULLET01.ANS"});
+    ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, "brennik-view: cannot write out.html: " + GetParam().why + "\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat(board.file("out.html").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fifos, SlowOutputs,
+    testing::Values(
+        // Every write "would block", and the reader never gets ready.
+        SlowOutputCase{"TakingNothing", {"inject=write:error=EAGAIN", "inject=poll:retval=0"}, "it took nothing"},
+        // Each block is taken at the second try, after a wait of 70 seconds:
+        // the first block took more than the total, so the second is not
+        // waited for.
+        SlowOutputCase{"SlowerInAllThanTheTotal",
+                       {"inject=write:error=EAGAIN:when=1+2", "inject=poll:retval=1:delay_enter=70000"},
+                       "its reader takes too long"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Where the directory takes no unnamed file, the page is written under a
 // temporary name; a signal then takes that file along with the viewer.
 TEST(BrennikView, ASignalDuringANamedTemporaryPageLeavesOnlyTheOldPage) {
@@ -638,7 +688,7 @@ TEST(BrennikView, TheManualPageNamesEveryReason) {
     std::string diagnostics = page.substr(page.find("\n.SH DIAGNOSTICS\n"));
     diagnostics = diagnostics.substr(0, diagnostics.find("\n.SH ", 1));
     for (std::size_t escape; (escape = diagnostics.find("\\-")) != std::string::npos;) diagnostics.replace(escape, 2, "-");
-    std::vector<std::string> reasons = {"larger than any bulletin (64 MiB)", "it took nothing",
+    std::vector<std::string> reasons = {"larger than any bulletin (64 MiB)", "it took nothing", "its reader takes too long",
                                         "draws more than any bulletin (64 MiB or 100,000 lines)",
                                         "brennik-view: cannot write the output: ", "brennik-view: an unexpected failure"};
     for (const RefusalCase& c : kRefusals) reasons.push_back(c.why);

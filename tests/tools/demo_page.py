@@ -26,6 +26,15 @@ def publish_demo(work, brennik, mkuserdat, demo):
                          os.path.join(demo, "BRENNIK.CTL"))
 
 
+def board_pages(work, view, board, name="board"):
+    """The two pages of a board published with the demo's control file: the
+    viewer's of its ANSI bulletin, made here, and the run's own, which the
+    control file's PAGE line had brennik write; by what they are."""
+    viewers = os.path.join(work, name + "-viewers-page.html")
+    subprocess.run([view, "--html", "-o", viewers, os.path.join(board, "bullets", "topusers.ANS")], check=True)
+    return {"the viewer's page": viewers, "the run's page": os.path.join(board, "bullets", "topusers.html")}
+
+
 def chromium_command(chromium, work, size, extra, scale=1):
     """Chromium, headless at a window of size (in CSS pixels) and a device
     pixel ratio, with its profile under work."""

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The frame of the demo's page as a browser draws it, measured in pixels.
+"""The frame of the demo's pages as a browser draws them, measured in pixels.
 
-Draws `brennik-view --html` of the demo board's .ANS in headless Chromium at
+Draws `brennik-view --html` of the demo board's .ANS, and the page the run
+wrote itself (the control file's PAGE), in headless Chromium at
 1280x800 with device pixel ratios of 1, 2 and 3, and at 800x600, and checks
 the screenshots: each of the frame's four vertical lines runs through every
 row it crosses without one pixel of the background between them (in the
@@ -21,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from demo_page import publish_demo, screenshot
+from demo_page import board_pages, publish_demo, screenshot
 
 BACKGROUND = (0x00, 0x00, 0xAA)  # the demo's BACKGROUND 1
 FRAME = (0x55, 0x55, 0xFF)       # its FRAME 9
@@ -151,11 +152,11 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as work:
         board = publish_demo(work, brennik, mkuserdat, demo)
-        page = os.path.join(work, "topusers.html")
-        subprocess.run([view, "--html", "-o", page, os.path.join(board, "bullets", "topusers.ANS")], check=True)
-        for size, scale in (((1280, 800), 1), ((1280, 800), 2), ((1280, 800), 3), ((800, 600), 1)):
-            name = "%dx%d at %dx" % (size[0], size[1], scale)
-            keep = os.path.join(shots, "frame-%dx%d@%d.png" % (size[0], size[1], scale)) if shots else None
+        for (which, page), (size, scale) in ((p, s) for p in board_pages(work, view, board).items() for s in
+                                             (((1280, 800), 1), ((1280, 800), 2), ((1280, 800), 3), ((800, 600), 1))):
+            name = "%s, %dx%d at %dx" % (which, size[0], size[1], scale)
+            keep = os.path.join(shots, "frame-%s-%dx%d@%d.png" % (which.split()[1].split("'")[0], size[0], size[1],
+                                                                  scale)) if shots else None
             shot = screenshot(chromium, work, page, size, scale, keep)
             box = art_box(shot)
             failures += check_bars(name, shot, box, scale)

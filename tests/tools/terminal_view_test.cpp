@@ -12,6 +12,8 @@
 namespace brennik::view {
 namespace {
 
+using page::Format;
+
 struct ViewCase {
     const char* name;
     Format format;

@@ -13,23 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "view/bulletin_tokens.hpp"
-#include "view/pc_look.hpp"
+#include "bulletin/page/bulletin_tokens.hpp"
+#include "bulletin/page/grid_looks.hpp"
 
 namespace brennik::view {
 
 // What a file draws, as a plain rendering shows it (cursor moves are not
-// followed): its lines of characters in code page 437, and the look of each
-// character of the grid's width in the first lines, where a bulletin's grid
-// shows the colours of all its parts.
+// followed): its lines of characters in code page 437, and the looks at the
+// spots where a bulletin's grid shows the colours of its parts.
 struct DrawnText {
-    static constexpr std::size_t kLookedLines = 6, kLookedColumns = 79;
     std::vector<std::string> lines;
-    std::vector<std::vector<Look>> firstLooks;
+    page::GridLooks looks;
 };
 
 // Nothing when the text passes the bounds of any rendering.
-std::optional<DrawnText> drawnText(std::span<const std::uint8_t> content, Format format);
+std::optional<DrawnText> drawnText(std::span<const std::uint8_t> content, page::Format format);
 
 // One entry of a ranking, in code page 437: the count as the bulletin shows
 // it ("1874", "41230K") and the name. Both empty where the column has run out.
@@ -40,11 +38,11 @@ struct RankedEntry {
 
 // What a Brennik bulletin's grid holds: its title, per body row the entries
 // of the three columns (Callers, Downloaders, Uploaders), and the looks of
-// its frame, its title, its headings and its entries.
+// its frame, its headings and its entries.
 struct Rankings {
     std::string title;
     std::vector<std::array<RankedEntry, 3>> rows;
-    Look frame, titleLook, headings, entries;
+    page::GridLooks looks;
 };
 
 // Nothing when the text is not a Brennik bulletin.

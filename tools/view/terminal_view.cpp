@@ -10,6 +10,8 @@
 
 namespace brennik::view {
 
+using namespace page;
+
 namespace {
 
 std::string attributeCode(std::uint8_t attribute) {
@@ -22,7 +24,7 @@ std::string attributeCode(std::uint8_t attribute) {
     return code;
 }
 
-bool putToken(const Token& token, bool clearScreen, ViewOutput& out) {
+bool putToken(const Token& token, bool clearScreen, RenderingOutput& out) {
     switch (token.kind) {
         case TokenKind::Character: return put(out, cp437::glyph(token.byte));
         case TokenKind::CarriageReturn: return put(out, "\r");
@@ -38,16 +40,16 @@ bool putToken(const Token& token, bool clearScreen, ViewOutput& out) {
 
 }  // namespace
 
-bool renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen, ViewOutput& out) {
+bool renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen, RenderingOutput& out) {
     TokenReader reader = readTokens(content, format);
     bool within = true;
     for (std::optional<Token> token; within && (token = nextToken(reader));) within = putToken(*token, clearScreen, out);
     if (within && format != Format::Plain) within = put(out, "\x1B[0m");
-    return within && flushView(out);
+    return within && flushRendering(out);
 }
 
 std::string renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen) {
-    ViewOutput out;
+    RenderingOutput out;
     renderBulletin(content, format, clearScreen, out);
     return out.text;
 }

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "view/bulletin_tokens.hpp"
-#include "view/view_output.hpp"
+#include "bulletin/page/bulletin_tokens.hpp"
+#include "bulletin/page/rendering_output.hpp"
 
 namespace brennik::view {
 
@@ -20,7 +20,8 @@ namespace brennik::view {
 // terminals callers use. Without clearScreen the bulletin's own screen clears
 // (ESC[2J, the AVATAR form feed) are left out, so that it shows below what the
 // terminal holds. False when the output overflowed or could not be written.
-bool renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen, ViewOutput& out);
-std::string renderBulletin(std::span<const std::uint8_t> content, Format format, bool clearScreen = true);
+bool renderBulletin(std::span<const std::uint8_t> content, page::Format format, bool clearScreen,
+                    page::RenderingOutput& out);
+std::string renderBulletin(std::span<const std::uint8_t> content, page::Format format, bool clearScreen = true);
 
 }  // namespace brennik::view

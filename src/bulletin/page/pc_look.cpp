@@ -3,14 +3,14 @@
 // the BBS terminals of the PC follow them: bold is the bright half of the
 // sixteen colours, and a reset goes back to light grey on black.
 
-#include "view/pc_look.hpp"
+#include "bulletin/page/pc_look.hpp"
 
 #include <algorithm>
 #include <string_view>
 
 #include "core/pc_colours.hpp"
 
-namespace brennik::view {
+namespace brennik::page {
 
 namespace {
 
@@ -69,4 +69,4 @@ void follow(Look& look, const Token& token) {
         look = Look{token.byte & 0x0Fu, (token.byte >> 4) & 0x07u, false, false};
 }
 
-}  // namespace brennik::view
+}  // namespace brennik::page

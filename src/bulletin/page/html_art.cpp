@@ -7,7 +7,7 @@
 // arms (single or double, toward each side) in the text's colour, filling its
 // cell to the edges, and keeps the character, unseen, as the cell's text.
 
-#include "view/html_art.hpp"
+#include "bulletin/page/html_art.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/cp437.hpp"
-#include "view/html_text.hpp"
+#include "bulletin/page/html_text.hpp"
 
-namespace brennik::view {
+namespace brennik::page {
 
 namespace {
 
@@ -184,8 +184,8 @@ std::string foregroundClass(unsigned pc) { return "f" + std::to_string(pc); }
 std::string backgroundClass(unsigned pc) { return "b" + std::to_string(pc); }
 std::string_view pcColour(unsigned pc) { return kPcColours[pc & 15u]; }
 
-std::string artStyle(std::size_t width, const ArtSummary& summary) {
-    std::string ems = emsOf(width);
+std::string artStyle(const ArtSummary& summary) {
+    std::string ems = emsOf(summary.width);
     std::string style =
         // The art is centred in the width it is given and fills it, up to
         // characters of 20 px, as large as the screen's pixels still draw
@@ -221,70 +221,87 @@ std::string artStyle(std::size_t width, const ArtSummary& summary) {
     return style;
 }
 
+void summarizeToken(ArtSummary& summary, const Token& token) {
+    follow(summary.look, token);
+    if (token.kind == TokenKind::LineFeed) summary.column = 0;
+    if (token.kind != TokenKind::Character) return;
+    summary.width = std::max(summary.width, ++summary.column);
+    ++summary.onBackground[summary.look.background];
+    if (drawnByThePage(token.byte)) summary.drawn.set(token.byte);
+}
+
 ArtSummary summarizeArt(std::span<const std::uint8_t> content, Format format) {
     ArtSummary summary;
-    std::array<std::uint64_t, 8> onBackground{};
-    Look look;
     TokenReader reader = readTokens(content, format);
-    while (std::optional<Token> token = nextToken(reader)) {
-        follow(look, *token);
-        if (token->kind != TokenKind::Character) continue;
-        ++onBackground[look.background];
-        if (drawnByThePage(token->byte)) summary.drawn.set(token->byte);
-    }
-    summary.background =
-        static_cast<unsigned>(std::max_element(onBackground.begin(), onBackground.end()) - onBackground.begin());
+    while (std::optional<Token> token = nextToken(reader)) summarizeToken(summary, *token);
     return summary;
 }
 
-bool putArt(std::span<const std::uint8_t> content, Format format, std::size_t width, ViewOutput& out) {
-    Look look;
-    bool open = false;
-    std::size_t column = 0;
-    auto openSpan = [&] {
-        if (open) return true;
-        open = true;
-        return put(out, "<span class=\"" + classesOf(look) + "\">");
-    };
-    auto closeSpan = [&] {
-        bool fine = !open || put(out, "</span>");
-        open = false;
-        return fine;
-    };
-    auto change = [&](const Look& next) {
-        if (next == look) return true;
-        look = next;
-        return closeSpan();
-    };
-    // A run ends with its line: a span is one box in one line.
-    auto endLine = [&] {
-        if (column < width && (!openSpan() || !put(out, std::string(width - column, ' ')))) return false;
-        column = 0;
-        return closeSpan() && put(out, "\n");
-    };
-    auto draw = [&](const Token& token) {
-        switch (token.kind) {
-            case TokenKind::Character:
-                ++column;
-                return openSpan() && put(out, characterHtml(token.byte));
-            case TokenKind::LineFeed: return endLine();
-            case TokenKind::Sgr:
-            case TokenKind::PcAttribute: {
-                Look next = look;
-                follow(next, token);
-                return change(next);
-            }
-            case TokenKind::CarriageReturn:
-            case TokenKind::ClearScreen:
-            case TokenKind::CursorControl: return true;
-        }
-        return true;
-    };
-    TokenReader reader = readTokens(content, format);
-    bool within = true;
-    for (std::optional<Token> token; within && (token = nextToken(reader));) within = draw(*token);
-    if (within && column > 0) within = endLine();
-    return within && closeSpan();
+unsigned artBackground(const ArtSummary& summary) {
+    const std::array<std::uint64_t, 8>& counts = summary.onBackground;
+    return static_cast<unsigned>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-}  // namespace brennik::view
+namespace {
+
+bool openSpan(ArtDrawing& drawing) {
+    if (drawing.open) return true;
+    drawing.open = true;
+    return put(*drawing.out, "<span class=\"" + classesOf(drawing.look) + "\">");
+}
+
+bool closeSpan(ArtDrawing& drawing) {
+    bool fine = !drawing.open || put(*drawing.out, "</span>");
+    drawing.open = false;
+    return fine;
+}
+
+// A run ends with its line: a span is one box in one line.
+bool endLine(ArtDrawing& drawing) {
+    if (drawing.column < drawing.width &&
+        (!openSpan(drawing) || !put(*drawing.out, std::string(drawing.width - drawing.column, ' '))))
+        return false;
+    drawing.column = 0;
+    return closeSpan(drawing) && put(*drawing.out, "\n");
+}
+
+}  // namespace
+
+ArtDrawing startArt(RenderingOutput& out, std::size_t width) {
+    ArtDrawing drawing;
+    drawing.out = &out;
+    drawing.width = width;
+    return drawing;
+}
+
+bool drawToken(ArtDrawing& drawing, const Token& token) {
+    switch (token.kind) {
+        case TokenKind::Character:
+            ++drawing.column;
+            return openSpan(drawing) && put(*drawing.out, characterHtml(token.byte));
+        case TokenKind::LineFeed: return endLine(drawing);
+        case TokenKind::Sgr:
+        case TokenKind::PcAttribute: {
+            Look next = drawing.look;
+            follow(next, token);
+            if (next == drawing.look) return true;
+            drawing.look = next;
+            return closeSpan(drawing);
+        }
+        case TokenKind::CarriageReturn:
+        case TokenKind::ClearScreen:
+        case TokenKind::CursorControl: return true;
+    }
+    return true;
+}
+
+bool endArt(ArtDrawing& drawing) { return (drawing.column == 0 || endLine(drawing)) && closeSpan(drawing); }
+
+bool drawTokens(ArtDrawing& drawing, std::span<const std::uint8_t> content, Format format) {
+    TokenReader reader = readTokens(content, format);
+    bool within = true;
+    for (std::optional<Token> token; within && (token = nextToken(reader));) within = drawToken(drawing, *token);
+    return within;
+}
+
+}  // namespace brennik::page

@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-namespace brennik::view {
+namespace brennik::page {
 
 enum class Format { Plain, Ansi, Avatar };
 
@@ -45,4 +45,4 @@ TokenReader readTokens(std::span<const std::uint8_t> content, Format format);
 // The next token, or nothing at the end of the content.
 std::optional<Token> nextToken(TokenReader& reader);
 
-}  // namespace brennik::view
+}  // namespace brennik::page

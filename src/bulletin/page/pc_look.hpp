@@ -4,9 +4,9 @@
 // What a PC terminal does with a bulletin's colour tokens: the colours its
 // characters are drawn in from then on.
 
-#include "view/bulletin_tokens.hpp"
+#include "bulletin/page/bulletin_tokens.hpp"
 
-namespace brennik::view {
+namespace brennik::page {
 
 // The PC colours of the text (0-15) and of its background (0-7), and the
 // attributes a page can show.
@@ -19,4 +19,4 @@ struct Look {
 // What a look becomes after a token: colours and attributes change it.
 void follow(Look& look, const Token& token);
 
-}  // namespace brennik::view
+}  // namespace brennik::page

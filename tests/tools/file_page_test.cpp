@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The web page: the art in the bulletin's colours, every line as wide as the
-// frame, a Brennik bulletin's rankings also as a table, nothing fetched from
-// elsewhere and nothing of a file taken as markup.
+// The viewer's web page of a bulletin file: the art in the bulletin's
+// colours, every line as wide as the frame, a Brennik bulletin's rankings
+// also as a table, nothing fetched from elsewhere and nothing of a file taken
+// as markup.
 
-#include "view/html_page.hpp"
+#include "view/file_page.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 
 namespace brennik::view {
 namespace {
+
+using page::Format;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -38,7 +41,7 @@ struct BoardBulletins {
     }
     std::string page(const std::string& extension) const {
         std::string bytes = bulletin(extension);
-        return renderHtmlPage(bytesOf(bytes), formatFor(extension, bytesOf(bytes)), "topusers" + extension);
+        return renderHtmlPage(bytesOf(bytes), page::formatFor(extension, bytesOf(bytes)), "topusers" + extension);
     }
 };
 using DemoBulletins = BoardBulletins;
@@ -188,6 +191,9 @@ TEST(HtmlPage, OfABulletinIsTitledByItAndHoldsEachRankingAsATable) {
                   std::string::npos);
         // The heading names the table: no caption says it again.
         EXPECT_EQ(page.find("<caption"), std::string::npos);
+        // A file holds no date: the page says nothing of when.
+        EXPECT_EQ(page.find("<p class=\"dated\""), std::string::npos) << extension;
+        EXPECT_EQ(page.find("<time"), std::string::npos) << extension;
     }
 }
 
@@ -204,6 +210,29 @@ TEST(HtmlPage, OfASmallBoardShowsNoEmptyRanks) {
     EXPECT_EQ(page.find("<table aria-labelledby=\"uploaders\">"), std::string::npos);
     EXPECT_NE(page.find("<h2 id=\"uploaders\" class=\"f15\">Uploaders</h2>\n<p>None yet.</p>"), std::string::npos);
     EXPECT_EQ(page.find("<th scope=\"row\" class=\"n\">4</th>"), std::string::npos);
+}
+
+// Equal counts share a rank, as in the run's JSON file: the ranks come from
+// the counts the cells show. A count a hand-made bulletin shows as no number
+// shares no rank.
+TEST(HtmlPage, OfABulletinRanksEqualCountsAlike) {
+    BoardBulletins ties({{"THE SYSOP", 500, 0xD0},
+                         {"ANN", 40, 0x50, 0, 0, 7, 300},
+                         {"BOB", 40, 0x50, 0, 0, 7, 300},
+                         {"CY", 20, 0x50, 0, 0, 0, 300},
+                         {"DI", 10}});
+    std::string page = ties.page(".ANS");
+    EXPECT_EQ(tableRows(page, "callers"), (std::vector<std::vector<std::string>>{
+                                              {"1", "ANN", "40"}, {"1", "BOB", "40"}, {"3", "CY", "20"}, {"4", "DI", "10"}}));
+    EXPECT_EQ(tableRows(page, "downloaders"),
+              (std::vector<std::vector<std::string>>{{"1", "ANN", "300K"}, {"1", "BOB", "300K"}, {"1", "CY", "300K"}}));
+    EXPECT_EQ(tableRows(page, "uploaders"), (std::vector<std::vector<std::string>>{{"1", "ANN", "7K"}, {"1", "BOB", "7K"}}));
+
+    std::string asc = ties.bulletin(".ASC");
+    for (std::size_t row : {5u, 6u}) asc.replace(row * 81 + 1, 4, "  ab");
+    std::string handmade = renderHtmlPage(bytesOf(asc), Format::Plain, "TOP.ASC");
+    EXPECT_EQ(tableRows(handmade, "callers"), (std::vector<std::vector<std::string>>{
+                                                  {"1", "ANN", "ab"}, {"2", "BOB", "ab"}, {"3", "CY", "20"}, {"4", "DI", "10"}}));
 }
 
 // Names are the callers' own: markup, quotes, ampersands and the upper half

@@ -3,7 +3,7 @@
 // its own with the lines of its arms where fonts of the PC have them; the
 // runs of a look, one box per line; and the art's size from its widest line.
 
-#include "view/html_art.hpp"
+#include "bulletin/page/html_art.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "core/cp437.hpp"
 
-namespace brennik::view {
+namespace brennik::page {
 namespace {
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
@@ -21,9 +21,17 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 }
 
 std::string artOf(const std::string& bytes, Format format, std::size_t width) {
-    ViewOutput out;
-    EXPECT_TRUE(putArt(bytesOf(bytes), format, width, out));
+    RenderingOutput out;
+    ArtDrawing drawing = startArt(out, width);
+    EXPECT_TRUE(drawTokens(drawing, bytesOf(bytes), format) && endArt(drawing));
     return out.text;
+}
+
+// The summary of an art as wide as the grid.
+ArtSummary summaryOf(const std::string& bytes) {
+    ArtSummary summary = summarizeArt(bytesOf(bytes), Format::Plain);
+    summary.width = 79;
+    return summary;
 }
 
 // The layers of a drawn character's rule, each as "x y / width height".
@@ -62,8 +70,7 @@ class BoxDrawing : public testing::TestWithParam<GeometryCase> {};
 // cell (a position's share is of the room the layer leaves: 50% centres it,
 // 100% puts it at the end).
 TEST_P(BoxDrawing, DrawsTheLinesOfEachArmAsFontsOfThePcDo) {
-    ArtSummary all = summarizeArt(bytesOf(everyDrawnCharacter()), Format::Plain);
-    EXPECT_EQ(layersOf(artStyle(79, all), GetParam().byte), GetParam().layers);
+    EXPECT_EQ(layersOf(artStyle(summaryOf(everyDrawnCharacter())), GetParam().byte), GetParam().layers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,8 +124,7 @@ TEST(DrawnCharacters, AreCellsOfTheirOwnAndOnlyThoseOfTheArtGetARule) {
     EXPECT_EQ(art, "<span class=\"f7 b0\">" + cells + "</span>\n");
     EXPECT_EQ(artOf("A\xB0\xB1\xB2", Format::Plain, 4), "<span class=\"f7 b0\">A░▒▓</span>\n");
 
-    ArtSummary frame = summarizeArt(bytesOf("\xC9\xCD\xBB x"), Format::Plain);
-    std::string style = artStyle(79, frame);
+    std::string style = artStyle(summaryOf("\xC9\xCD\xBB x"));
     for (unsigned byte : {0xC9u, 0xCDu, 0xBBu})
         EXPECT_NE(layersOf(style, static_cast<std::uint8_t>(byte))[0], "(no rule)") << byte;
     EXPECT_EQ(layersOf(style, 0xB3)[0], "(no rule)");
@@ -139,11 +145,26 @@ TEST(Art, EndsEveryRunWithItsLine) {
 TEST(Art, IsSizedByItsWidestLine) {
     ArtSummary none;
     for (auto [width, ems] : {std::pair<std::size_t, std::string>{79, "48.19"}, {132, "80.52"}, {1, "0.61"}, {0, "0.61"}}) {
-        std::string style = artStyle(width, none);
+        none.width = width;
+        std::string style = artStyle(none);
         EXPECT_NE(style.find("font-size: min(20px, calc(100cqw / " + ems + "))"), std::string::npos) << width;
         EXPECT_NE(style.find("font-size: min(16px, calc((100vw - 16px) / " + ems + "))"), std::string::npos) << width;
     }
 }
 
+// The widest line counts the characters a line draws, not its codes, its
+// line end or a repeat code's bytes; the background is the one most of the
+// characters are drawn on.
+TEST(Art, IsSummarizedByTheCharactersItDraws) {
+    ArtSummary ansi = summarizeArt(bytesOf("\x1B[2J\x1B[0;33;44mABCD\x1B[0;40mE\r\nFG\x1B[1m\r\n\x1B[0m"), Format::Ansi);
+    EXPECT_EQ(ansi.width, 5u);
+    EXPECT_EQ(artBackground(ansi), 1u);
+    ArtSummary avatar = summarizeArt(bytesOf("\x0C\x16\x01\x12" "A\x19-\x07\r\n\x16\x01\x30" "BC"), Format::Avatar);
+    EXPECT_EQ(avatar.width, 8u);
+    EXPECT_EQ(artBackground(avatar), 1u);
+    EXPECT_EQ(summarizeArt(bytesOf("no colours"), Format::Plain).width, 10u);
+    EXPECT_EQ(artBackground(summarizeArt(bytesOf(""), Format::Plain)), 0u);
+}
+
 }  // namespace
-}  // namespace brennik::view
+}  // namespace brennik::page

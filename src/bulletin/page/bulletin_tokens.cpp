@@ -5,9 +5,9 @@
 // string. Tokens are handed out one at a time as they are read, never
 // gathered, so that a repeat code's 255 characters cost nothing until drawn.
 
-#include "view/bulletin_tokens.hpp"
+#include "bulletin/page/bulletin_tokens.hpp"
 
-namespace brennik::view {
+namespace brennik::page {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::optional<Token> nextToken(TokenReader& reader) {
     return std::nullopt;
 }
 
-}  // namespace brennik::view
+}  // namespace brennik::page

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Which of the three formats a file is read as.
 
-#include "view/bulletin_tokens.hpp"
+#include "bulletin/page/bulletin_tokens.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-namespace brennik::view {
+namespace brennik::page {
 namespace {
 
 struct FormatCase {
@@ -37,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(Names, FormatOf,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace brennik::view
+}  // namespace brennik::page

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The looks that colour tokens give, as a PC terminal follows them.
 
-#include "view/pc_look.hpp"
+#include "bulletin/page/pc_look.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace brennik::view {
+namespace brennik::page {
 
 void PrintTo(const Look& look, std::ostream* os) {
     *os << "foreground " << look.foreground << ", background " << look.background << (look.hidden ? ", hidden" : "")
@@ -55,4 +55,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace brennik::view
+}  // namespace brennik::page

@@ -2,13 +2,13 @@
 // The escaping of text for the web page: every text the page takes from a
 // file passes here, so nothing in a bulletin can become markup.
 
-#include "view/html_text.hpp"
+#include "bulletin/page/html_text.hpp"
 
 #include <cstdint>
 
 #include "core/cp437.hpp"
 
-namespace brennik::view {
+namespace brennik::page {
 
 std::string escapedHtml(std::string_view text) {
     std::string out;
@@ -22,10 +22,12 @@ std::string escapedHtml(std::string_view text) {
     return out;
 }
 
-std::string cp437AsEscapedUtf8(std::string_view cp437Text) {
+std::string cp437AsUtf8(std::string_view cp437Text) {
     std::string text;
     for (char c : cp437Text) text += cp437::glyph(static_cast<std::uint8_t>(c));
-    return escapedHtml(text);
+    return text;
 }
 
-}  // namespace brennik::view
+std::string cp437AsEscapedUtf8(std::string_view cp437Text) { return escapedHtml(cp437AsUtf8(cp437Text)); }
+
+}  // namespace brennik::page
