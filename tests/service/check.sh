@@ -225,6 +225,22 @@ check_a_night_of_three_control_files() {
         "brennik-event: /srv/bbs/night: warning: $typo"
 }
 
+# The pages the night's runs write themselves (PAGE): each dated, the monthly
+# one naming its period, and ranked as its JSON file ranks.
+ranks_of_page() { grep -o '<th scope="row" class="n">[0-9]*' "$1" | sed 's/.*>//'; }
+ranks_of_json() { grep -o '"rank": [0-9]*' "$1" | sed 's/.*: //'; }
+check_the_nights_pages() {
+    night=/srv/bbs/night
+    check "the all-time run writes its page" test -f "$night/bullets/topusers.html"
+    check "the monthly run writes its page" test -f "$night/bullets/month.html"
+    check "the all-time page is dated" grep -q 'All-time totals as of <time datetime="' "$night/bullets/topusers.html"
+    check "the monthly page names its period and is dated" \
+        grep -q 'This month, counted from <time datetime="[0-9-]*">.*as of <time datetime="' "$night/bullets/month.html"
+    check "the monthly page ranks as its JSON file does" \
+        test "$(ranks_of_page "$night/bullets/month.html")" = "$(ranks_of_json "$night/bullets/month.json")"
+    check "the monthly page lists someone" test -n "$(ranks_of_page "$night/bullets/month.html")"
+}
+
 # Root by hand on the account's board: the event goes on as the account, and
 # nothing in the board is root's.
 check_a_root_event_leaves_nothing_roots() {
@@ -264,8 +280,6 @@ check_purge_leaves_no_enable_link() {
 }
 
 # ---- The checks, in order -------------------------------------------------------
-# A check of a page the run writes itself (PAGE) is one more function here
-# and its name in this list, after check_a_night_of_three_control_files.
 
 for each in \
     check_package_installs \
@@ -280,6 +294,7 @@ for each in \
     check_a_unit_without_user_says_to_set_it \
     check_a_board_under_home_runs \
     check_a_night_of_three_control_files \
+    check_the_nights_pages \
     check_a_root_event_leaves_nothing_roots \
     check_removal_stops_the_timers \
     check_reinstall_starts_the_timers \
