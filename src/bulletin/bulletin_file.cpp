@@ -51,6 +51,10 @@ std::optional<Place> publishingPlace(std::string_view name, const File& board, b
 
 }  // namespace
 
+std::optional<Place> findPublishingPlace(std::string_view name, const File& board, bool trustedControlFile, int& error) {
+    return publishingPlace(name, board, trustedControlFile, error);
+}
+
 BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, bool trustedControlFile) {
     BulletinPlaces places;
     for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar}) {

@@ -37,6 +37,11 @@ struct BulletinPlaces {
 };
 BulletinPlaces findBulletinPlaces(std::string_view baseName, const File& board, bool trustedControlFile);
 
+// Where another file that the control file names is published, found as a
+// bulletin's place is; nothing, with the cause in error (errno, or
+// kUntrustedControlFile), where it cannot be.
+std::optional<Place> findPublishingPlace(std::string_view name, const File& board, bool trustedControlFile, int& error);
+
 // Where the rankings' JSON file goes, found as a bulletin's place is: the
 // control file names it as it names the bulletins. Nothing is wanted where
 // the name is empty.

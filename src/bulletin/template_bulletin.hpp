@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bulletin/bulletin_file.hpp"
+#include "bulletin/template_art.hpp"
+#include "core/calendar.hpp"
+#include "core/failure.hpp"
+#include "core/period.hpp"
+#include "core/run_settings.hpp"
+#include "platform/file.hpp"
+#include "platform/path_resolver.hpp"
+#include "ranking/index_file.hpp"
+
+namespace brennik {
+
+// A bulletin drawn from the SysOp's own art: the template's bytes as they
+// stand, each field replaced by exactly its columns.
+
+// A ranked user as a field shows it: the count and the name as the index
+// file holds them.
+struct TemplateEntry {
+    std::uint32_t count = 0;
+    std::string name;
+};
+
+// What the fields are filled from.
+struct TemplateValues {
+    std::array<std::vector<TemplateEntry>, 3> ranked;  // by Category, best first
+    std::string_view title;                            // code page 437
+    Day today = 0;                                     // the run's local date
+    Period period;
+    std::optional<Day> from;  // for a period: the day counted from
+};
+
+// The filled template. A name (N) or the title is cut to its field and padded
+// with blanks on the right; a count (V) is padded on the left, downloads and
+// uploads with "K" behind, as the bulletins show them, and a count wider than
+// its field is shown as "*"s; DATE and FROM are "YYYY-MM-DD", FROM blanks
+// without a period; PERIOD is "ALL", "MONTH", "WEEK" or "DAYS n", as the JSON
+// file words it. A rank without a user is blanks. Control bytes in a name
+// or the title are "?", so that no caller puts codes into the SysOp's art.
+std::string renderTemplate(std::span<const std::uint8_t> art, ArtKind kind, const TemplateValues& values);
+
+// The ranked users the fields can show: of each category as many as the run
+// lists, 99 at most, read from the index files as the bulletins read them.
+// Throws "Read Error on %s." when an index file cannot be read.
+std::array<std::vector<TemplateEntry>, 3> templateRankings(const IndexFiles& indexFiles, unsigned listLength);
+
+// A template can hold this many bytes at most.
+inline constexpr std::size_t kLargestTemplate = 64 * 1024;
+
+// A template as the run reads it: found as the control file is (without
+// regard to case, through no link but the running user's or root's), a
+// regular file, opened without waiting, of 64 KiB at most, and read whole
+// before the run is confined. A control file that another account could
+// change may name a template inside the board directory only. Otherwise the
+// failure to tell at its bulletin's turn: "Open failure on %s." (the
+// template missing, not a regular file, behind another account's link, or
+// outside the board), "Read Error on %s." (unreadable, or too large).
+struct TemplateArt {
+    std::string name;  // as the control file names it
+    ArtKind kind = ArtKind::Text;
+    std::vector<std::uint8_t> bytes;
+    std::optional<Failure> failure;
+};
+TemplateArt readTemplateArt(std::string_view name, const File& board, bool trustedControlFile);
+
+// A template of the run and the place of its bulletin, found as a bulletin's
+// place is, where the template could be read. Planned with the bulletins'
+// places, before the run is confined.
+struct TemplatePlan {
+    TemplateArt art;
+    std::string output;  // the bulletin's name, as the control file gives it
+    std::optional<Place> place;
+    int placeError = 0;  // why the place could not be found (errno)
+};
+TemplatePlan planTemplate(const TemplateSetting& setting, const File& board, bool trustedControlFile);
+std::vector<TemplatePlan> planTemplates(const RunSettings& settings, const File& board);
+
+// Opens the new file of a template's bulletin at its place, when the template
+// was read; a failure is told at the bulletin's turn.
+void openTemplateBulletin(Bulletin& out, const TemplatePlan& plan);
+
+// The bulletin's turn: the filled template written into its open file and put
+// in place of the old one. False, with the failure to tell, when it could not
+// be made: the template's own, "Open error on %s." or "Write Error on %s.".
+bool writeTemplateBulletin(const TemplatePlan& plan, const TemplateValues& values, Bulletin& out);
+
+}  // namespace brennik
