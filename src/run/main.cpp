@@ -54,6 +54,7 @@ int main(int argc, char* argv[]) {
         BulletinPlaces places = findBulletinPlaces(settings.baseName, board, settings.trustedControlFile);
         RunRecords records;
         records.json = findJsonPlace(settings.jsonName, board, settings.trustedControlFile);
+        records.templates = planTemplates(settings, board);
 
         // Other nodes of the board wait here until this run has ended.
         DirectoryLock boardLock = lockBoard(console, board);

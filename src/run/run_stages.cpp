@@ -49,7 +49,7 @@ namespace {
 }  // namespace
 
 RunClock dateTheRun(const RunSettings& settings) {
-    if (countsLifetime(settings.period) && settings.jsonName.empty()) return {};
+    if (countsLifetime(settings.period) && settings.jsonName.empty() && settings.templates.empty()) return {};
     return runClockOf(readClock());
 }
 
@@ -76,6 +76,14 @@ void confineRun(const File& board, BulletinPlaces& places, RunRecords& records) 
         refusals.push_back([&records] {
             records.json.of.reset();
             records.json.error = kPlaceNotConfined;
+        });
+    }
+    for (TemplatePlan& plan : records.templates) {
+        if (!plan.place) continue;
+        destinations.push_back(&*plan.place);
+        refusals.push_back([&plan] {
+            plan.place.reset();
+            plan.placeError = kPlaceNotConfined;
         });
     }
     if (records.history.place) {
@@ -135,6 +143,8 @@ void openBulletins(Bulletins& bulletins, const RunSettings& settings, const Bull
         openBulletin(bulletins.of[at], places.of[at], places.error[at], bulletinName(settings.baseName, rendering));
     }
     if (records.json.wanted) openBulletin(bulletins.json, records.json.of, records.json.error, records.json.name);
+    for (std::size_t at = 0; at < records.templates.size(); ++at)
+        openTemplateBulletin(bulletins.templates[at], records.templates[at]);
     // A run records only with the history's place found, and confined to it.
     if (recording(records)) openHistoryUpdate(bulletins.history, *records.history.place);
 }
@@ -160,6 +170,17 @@ bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, 
         if (!countsLifetime(settings.period)) heading.from = records.period.from;
         others = told(writeRankingsJson(heading, indexFiles, bulletins.json), bulletins.json, console);
         if (others) published.push_back(&bulletins.json.file);
+    }
+    if (!records.templates.empty()) {
+        TemplateValues values{templateRankings(indexFiles, settings.listLength), settings.title, records.clock.today,
+                              settings.period, std::nullopt};
+        if (!countsLifetime(settings.period)) values.from = records.period.from;
+        for (std::size_t at = 0; at < records.templates.size(); ++at) {
+            Bulletin& out = bulletins.templates[at];
+            bool drawn = told(writeTemplateBulletin(records.templates[at], values, out), out, console);
+            if (drawn) published.push_back(&out.file);
+            others = others && drawn;
+        }
     }
     if (recording(records)) {
         std::optional<Failure> failure = writeHistoryUpdate(bulletins.history, records.period.recorded);

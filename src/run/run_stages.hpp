@@ -4,6 +4,7 @@
 #include <array>
 
 #include "bulletin/bulletin_file.hpp"
+#include "bulletin/template_bulletin.hpp"
 #include "config/colour_scheme.hpp"
 #include "core/console.hpp"
 #include "core/run_settings.hpp"
@@ -34,6 +35,7 @@ struct RunRecords {
     JsonPlace json;
     HistoryFile history;
     PeriodStart period;
+    std::vector<TemplatePlan> templates;  // the bulletins of the SysOp's own art
 };
 
 // The day and time of the run, read once, for a run with a period or JSON;
@@ -70,6 +72,7 @@ struct Bulletins {
     std::array<Bulletin, 3> of;
     Bulletin json;
     HistoryUpdate history;
+    std::array<Bulletin, kMostTemplates> templates;  // by the run's templates
 };
 
 // Opens the new files of the plain, ANSI and AVATAR bulletins at their
