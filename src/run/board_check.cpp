@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bulletin/bulletin_file.hpp"
+#include "bulletin/template_bulletin.hpp"
 #include "config/colour_scheme.hpp"
 #include "config/control_file.hpp"
 #include "config/control_notes.hpp"
@@ -43,16 +44,40 @@ std::optional<std::string> placeNote(const RunSettings& settings, const Bulletin
     return std::nullopt;
 }
 
-// The same for the JSON file's place, at its JSON line: a directory part
-// missing, or what else the run would say of the name (".", a loop of links).
+// What the run would make of the place of a file the control file names, at
+// the keyword's line: a directory part missing, or what else the run would
+// say of the name (".", a loop of links).
+std::string outputPlaceNote(std::string_view keyword, std::string_view name, int error) {
+    std::string lead = std::string(keyword) + ": ";
+    if (error == kUntrustedControlFile) return lead + "outside the board, and " + errorText(kUntrustedControlFile);
+    std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos || (error != ENOENT && error != ENOTDIR)) return lead + errorText(error);
+    return lead + "directory " + quoted(name.substr(0, slash)) + " not found";
+}
+
+// The same for the JSON file's place, at its JSON line.
 std::optional<std::string> jsonPlaceNote(const JsonPlace& place) {
     if (!place.wanted || place.of) return std::nullopt;
-    if (place.error == kUntrustedControlFile) return "JSON: outside the board, and " + errorText(kUntrustedControlFile);
-    std::string_view name = place.name;
-    std::size_t slash = name.rfind('/');
-    if (slash == std::string_view::npos || (place.error != ENOENT && place.error != ENOTDIR))
-        return "JSON: " + errorText(place.error);
-    return "JSON: directory " + quoted(name.substr(0, slash)) + " not found";
+    return outputPlaceNote("JSON", place.name, place.error);
+}
+
+// Each template as a run reads it: what keeps it from being read, or its
+// bulletin from its place, told at its TEMPLATE line, and what the template
+// itself holds that a run would pass over, "NAME:LINE: WHAT".
+std::string templateFindings(const RunSettings& settings, ControlCheck& check, const File& board) {
+    std::string told;
+    for (std::size_t at = 0; at < settings.templates.size(); ++at) {
+        std::uint32_t line = check.templateLines[at];
+        TemplatePlan plan = planTemplate(settings.templates[at], board, settings.trustedControlFile);
+        if (plan.art.failure) {
+            tellAtLine(check, line, "TEMPLATE " + quoted(plan.art.name) + " cannot be read: " + plan.art.failure->cause);
+            continue;
+        }
+        if (!plan.place) tellAtLine(check, line, outputPlaceNote("TEMPLATE", plan.output, plan.placeError));
+        for (const ArtFinding& finding : checkArt(plan.art.bytes, plan.art.kind, settings.listLength))
+            told += withoutControl(plan.art.name) + ":" + std::to_string(finding.line) + ": " + finding.text + "\n";
+    }
+    return told;
 }
 
 // A user file the run could not size its candidate table by.
@@ -71,10 +96,12 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     // which is always found: a note on the places has its line.
     if (auto note = placeNote(settings, places)) tellAtLine(check, check.pathLine, *note);
     if (auto note = jsonPlaceNote(findJsonPlace(settings.jsonName, board, settings.trustedControlFile))) tellAtLine(check, check.jsonLine, *note);
+    std::string templates = templateFindings(settings, check, board);
 
     std::string told;
     std::string name = withoutControl(settings.controlFileName);
     for (const ControlNote& note : check.notes) told += name + ":" + std::to_string(note.line) + ": " + note.text + "\n";
+    told += templates;
     if (auto note = userFileNote(userRecordCount(users))) told += "USER.DAT: " + *note + "\n";
     // Only a run with a period reads the history.
     if (!countsLifetime(settings.period))
