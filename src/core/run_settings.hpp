@@ -20,6 +20,7 @@ inline constexpr std::size_t kBaseNameLimit = 79;
 struct TemplateSetting {
     std::string art;
     std::string output;
+    bool operator==(const TemplateSetting&) const = default;
 };
 inline constexpr std::size_t kMostTemplates = 8;
 
