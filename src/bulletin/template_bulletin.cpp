@@ -83,11 +83,14 @@ std::array<std::vector<TemplateEntry>, 3> templateRankings(const IndexFiles& ind
     return ranked;
 }
 
-TemplateArt readTemplateArt(std::string_view name, const File& board, bool trustedControlFile) {
+namespace {
+
+// The template read, and where it was found.
+TemplateArt readArtFile(std::string_view name, const File& board, bool trustedControlFile, std::optional<Place>& place) {
     TemplateArt art;
     art.name = name;
     art.kind = artKindOf(name);
-    auto place = resolvePlace(board, name, LastPart::Read);
+    place = resolvePlace(board, name, LastPart::Read);
     if (!place) {
         art.failure = fileFailure(FileLead::OpenFailure, name, lastErrorText());
         return art;
@@ -119,18 +122,32 @@ TemplateArt readTemplateArt(std::string_view name, const File& board, bool trust
     return art;
 }
 
-TemplatePlan planTemplate(const TemplateSetting& setting, const File& board, bool trustedControlFile) {
-    TemplatePlan plan;
-    plan.art = readTemplateArt(setting.art, board, trustedControlFile);
-    plan.output = setting.output;
-    if (!plan.art.failure) plan.place = findPublishingPlace(plan.output, board, trustedControlFile, plan.placeError);
-    return plan;
+}  // namespace
+
+TemplateArt readTemplateArt(std::string_view name, const File& board, bool trustedControlFile) {
+    std::optional<Place> place;
+    return readArtFile(name, board, trustedControlFile, place);
 }
 
 std::vector<TemplatePlan> planTemplates(const RunSettings& settings, const File& board) {
     std::vector<TemplatePlan> plans;
-    for (const TemplateSetting& setting : settings.templates)
-        plans.push_back(planTemplate(setting, board, settings.trustedControlFile));
+    // Where each template lies, held only while the bulletins' places are
+    // held against them.
+    std::vector<std::optional<Place>> arts;
+    for (const TemplateSetting& setting : settings.templates) {
+        TemplatePlan& plan = plans.emplace_back();
+        plan.art = readArtFile(setting.art, board, settings.trustedControlFile, arts.emplace_back());
+        plan.output = setting.output;
+        if (!plan.art.failure)
+            plan.place = findPublishingPlace(plan.output, board, settings.trustedControlFile, plan.placeError);
+    }
+    for (TemplatePlan& plan : plans) {
+        for (std::size_t at = 0; at < arts.size() && plan.place; ++at) {
+            if (!arts[at] || !samePlace(*plan.place, *arts[at])) continue;
+            plan.place.reset();
+            plan.refused = fileFailure(FileLead::OpenError, plan.output, "it is the run's template " + withoutControl(plans[at].art.name));
+        }
+    }
     return plans;
 }
 
@@ -139,8 +156,8 @@ void openTemplateBulletin(Bulletin& out, const TemplatePlan& plan) {
 }
 
 bool writeTemplateBulletin(const TemplatePlan& plan, const TemplateValues& values, Bulletin& out) {
-    if (plan.art.failure) {
-        out.failure = plan.art.failure;
+    if (plan.art.failure || plan.refused) {
+        out.failure = plan.art.failure ? plan.art.failure : plan.refused;
         return false;
     }
     if (!startBulletin(out)) return false;

@@ -75,15 +75,19 @@ struct TemplateArt {
 TemplateArt readTemplateArt(std::string_view name, const File& board, bool trustedControlFile);
 
 // A template of the run and the place of its bulletin, found as a bulletin's
-// place is, where the template could be read. Planned with the bulletins'
-// places, before the run is confined.
+// place is, where the template could be read. No bulletin may replace a
+// template of the run (names are found without regard to case, so
+// "TEMPLATE PODIUM.ANS podium.ans" names one file twice): such a place is
+// refused, "Open error on %s.", with the template it is. Planned with the
+// bulletins' places, before the run is confined; in the order of the
+// settings.
 struct TemplatePlan {
     TemplateArt art;
     std::string output;  // the bulletin's name, as the control file gives it
     std::optional<Place> place;
-    int placeError = 0;  // why the place could not be found (errno)
+    int placeError = 0;              // why the place could not be found (errno)
+    std::optional<Failure> refused;  // the place is a template's
 };
-TemplatePlan planTemplate(const TemplateSetting& setting, const File& board, bool trustedControlFile);
 std::vector<TemplatePlan> planTemplates(const RunSettings& settings, const File& board);
 
 // Opens the new file of a template's bulletin at its place, when the template
@@ -92,7 +96,8 @@ void openTemplateBulletin(Bulletin& out, const TemplatePlan& plan);
 
 // The bulletin's turn: the filled template written into its open file and put
 // in place of the old one. False, with the failure to tell, when it could not
-// be made: the template's own, "Open error on %s." or "Write Error on %s.".
+// be made: the template's own, "Open error on %s." (its place refused, too)
+// or "Write Error on %s.".
 bool writeTemplateBulletin(const TemplatePlan& plan, const TemplateValues& values, Bulletin& out);
 
 }  // namespace brennik

@@ -179,4 +179,9 @@ bool liesWithin(const Place& place, const File& directory) {
     return wanted.second != 0;
 }
 
+bool samePlace(const Place& a, const Place& b) {
+    const Identity directory = identityOf(a.directory.fd);
+    return a.name == b.name && directory.second != 0 && directory == identityOf(b.directory.fd);
+}
+
 }  // namespace brennik

@@ -47,4 +47,8 @@ std::optional<Place> resolvePlace(const File& start, std::string_view path, Last
 // path or link led there.
 bool liesWithin(const Place& place, const File& directory);
 
+// Whether two places are the same entry: the same name in the same
+// directory, as the file system stands now.
+bool samePlace(const Place& a, const Place& b);
+
 }  // namespace brennik

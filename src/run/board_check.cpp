@@ -66,14 +66,16 @@ std::optional<std::string> jsonPlaceNote(const JsonPlace& place) {
 // itself holds that a run would pass over, "NAME:LINE: WHAT".
 std::string templateFindings(const RunSettings& settings, ControlCheck& check, const File& board) {
     std::string told;
-    for (std::size_t at = 0; at < settings.templates.size(); ++at) {
+    std::vector<TemplatePlan> plans = planTemplates(settings, board);
+    for (std::size_t at = 0; at < plans.size(); ++at) {
+        const TemplatePlan& plan = plans[at];
         std::uint32_t line = check.templateLines[at];
-        TemplatePlan plan = planTemplate(settings.templates[at], board, settings.trustedControlFile);
         if (plan.art.failure) {
             tellAtLine(check, line, "TEMPLATE " + quoted(plan.art.name) + " cannot be read: " + plan.art.failure->cause);
             continue;
         }
-        if (!plan.place) tellAtLine(check, line, outputPlaceNote("TEMPLATE", plan.output, plan.placeError));
+        if (plan.refused) tellAtLine(check, line, "TEMPLATE " + quoted(plan.output) + ": " + plan.refused->cause);
+        else if (!plan.place) tellAtLine(check, line, outputPlaceNote("TEMPLATE", plan.output, plan.placeError));
         for (const ArtFinding& finding : checkArt(plan.art.bytes, plan.art.kind, settings.listLength))
             told += withoutControl(plan.art.name) + ":" + std::to_string(finding.line) + ": " + finding.text + "\n";
     }
