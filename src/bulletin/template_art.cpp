@@ -31,7 +31,13 @@ struct NamedCode {
 };
 constexpr std::array<NamedCode, 4> kNamedCodes = {
     {{"TITLE", FieldKind::Title}, {"DATE", FieldKind::Date}, {"PERIOD", FieldKind::Period}, {"FROM", FieldKind::From}}};
-constexpr std::array<std::string_view, 4> kNamedCodeNames = {"TITLE", "DATE", "PERIOD", "FROM"};
+
+// The codes alone, for a check to find the one a slip of typing meant.
+constexpr std::array<std::string_view, kNamedCodes.size()> kNamedCodeNames = [] {
+    std::array<std::string_view, kNamedCodes.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kNamedCodes[i].code;
+    return names;
+}();
 
 // What lies between a field's "@"s is this long at most ("PERIOD:80" is 9),
 // so that a word between two "@"s of the art is soon passed over.

@@ -44,7 +44,7 @@ struct TemplateField {
 
 // What a template is read as, piece after piece.
 enum class PieceKind {
-    Text,    // bytes copied as they stand: no code and no "@" among them
+    Text,    // bytes copied as they stand: no code among them, and an "@" only where it starts nothing
     Code,    // an ANSI escape sequence or an AVATAR code, whole or cut by the end of the file
     Field,   // a field, replaced by its columns
     At,      // "@@", one "@"
