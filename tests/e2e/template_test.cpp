@@ -76,6 +76,39 @@ TEST(TemplateRun, ReplacesAnEarlierBulletinKeepingItsMode) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A template is read whole, whatever pieces the reads give (a shim lets
+// each give 7 bytes at most), and a read that fails is its Read Error.
+TEST(TemplateRun, IsReadWholeInWhateverPiecesTheReadsGive) {
+    Board board(smallBoard(), "TEMPLATE ART.ANS TOP.ANS\n");
+    std::string art, filled;
+    for (int i = 0; i < 300; ++i) {
+        art += "@C01N:3@|\xB3\r\n";
+        filled += "BOB|\xB3\r\n";
+    }
+    writeFile(board.file("ART.ANS"), art);
+    ProgramResult result = runProgram("/usr/bin/env",
+                                      {"LD_PRELOAD=" BRENNIK_SHORT_READS, "BRENNIK_TEST_READ_LIMIT=7",
+                                       "ASAN_OPTIONS=verify_asan_link_order=0", BRENNIK_BINARY_FOR_TESTS},
+                                      board.dir.path);
+    EXPECT_EQ(result.status, 0) << result.standardOutput << result.standardError;
+    EXPECT_EQ(readFile(board.file("TOP.ANS")), filled);
+}
+
+TEST(TemplateRun, WhoseReadFailsIsAReadErrorAndTheRunGoesOn) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read of a template fail";
+    Board board(smallBoard(), "TEMPLATE ART.ANS TOP.ANS\n");
+    writeFile(board.file("ART.ANS"), "@C01N@");
+    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "ART.ANS", "-e", "trace=pread64", "-e",
+                                                           "inject=pread64:error=EIO:when=1"});
+    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "Read Error on ART.ANS.\n");
+    EXPECT_NE(result.standardError.find("brennik: ART.ANS: Input/output error\r\nDone.\r\n"), std::string::npos)
+        << result.standardError;
+    for (const std::string& name : kRenderings) EXPECT_TRUE(fileExists(board.file(name))) << name;
+    EXPECT_FALSE(fileExists(board.file("TOP.ANS")));
+}
+
 // Why a run cannot be given a date here; empty when it can.
 std::string whyNoDate() {
     if (kSanitized) return "a sanitized brennik cannot have libfaketime preloaded";
