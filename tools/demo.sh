@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes a fresh demo board from examples/demo, runs brennik there for its
-# all-time bulletin (BRENNIK.CTL) and its monthly one (MONTH.CTL), and shows
+# all-time bulletin (BRENNIK.CTL), its monthly one (MONTH.CTL) and the
+# all-time one drawn in the board's own art as well (PODIUM.CTL), and shows
 # what it wrote. The monthly one counts from a history the demo makes with
 # the record builder: the board as it was on the first of this month
-# (users-then.txt), a few weeks before the board of today (users.txt).
+# (users-then.txt), a few weeks before the board of today (users.txt). The
+# art, art/PODIUM.ANS, is made from podium-art.txt (tools/demo-art.sh: UTF-8
+# text, "\e" for ESC).
 # Usage: tools/demo.sh BUILD_DIRECTORY
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,9 +18,13 @@ demo="$top/examples/demo"
 rm -rf "$board"
 mkdir -p "$board" "$board/bullets"
 "$build/tools/brennik-mkuserdat" "$demo/users.txt" "$board/USER.DAT"
-for control in BRENNIK.CTL MONTH.CTL; do
+for control in BRENNIK.CTL MONTH.CTL PODIUM.CTL; do
     if [ -f "$demo/$control" ]; then cp "$demo/$control" "$board/"; fi
 done
+if [ -f "$demo/podium-art.txt" ]; then
+    mkdir -p "$board/art"
+    "$top/tools/demo-art.sh" "$demo/podium-art.txt" "$board/art/PODIUM.ANS"
+fi
 if [ -f "$demo/users-then.txt" ]; then
     "$build/tools/brennik-mkuserdat" "$demo/users-then.txt" "$board/THEN.DAT"
     "$build/tools/brennik-mkuserdat" --history "$board/BRENNIK.HST" "$(date +%Y-%m-01)" "$board/THEN.DAT"
@@ -25,7 +32,7 @@ if [ -f "$demo/users-then.txt" ]; then
 fi
 
 status=0
-for control in BRENNIK.CTL MONTH.CTL; do
+for control in BRENNIK.CTL MONTH.CTL PODIUM.CTL; do
     [ -f "$board/$control" ] || continue
     echo "== brennik -F $control, in $board"
     (cd "$board" && "$build/brennik" -F "$control") || status=$?
@@ -53,4 +60,13 @@ for f in "$board"/bullets/*.json; do
     echo "== $(basename "$f"), for the web site:"
     cat "$f"
 done
+# Last, the bulletins drawn from the board's own art.
+if [ -x "$build/tools/brennik-view" ]; then
+    for f in "$board"/bullets/*.ans; do
+        [ -f "$f" ] || continue
+        echo
+        echo "== $(basename "$f"), drawn from the board's own art:"
+        "$build/tools/brennik-view" -k "$f"
+    done
+fi
 exit "$status"

@@ -16,7 +16,7 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 # Seeds: the demo board and its control file, and a few made by the record builder.
 corpus="$build/corpus"
-mkdir -p "$corpus/control_file" "$corpus/ranking" "$corpus/history"
+mkdir -p "$corpus/control_file" "$corpus/ranking" "$corpus/history" "$corpus/template"
 cp "$top/examples/demo/BRENNIK.CTL" "$corpus/control_file/demo.ctl"
 printf 'PATH X//\nTITLE1\nUSERS 4\nUSERS\nFRAME -1\nBACKGROUND 16\nSECURITYLVL sysop\n' >"$corpus/control_file/bare.ctl"
 printf 'TITLE %080d\r\nPATH %090d\x1aPATH B\n' 0 0 >"$corpus/control_file/long.ctl"
@@ -27,6 +27,12 @@ for n in 1 3 12 40; do "$build/tools/brennik-mkuserdat" --random "$n" "$corpus/r
 "$build/tools/brennik-mkuserdat" --history "$corpus/history/days.hst" 2026-06-01 "$corpus/ranking/random3.dat" \
     2026-06-02 "$corpus/ranking/random12.dat" 2026-06-09 "$corpus/ranking/random1.dat"
 
+# Templates: the demo's podium, and fields of every kind among ANSI and AVATAR codes.
+"$top/tools/demo-art.sh" "$top/examples/demo/podium-art.txt" "$corpus/template/podium.ans"
+printf '\033[2J\033[1;33m@C01N:20@\033[0m @D02V@ @U99V:80@ @TITLE@ @DATE:10@ @PERIOD@ @FROM:12@ @@ @FOO@ \033[5@C01N@\r\n@C01N' \
+    >"$corpus/template/fields.ans"
+printf '\014\026\001@@C01N@\031@@\026\010@@@U03N:7@\026\002@TITLE:3@' >"$corpus/template/avatar.bbs"
+
 # Each ranking input is a whole run that syncs its bulletins: on a tmpfs the
 # syncs cost nothing and the fuzzer gets through more inputs.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
@@ -36,7 +42,7 @@ else
     rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 fi
 status=0
-for target in control_file ranking history; do
+for target in control_file ranking history template; do
     artifacts="$build/artifacts/$target"
     rm -rf "$artifacts" && mkdir -p "$artifacts"
     log="$build/$target.log"

@@ -56,7 +56,7 @@ constexpr std::array<Privilege, 10> kPrivileges = {{{"TWIT", 0x10},
                                                     {"SYSOP", 0xD0}}};
 
 enum class Keyword {
-    Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags, Charset, Period, Json, Page
+    Path, Title, Title1, Title2, Users, Frame, Background, SecurityLevel, SecFlags, Charset, Period, Json, Page, Template
 };
 
 struct KeywordEntry {
@@ -65,7 +65,7 @@ struct KeywordEntry {
 };
 
 // In matching order: the first keyword that matches takes the line.
-constexpr std::array<KeywordEntry, 13> kKeywords = {{{"PATH", Keyword::Path},
+constexpr std::array<KeywordEntry, 14> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"TITLE", Keyword::Title},
                                                     {"TITLE1", Keyword::Title1},
                                                     {"TITLE2", Keyword::Title2},
@@ -77,7 +77,8 @@ constexpr std::array<KeywordEntry, 13> kKeywords = {{{"PATH", Keyword::Path},
                                                     {"CHARSET", Keyword::Charset},
                                                     {"PERIOD", Keyword::Period},
                                                     {"JSON", Keyword::Json},
-                                                    {"PAGE", Keyword::Page}}};
+                                                    {"PAGE", Keyword::Page},
+                                                    {"TEMPLATE", Keyword::Template}}};
 
 // The names alone, for a check to find the one a slip of typing meant.
 template <typename Entry, std::size_t n>
@@ -358,6 +359,55 @@ std::string outputValue(const OutputKeyword& output, std::string_view value, Rea
     return name;
 }
 
+// The next name of a value that holds several, a blank between them: the
+// name and what follows it.
+std::pair<std::string_view, std::string_view> nextName(std::string_view value) {
+    value = skipSpaces(value);
+    std::size_t end = value.find(' ');
+    if (end == std::string_view::npos) return {value, {}};
+    return {value.substr(0, end), skipSpaces(value.substr(end))};
+}
+
+// "TEMPLATE ART OUTPUT": a bulletin drawn from the SysOp's art. Both names
+// are read as PATH is, a blank between them, and taken as whole names. Each
+// line adds one, up to kMostTemplates; a later line for the same output
+// takes the earlier one's place.
+void addTemplate(RunSettings& settings, std::string_view value, Reading& reading) {
+    auto [art, afterArt] = nextName(value);
+    auto [output, rest] = nextName(afterArt);
+    if (art.empty() || output.empty()) {
+        if (!reading.check) return;
+        if (art.empty()) tell(reading, "TEMPLATE without a value: ignored, it takes ART and OUTPUT");
+        else tell(reading, "TEMPLATE " + quoted(art) + " without an output: ignored");
+        return;
+    }
+    TemplateSetting setting{std::string(art), std::string(output)};
+    for (std::string* name : {&setting.art, &setting.output}) std::replace(name->begin(), name->end(), '\\', '/');
+    std::vector<TemplateSetting>& templates = settings.templates;
+    auto same = std::find_if(templates.begin(), templates.end(),
+                             [&](const TemplateSetting& t) { return equalIgnoringCase(t.output, setting.output); });
+    std::optional<std::uint32_t> overridden;
+    if (same != templates.end()) {
+        std::size_t at = static_cast<std::size_t>(same - templates.begin());
+        templates.erase(same);
+        if (reading.check) {
+            std::vector<std::uint32_t>& lines = reading.check->result.templateLines;
+            overridden = lines[at];
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    } else if (templates.size() == kMostTemplates) {
+        if (reading.check)
+            tell(reading, "TEMPLATE: a control file takes " + std::to_string(kMostTemplates) +
+                              " templates, this one is ignored");
+        return;
+    }
+    templates.push_back(std::move(setting));
+    if (!reading.check) return;
+    reading.check->result.templateLines.push_back(reading.check->line);
+    if (!rest.empty()) tell(reading, "TEMPLATE: " + quoted(trimTrailingSpaces(rest)) + " after the output is ignored");
+    if (overridden) tell(reading, "TEMPLATE overrides " + lineList(std::span(&*overridden, 1)));
+}
+
 void applyKeyword(const KeywordEntry& entry, std::string_view value, RunSettings& settings, ColourScheme& colours,
                   Reading& reading) {
     std::string_view keyword = entry.text;
@@ -375,6 +425,7 @@ void applyKeyword(const KeywordEntry& entry, std::string_view value, RunSettings
         case Keyword::Period: setPeriod(settings, value, reading); break;
         case Keyword::Json: settings.jsonName = outputValue(kJsonOutput, value, reading); break;
         case Keyword::Page: settings.pageName = outputValue(kPageOutput, value, reading); break;
+        case Keyword::Template: addTemplate(settings, value, reading); break;
     }
 }
 

@@ -35,6 +35,7 @@ struct ControlCheck {
     std::uint32_t pathLine = 0;  // the line the base name comes from; 0: the default
     std::uint32_t jsonLine = 0;  // the line the JSON file's path comes from; 0: none
     std::uint32_t pageLine = 0;  // the line the page's path comes from; 0: none
+    std::vector<std::uint32_t> templateLines;  // the line of each template, in the order of the settings
 };
 
 // Reads the control file as readControlFile does, into the same settings and

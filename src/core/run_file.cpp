@@ -12,11 +12,13 @@ namespace brennik {
 namespace {
 
 // By FileRole.
-constexpr std::array<RoleFacts, 7> kRoles = {{
+constexpr std::array<RoleFacts, 9> kRoles = {{
     {false, false, FileLead::OpenFailure, FileLead::ReadError, kIsTheUserFile},
     {false, false, FileLead::ControlFile, FileLead::ReadError, kIsTheControlFile},
     {true, false, FileLead::OpenFailure, FileLead::WriteError, kIsTheHistory},
     {true, false, FileLead::OpenFailure, FileLead::WriteError, kIsAnIndexFile},
+    {false, false, FileLead::OpenFailure, FileLead::ReadError, kIsATemplate},
+    {true, true, FileLead::OpenError, FileLead::WriteError, kIsAnotherOutput},
     {true, true, FileLead::OpenError, FileLead::WriteError, kIsAnotherOutput},
     {true, true, FileLead::OpenError, FileLead::WriteError, kIsAnotherOutput},
     {true, true, FileLead::OpenError, FileLead::WriteError, kIsAnotherOutput},

@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "platform/file.hpp"
@@ -17,7 +19,7 @@ namespace brennik {
 // What a file is to the run. Each says how the file is met: whether the run
 // writes it, the leads of the messages it is told with, and what an output
 // that would land on it is told.
-enum class FileRole { UserFile, ControlFile, History, IndexFile, Bulletin, Json, Page };
+enum class FileRole { UserFile, ControlFile, History, IndexFile, Template, Bulletin, Json, Page, TemplateBulletin };
 
 struct RoleFacts {
     bool written;         // the run makes it (an index file: as a scratch file)
@@ -38,10 +40,11 @@ struct RunFile {
     int error = 0;               // errno, or one of the run's own reasons
     FileIdentity entry;          // what stood at the place when it was found
     File input;                  // a file the run reads, while it holds it open
+    std::vector<std::uint8_t> content;  // a file read whole before the run is confined (a template)
     // A file the run writes.
     ReplacementFile file;
     bool opened = false;
-    std::optional<Failure> failure;  // what is to be told of it, once its writer has run
+    std::optional<Failure> failure;  // what is to be told of it at its turn
 
     RunFile() = default;
     RunFile(RunFile&&) = delete;

@@ -16,7 +16,7 @@ namespace brennik {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 12> kOwnReasons = {{
+constexpr std::array<std::pair<int, std::string_view>, 13> kOwnReasons = {{
     {kNotARegularFile, "not a regular file"},
     {kLinkOfAnotherAccount, "a symbolic link of another account"},
     {kStalledReader, "its reader takes nothing"},
@@ -28,6 +28,7 @@ constexpr std::array<std::pair<int, std::string_view>, 12> kOwnReasons = {{
     {kIsTheHistory, "it is the board's history"},
     {kIsAnIndexFile, "it is one of the run's index files"},
     {kIsAnotherOutput, "it is another file the run writes"},
+    {kIsATemplate, "it is one of the run's templates"},
     {kChangeableByOthers, "another account may change it"},
 }};
 

@@ -19,6 +19,7 @@ inline constexpr int kIsTheControlFile = -8;
 inline constexpr int kIsTheHistory = -9;
 inline constexpr int kIsAnIndexFile = -10;
 inline constexpr int kIsAnotherOutput = -11;
+inline constexpr int kIsATemplate = -13;
 inline constexpr int kChangeableByOthers = -12;   // a file the run must trust, which another account may change
 
 // The cause of an error number in words: the system's own text as the C

@@ -18,6 +18,8 @@
 #include "platform/error_text.hpp"
 #include "platform/standard_output.hpp"
 #include "ranking/candidate_table.hpp"
+#include "bulletin/template_art.hpp"
+#include "bulletin/template_bulletin.hpp"
 #include "ranking/history.hpp"
 #include "run/run_files.hpp"
 
@@ -48,6 +50,26 @@ void tellPlaces(ControlCheck& check, const RunFiles& files) {
     }
 }
 
+// Each template as a run reads it: what keeps it from being read, or its
+// bulletin from its place, told at its TEMPLATE line, and what the template
+// itself holds that a run would pass over, "NAME:LINE: WHAT".
+std::string templateFindings(const RunSettings& settings, ControlCheck& check, const RunFiles& files) {
+    std::string told;
+    for (std::size_t at = 0; at < settings.templates.size(); ++at) {
+        const RunFile& art = *findRunFile(files, FileRole::Template, at);
+        const RunFile& bulletin = *findRunFile(files, FileRole::TemplateBulletin, at);
+        std::uint32_t line = check.templateLines[at];
+        if (art.failure) {
+            tellAtLine(check, line, "TEMPLATE " + quoted(art.name) + " cannot be read: " + art.failure->cause);
+            continue;
+        }
+        if (auto finding = placeFinding(bulletin, "TEMPLATE")) tellAtLine(check, line, *finding);
+        for (const ArtFinding& finding : checkArt(art.content, artKindOf(art.name), settings.listLength))
+            told += withoutControl(art.name) + ":" + std::to_string(finding.line) + ": " + finding.text + "\n";
+    }
+    return told;
+}
+
 // A user file the run could not size its candidate table by.
 std::optional<std::string> userFileNote(std::uint32_t records) {
     if (takesUserFile(records)) return std::nullopt;
@@ -60,13 +82,16 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     ColourScheme colours = defaultColourScheme();
     ControlCheck check = checkControlFile(settings, colours, board);
     RunFiles files = findRunFiles(settings, board, users.file);
+    readRunFiles(files, settings, board);
     // Without a PATH line the bulletins go into the board directory itself:
     // a note on their places is told at line 0 then.
     tellPlaces(check, files);
+    std::string templates = templateFindings(settings, check, files);
 
     std::string told;
     std::string name = withoutControl(settings.controlFileName);
     for (const ControlNote& note : check.notes) told += name + ":" + std::to_string(note.line) + ": " + note.text + "\n";
+    told += templates;
     if (auto note = userFileNote(userRecordCount(users))) told += "USER.DAT: " + *note + "\n";
     // Only a run with a period reads the history.
     if (!countsLifetime(settings.period))

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "bulletin/bulletin_file.hpp"
+#include "bulletin/template_bulletin.hpp"
 #include "config/control_notes.hpp"
 #include "core/control_bytes.hpp"
 #include "platform/ascii_case.hpp"
@@ -50,9 +51,9 @@ void findEntry(RunFile& file) {
     if (file.place && file.place->found) file.entry = entryIdentity(file.place->directory, file.place->name);
 }
 
-// A file of the board with a name of its own: where it lies, followed through
-// trusted links for a file the run reads.
-RunFile& addBoardFile(RunFiles& files, FileRole role, std::string name, const File& board, LastPart last) {
+// A file the run reads or makes under a name of its own: where it lies,
+// followed through trusted links for a file the run reads.
+RunFile& addFoundFile(RunFiles& files, FileRole role, std::string name, const File& board, LastPart last) {
     RunFile& file = addRunFile(files, role, std::move(name));
     file.place = resolvePlace(board, file.name, last);
     if (!file.place) file.error = errno;
@@ -87,10 +88,12 @@ RunFiles findRunFiles(const RunSettings& settings, const File& board, const File
         addRunFile(files, FileRole::History, std::string(kHistoryFileName)).place =
             Place{duplicate(board), std::string(kHistoryFileName), false};
     } else {
-        addBoardFile(files, FileRole::History, std::string(kHistoryFileName), board, LastPart::Read);
+        addFoundFile(files, FileRole::History, std::string(kHistoryFileName), board, LastPart::Read);
     }
     for (Category category : {Category::Callers, Category::Downloaders, Category::Uploaders})
-        addBoardFile(files, FileRole::IndexFile, std::string(indexFileName(category)), board, LastPart::CreateFresh);
+        addFoundFile(files, FileRole::IndexFile, std::string(indexFileName(category)), board, LastPart::CreateFresh);
+    for (const TemplateSetting& setting : settings.templates)
+        addFoundFile(files, FileRole::Template, setting.art, board, LastPart::Read);
     for (Rendering rendering : {Rendering::Plain, Rendering::Ansi, Rendering::Avatar})
         addOutput(files, FileRole::Bulletin, bulletinName(settings.baseName, rendering), board,
                   settings.trustedControlFile);
@@ -98,10 +101,18 @@ RunFiles findRunFiles(const RunSettings& settings, const File& board, const File
         addOutput(files, FileRole::Json, settings.jsonName, board, settings.trustedControlFile);
     if (!settings.pageName.empty())
         addOutput(files, FileRole::Page, settings.pageName, board, settings.trustedControlFile);
+    for (const TemplateSetting& setting : settings.templates)
+        addOutput(files, FileRole::TemplateBulletin, setting.output, board, settings.trustedControlFile);
     return files;
 }
 
+void readRunFiles(RunFiles& files, const RunSettings& settings, const File& board) {
+    for (RunFile& file : files.rows)
+        if (file.role == FileRole::Template) readTemplate(file, board, settings.trustedControlFile);
+}
+
 void openRunFiles(RunFiles& files, const RunSettings& settings, const File& board) {
+    readRunFiles(files, settings, board);
     for (RunFile& file : files.rows) {
         if (file.role == FileRole::History) {
             if (countsLifetime(settings.period)) continue;
@@ -134,7 +145,8 @@ std::optional<std::string> placeFinding(const RunFile& output, const char* keywo
         case kIsTheControlFile:
         case kIsTheHistory:
         case kIsAnIndexFile:
-        case kIsAnotherOutput: return lead + withoutControl(output.name) + ": " + errorText(output.error);
+        case kIsAnotherOutput:
+        case kIsATemplate: return lead + withoutControl(output.name) + ": " + errorText(output.error);
         default: break;
     }
     std::string_view name = output.name;

@@ -28,7 +28,12 @@ namespace brennik {
 // outputs share is written by both.
 RunFiles findRunFiles(const RunSettings& settings, const File& board, const File& userFile);
 
-// Opens what the run will read and write while it may still open files: a
+// Reads the files the run takes whole before it is confined: its templates
+// (what keeps one from being read is kept in its row, told at its turn).
+void readRunFiles(RunFiles& files, const RunSettings& settings, const File& board);
+
+// Opens what the run will read and write while it may still open files, its
+// templates read first (readRunFiles): a
 // run with a period opens the history for reading (throws "Open failure on
 // BRENNIK.HST." where it cannot be opened, is not a regular file, or is not
 // trusted: it must be the running user's, root's or the board directory's

@@ -16,6 +16,7 @@
 #include "bulletin/plain_bulletin.hpp"
 #include "bulletin/rankings_json.hpp"
 #include "bulletin/rankings_page.hpp"
+#include "bulletin/template_bulletin.hpp"
 #include "core/failure.hpp"
 #include "platform/confinement.hpp"
 #include "platform/error_text.hpp"
@@ -86,7 +87,9 @@ DirectoryLock lockBoard(Console& console, const File& board) {
 }
 
 RunClock dateTheRun(const RunSettings& settings) {
-    if (countsLifetime(settings.period) && settings.jsonName.empty() && settings.pageName.empty()) return {};
+    if (countsLifetime(settings.period) && settings.jsonName.empty() && settings.pageName.empty() &&
+        settings.templates.empty())
+        return {};
     return runClockOf(readClock());
 }
 
@@ -172,6 +175,15 @@ bool publishRun(const RunSettings& settings, const ColourScheme& colours, const 
         all = told(writeRankingsJson(heading, indexFiles, *json), *json, console) && all;
     if (RunFile* page = findRunFile(files, FileRole::Page))
         all = told(writeRankingsPage(heading, colours, indexFiles, *page), *page, console) && all;
+    if (!settings.templates.empty()) {
+        TemplateValues values{templateRankings(indexFiles, settings.listLength), settings.title, clock.today,
+                              settings.period, heading.from};
+        for (std::size_t at = 0; at < settings.templates.size(); ++at) {
+            RunFile& out = *findRunFile(files, FileRole::TemplateBulletin, at);
+            all = told(writeTemplateBulletin(*findRunFile(files, FileRole::Template, at), values, out), out, console) &&
+                  all;
+        }
+    }
     if (recording(period)) {
         RunFile& history = *findRunFile(files, FileRole::History);
         all = told(writeHistory(history, period.recorded), history, console) && all;

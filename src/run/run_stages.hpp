@@ -25,8 +25,8 @@ namespace brennik {
 // minutes at most; throws "Error: Another run holds this directory." then.
 DirectoryLock lockBoard(Console& console, const File& board);
 
-// The day and time of the run, read once, for a run with a period, JSON or a
-// page;
+// The day and time of the run, read once, for a run with a period, JSON, a
+// page or templates;
 // a run of lifetime totals alone never looks (nothing else to read).
 RunClock dateTheRun(const RunSettings& settings);
 
@@ -64,7 +64,8 @@ void rankBoard(UserFile& users, const RunSettings& settings, Console& console, I
 void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const PeriodStart& period);
 
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
-// order, then the JSON file, the page and the history where the run has them, each
+// order, then the JSON file, the page, the templates' bulletins and the
+// history where the run has them, each
 // into its new file, put in place as soon as it is whole. A file that cannot
 // be made is reported at its turn and skipped; false then.
 bool publishRun(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,

@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x03, 0x07, 0x07, 0x06}},
         CodesCase{"Frame20TakesTheStartingIntensity", {{ColourRole::Frame, {20, 20}}},
                   {"\x1B[1;20;40m", kGrey, kGrey, kBrown}, {0x14, 0x07, 0x07, 0x06}},
+        // The sum, not the bits: 16 x 1 + 20 is 0x24, where 0x10 | 0x14 would be 0x14.
+        CodesCase{"Frame20OnBackground1",
+                  {{ColourRole::Frame, {20, 20}}, {ColourRole::Background, {1, 1}}},
+                  {"\x1B[1;20;44m", "\x1B[0;37;44m", "\x1B[0;37;44m", "\x1B[0;33;44m"}, {0x24, 0x17, 0x17, 0x16}},
         CodesCase{"Title2Of20TakesTheIntensityTitle1Left",
                   {{ColourRole::Frame, {20, 20}}, {ColourRole::Title2, {20, 20}}},
                   {"\x1B[1;20;40m", kGrey, "\x1B[0;20;40m", kBrown}, {0x14, 0x07, 0x14, 0x06}},

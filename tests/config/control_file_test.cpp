@@ -45,6 +45,9 @@ Change period(PeriodKind kind, unsigned days = 0) {
 Change json(std::string value) {
     return [value](RunSettings& s, ColourScheme&) { s.jsonName = value; };
 }
+Change templates(std::vector<TemplateSetting> value) {
+    return [value](RunSettings& s, ColourScheme&) { s.templates = value; };
+}
 Change both(Change a, Change b) {
     return [a, b](RunSettings& s, ColourScheme& c) { a(s, c); b(s, c); };
 }
@@ -70,6 +73,7 @@ TEST_P(ControlLine, ChangesExactlyWhatItShould) {
     EXPECT_EQ(settings.period.kind, expected.period.kind);
     EXPECT_EQ(settings.period.days, expected.period.days);
     EXPECT_EQ(settings.jsonName, expected.jsonName);
+    EXPECT_EQ(settings.templates, expected.templates);
     for (std::size_t r = 0; r < 5; ++r) {
         EXPECT_EQ(colours.numbers[r].ansi, expectedColours.numbers[r].ansi) << "role " << r;
         EXPECT_EQ(colours.numbers[r].avatar, expectedColours.numbers[r].avatar) << "role " << r;
@@ -91,6 +95,8 @@ TEST_P(ControlLine, IsReadTheSameWayByACheck) {
     EXPECT_EQ(checked.period.kind, run.period.kind);
     EXPECT_EQ(checked.period.days, run.period.days);
     EXPECT_EQ(checked.jsonName, run.jsonName);
+    EXPECT_EQ(checked.templates, run.templates);
+    EXPECT_EQ(check.templateLines.size(), checked.templates.size());
     for (std::size_t r = 0; r < 5; ++r) {
         EXPECT_EQ(checkedColours.numbers[r].ansi, runColours.numbers[r].ansi) << "role " << r;
         EXPECT_EQ(checkedColours.numbers[r].avatar, runColours.numbers[r].avatar) << "role " << r;
@@ -124,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"PeriodAll", "PERIOD MONTH\nPERIOD ALL\n", kNothing},
         ControlCase{"JsonReadAsPathIs", "JSON  C:\\WWW\\top.json   ; for the site\n", json("C:/WWW/top.json")},
         ControlCase{"ABareJsonWritesNone", "JSON top.json\nJSON\n", kNothing},
+        ControlCase{"TemplateReadAsPathIs", "template  ART\\PODIUM.ANS   C:\\WWW\\podium.ans  ; the podium\n",
+                    templates({{"ART/PODIUM.ANS", "C:/WWW/podium.ans"}})},
+        ControlCase{"TemplateAfterATab", "TEMPLATE\tA.ANS\tB.ANS\n", templates({{"A.ANS", "B.ANS"}})},
+        ControlCase{"TemplatesInTheirOrder", "TEMPLATE A.ANS X.ANS\nPATH P\nTEMPLATE B.BBS Y.BBS\n",
+                    both(baseName("P"), templates({{"A.ANS", "X.ANS"}, {"B.BBS", "Y.BBS"}}))},
+        ControlCase{"TemplateWhatFollowsTheOutputIsIgnored", "TEMPLATE A.ANS X.ANS Z.ANS\n", templates({{"A.ANS", "X.ANS"}})},
+        ControlCase{"TemplateWithoutAnOutputIsIgnored", "TEMPLATE A.ANS\nTEMPLATE A.ANS   \n", kNothing},
+        ControlCase{"ABareTemplateIsIgnored", "TEMPLATE A.ANS X.ANS\nTEMPLATE\n", templates({{"A.ANS", "X.ANS"}})},
+        ControlCase{"TemplateForTheSameOutputTakesItsPlace", "TEMPLATE A.ANS X.ANS\nTEMPLATE B.ANS Y.ANS\nTEMPLATE C.ANS x.ans\n",
+                    templates({{"B.ANS", "Y.ANS"}, {"C.ANS", "x.ans"}})},
+        ControlCase{"EightTemplatesAtMost",
+                    "TEMPLATE A 1\nTEMPLATE A 2\nTEMPLATE A 3\nTEMPLATE A 4\nTEMPLATE A 5\nTEMPLATE A 6\nTEMPLATE A 7\n"
+                    "TEMPLATE A 8\nTEMPLATE A 9\nTEMPLATE B 8\n",
+                    templates({{"A", "1"}, {"A", "2"}, {"A", "3"}, {"A", "4"}, {"A", "5"}, {"A", "6"}, {"A", "7"}, {"B", "8"}})},
+        ControlCase{"TemplatesIsNoKeyword", "TEMPLATES A X\n", kNothing},
         ControlCase{"CommentsAndBlankLines", "; a comment\r\n\r\n   \r\n\t; PATH X\r\n", kNothing},
         ControlCase{"PathWithSeparators", "PATH C:\\BBS\\TOPTEN\r\n", baseName("C:/BBS/TOPTEN")},
         ControlCase{"LowerCaseKeywordKeepsTheValuesCase", "path c:/bbs/top\n", baseName("c:/bbs/top")},
@@ -291,6 +312,27 @@ INSTANTIATE_TEST_SUITE_P(
         NumberingCase{"TheLastPathCounts", "PATH A\nTITLE T\nPATH B\n", {3}, 3},
         NumberingCase{"NothingAfterCtrlZ", "PATH A\n\x1ATITEL\n", {}, 1}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Each template keeps the line it comes from, for what a check finds of it
+// later; a line that takes another's place says so.
+TEST(ControlCheck, KeepsTheLineOfEachTemplateAndTellsWhatItPassesOver) {
+    RunSettings settings;
+    ColourScheme colours = defaultColourScheme();
+    std::string content = "TEMPLATE A.ANS X.ANS\n\nTEMPLATE B.ANS Y.ANS\nTEMPLATE C.ANS x.ans more\nTEMPLATE\nTEMPLATE D.ANS\n";
+    for (int n = 1; n <= 7; ++n) content += "TEMPLATE A.ANS " + std::to_string(n) + "\n";
+    ControlCheck check = checkControlText(
+        std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), settings, colours);
+    EXPECT_EQ(check.templateLines, (std::vector<std::uint32_t>{3, 4, 7, 8, 9, 10, 11, 12}));
+    ASSERT_EQ(settings.templates.size(), kMostTemplates);
+    EXPECT_EQ(settings.templates[1], (TemplateSetting{"C.ANS", "x.ans"}));
+    std::vector<std::string> told;
+    for (const ControlNote& note : check.notes) told.push_back(std::to_string(note.line) + " " + note.text);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "4 TEMPLATE: \"more\" after the output is ignored; TEMPLATE overrides line 1",
+                        "5 TEMPLATE without a value: ignored, it takes ART and OUTPUT",
+                        "6 TEMPLATE \"D.ANS\" without an output: ignored",
+                        "13 TEMPLATE: a control file takes 8 templates, this one is ignored"}));
+}
 
 TEST(ControlCheck, AddsALaterStagesFindingBehindALinesOwnOrInItsPlace) {
     ControlCheck check;

@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         LandingCase{"OnARendering", "JSON BULLET01.ANS\n", nothing, {}, "BULLET01.ANS", kOutput, "USER.DAT", 1, "JSON"},
         LandingCase{"ThePageOnTheJsonFile", "JSON top.json\nPAGE TOP.JSON\n", nothing, {}, "TOP.JSON", kOutput,
                     "USER.DAT", 2, "PAGE"},
+        LandingCase{"TheJsonFileOnATemplate", "TEMPLATE art.ans podium.ans\nJSON ART.ANS\n",
+                    [](const Board& b) { writeFile(b.file("art.ans"), "@C01N@"); }, {}, "ART.ANS",
+                    "it is one of the run's templates", "art.ans", 2, "JSON"},
         LandingCase{"ThePageOnTheUserFile", "PAGE ./user.dat\n", nothing, {}, "./user.dat", kUserFile, "USER.DAT", 1,
                     "PAGE"},
         // A rendering on a control file named like one, by -F.

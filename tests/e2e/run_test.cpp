@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         failing("Users64001", {"-U", "64001"}, kUsersInvalid),
         failing("Users65546", {"-U", "65546"}, kUsersInvalid),
         failing("UsersHuge", {"-U", "99999999999999999999"}, kUsersInvalid),
+        // 2^64 + 20: a number that wraps round to 20 is still far too large.
+        failing("UsersWrappingToAValidOne", {"-U", "18446744073709551636"}, kUsersInvalid),
         failing("UsersNegative", {"-U", "-20"}, kUsersInvalid),
         failing("UsersNotANumber", {"-U", "many"}, kUsersInvalid),
         failing("UsersZero", {"-U", "0"}, kUsersInvalid),

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "bulletin/template_bulletin.hpp"
 #include "config/control_file.hpp"
 #include "platform/file.hpp"
 #include "ranking/candidate_table.hpp"
@@ -60,8 +61,9 @@ std::optional<std::string> checkControlFile(std::span<const std::uint8_t> conten
     ColourScheme checkedColours = defaultColourScheme();
     ControlCheck check = checkControlText(content, checked, checkedColours);
     if (checked.baseName != settings.baseName || checked.title != settings.title ||
-        checked.minimumPrivilege != settings.minimumPrivilege)
+        checked.minimumPrivilege != settings.minimumPrivilege || checked.templates != settings.templates)
         return "a check read other settings than the run";
+    if (check.templateLines.size() != checked.templates.size()) return "a template without its line";
     for (std::size_t r = 0; r < colours.numbers.size(); ++r)
         if (checkedColours.numbers[r].ansi != colours.numbers[r].ansi ||
             checkedColours.numbers[r].avatar != colours.numbers[r].avatar)
@@ -84,6 +86,11 @@ std::optional<std::string> checkControlSettings(const RunSettings& settings, con
                 return "a line-end, tab, NUL, comment or Ctrl-Z in a text value";
     if (!settings.title.empty() && settings.title.front() == ' ') return "title with a leading blank";
     if (!isPrivilegeValue(settings.minimumPrivilege)) return "minimum privilege outside the table";
+    if (settings.templates.size() > kMostTemplates) return std::to_string(settings.templates.size()) + " templates";
+    for (const TemplateSetting& t : settings.templates)
+        for (const std::string* name : {&t.art, &t.output})
+            if (name->empty() || name->find_first_of(" \\\t\r\n;\x1A") != std::string::npos || name->find('\0') != std::string::npos)
+                return "a template's name empty, or with a blank, a backslash, a line end, a comment or Ctrl-Z";
     for (std::size_t r = 0; r < 4; ++r) {
         if (!wellFormedAnsiCode(colours.ansiCode[r])) return "ANSI code " + colours.ansiCode[r];
         if (colours.avatarCode[r][0] != 0x16 || colours.avatarCode[r][1] != 0x01) return "AVATAR code";
@@ -233,6 +240,66 @@ std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes)
             if (again.fault) return "what a run records does not read back: " + faultText(*again.fault);
             if (again.sections.back().day != today) return std::string("today is not the last day recorded");
             if (today - again.sections.front().day > 30) return std::string("a day kept that no period reaches");
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// What the fields are filled from: names with control bytes, bytes above
+// 0x7F and the whole width of an index record, counts of every width.
+TemplateValues fuzzValues() {
+    TemplateValues values;
+    values.ranked[0] = {{65535, "A\x1B[2J\x07\x7F\x9B" + std::string(29, 'a')}, {0, ""}, {7, "\xFF\xFE\x80"}};
+    values.ranked[1] = {{4294967295u, std::string(35, 'D')}};
+    values.title = "T\x1B]0;x\x07itle";
+    values.today = kLastDay;
+    values.period = Period{PeriodKind::Days, 31};
+    values.from = kFirstDay;
+    return values;
+}
+
+bool hasControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return withoutControl(static_cast<std::uint8_t>(c)) != static_cast<std::uint8_t>(c); });
+}
+
+}  // namespace
+
+std::optional<std::string> checkTemplate(std::span<const std::uint8_t> art) {
+    const std::string_view bytes(reinterpret_cast<const char*>(art.data()), art.size());
+    const TemplateValues values = fuzzValues();
+    const auto lines = static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), '\n') + 1);
+    for (ArtKind kind : {ArtKind::Text, ArtKind::Avatar}) {
+        const std::string filled = renderTemplate(art, kind, values);
+        ArtReader reader = readArt(art, kind);
+        std::string joined;
+        std::size_t at = 0;  // in the filled template
+        while (auto piece = nextArtPiece(reader)) {
+            if (piece->bytes.empty()) return "an empty piece";
+            joined += piece->bytes;
+            std::string_view out = std::string_view(filled).substr(std::min(at, filled.size()));
+            if (piece->kind == PieceKind::Field) {
+                unsigned width = piece->field.width;
+                if (width < 1 || width > kWidestField) return "a field of width " + std::to_string(width);
+                if (piece->written != piece->bytes) return "a field not as written";
+                if (out.size() < width || hasControlByte(out.substr(0, width))) return "a field not filled to its width";
+                at += width;
+            } else if (piece->kind == PieceKind::At) {
+                if (piece->bytes != "@@" || !out.starts_with('@')) return "\"@@\" not one \"@\"";
+                at += 1;
+            } else {
+                if (!out.starts_with(piece->bytes)) return "art not copied as it stands";
+                if (piece->kind == PieceKind::Unread && piece->bytes != "@") return "more than an \"@\" passed over";
+                at += piece->bytes.size();
+            }
+        }
+        if (joined != bytes) return "pieces that do not make up the template";
+        if (at != filled.size()) return "a filled template longer than its pieces";
+        std::uint32_t last = 1;
+        for (const ArtFinding& finding : checkArt(art, kind, 10)) {
+            if (finding.line < last || finding.line > lines || finding.text.empty()) return "a finding out of order";
+            last = finding.line;
         }
     }
     return std::nullopt;

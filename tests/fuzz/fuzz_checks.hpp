@@ -48,6 +48,12 @@ RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::str
 // back whole. Gives what went wrong, or nothing.
 std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes);
 
+// A template's bytes, read as plain or ANSI art and as AVATAR art: its
+// pieces make up the template, and filled, every field is exactly its width
+// with no control byte in it, and everything else is as it stands; a check's
+// findings come in line order, each on a line the template has.
+std::optional<std::string> checkTemplate(std::span<const std::uint8_t> art);
+
 // Inputs kept as text: two hex digits a byte, blanks and line ends ignored.
 std::optional<std::string> decodeHex(std::string_view text);
 std::string encodeHex(std::span<const std::uint8_t> bytes);

@@ -57,6 +57,26 @@ TEST(FuzzRegression, HistoryInputsAreReadOrRefused) {
     }
 }
 
+TEST(FuzzRegression, TemplateInputsAreFilledToTheirColumns) {
+    auto inputs = regressionInputs("template");
+    ASSERT_FALSE(inputs.empty()) << "no seeds to replay";
+    for (const auto& path : inputs) {
+        auto bytes = decodeHex(test::readFile(path.string()));
+        ASSERT_TRUE(bytes.has_value()) << path;
+        EXPECT_EQ(checkTemplate(bytesOf(*bytes)), std::nullopt) << path;
+    }
+}
+
+// The demo's podium as tools/demo.sh makes it, and its control file.
+TEST(FuzzChecks, HoldForTheDemosPodium) {
+    test::TempDir dir;
+    test::ProgramResult made = test::runProgram(
+        "/bin/sh", {BRENNIK_TOOLS_DIR "/demo-art.sh", BRENNIK_DEMO_DIR "/podium-art.txt", dir.file("PODIUM.ANS")}, "/");
+    ASSERT_EQ(made.status, 0) << made.standardError;
+    EXPECT_EQ(checkTemplate(bytesOf(test::readFile(dir.file("PODIUM.ANS")))), std::nullopt);
+    EXPECT_EQ(checkControlFile(bytesOf(test::readFile(BRENNIK_DEMO_DIR "/PODIUM.CTL"))), std::nullopt);
+}
+
 TEST(FuzzChecks, HoldForTheDemoBoardAndItsControlFile) {
     test::TempDir dir;
     auto users = tools::parseUserDescription(test::readFile(BRENNIK_DEMO_DIR "/users.txt"));

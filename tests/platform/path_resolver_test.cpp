@@ -74,6 +74,17 @@ std::string repeated(const std::string& piece, int times) {
     return text;
 }
 
+// A file reached through a chain of so many of the running user's links:
+// USER.DAT, then l2, l3 ... to the file u.
+std::vector<std::string> chainOfLinks(int links) {
+    std::vector<std::string> entries = {"u"};
+    for (int i = 1; i <= links; ++i) {
+        std::string name = i == 1 ? "USER.DAT" : "l" + std::to_string(i);
+        entries.push_back(name + ">" + (i == links ? "u" : "l" + std::to_string(i + 1)));
+    }
+    return entries;
+}
+
 // Every case variant of USER.DAT but the exact one, created in byte order, so
 // that the directory gives them back in some other order.
 std::vector<std::string> caseVariants() {
@@ -118,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ALinkIsNeverFollowedForAFreshFile", {"real/", "CALLS.QDX>real/x"}, "CALLS.QDX", "CALLS.QDX",
                    LastPart::CreateFresh},
         LookupCase{"LinksInACircleGiveNothing", {"a>b", "b>a"}, "A/TOP.ASC", ""},
+        // As many links as the kernel follows, and one more.
+        LookupCase{"FortyOwnLinksAreFollowed", chainOfLinks(40), "USER.DAT", "u"},
+        LookupCase{"FortyOneOwnLinksGiveNothing", chainOfLinks(41), "USER.DAT", ""},
         LookupCase{"ADirectoryAsTheLastPartGivesNothing", {"a/"}, "A/..", ""},
         LookupCase{"ALinkToTheRootGivesNothing", {"USER.DAT>/"}, "USER.DAT", ""},
         // Someone else's links.
