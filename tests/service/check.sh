@@ -236,9 +236,13 @@ check_the_nights_pages() {
     check "the all-time page is dated" grep -q 'All-time totals as of <time datetime="' "$night/bullets/topusers.html"
     check "the monthly page names its period and is dated" \
         grep -q 'This month, counted from <time datetime="[0-9-]*">.*as of <time datetime="' "$night/bullets/month.html"
+    # The first night's monthly run has no history to count from yet and
+    # lists no one; the all-time one lists the board.
+    check "the all-time page lists the board" test -n "$(ranks_of_page "$night/bullets/topusers.html")"
+    check "the all-time page ranks as its JSON file does" \
+        test "$(ranks_of_page "$night/bullets/topusers.html")" = "$(ranks_of_json "$night/bullets/topusers.json")"
     check "the monthly page ranks as its JSON file does" \
         test "$(ranks_of_page "$night/bullets/month.html")" = "$(ranks_of_json "$night/bullets/month.json")"
-    check "the monthly page lists someone" test -n "$(ranks_of_page "$night/bullets/month.html")"
 }
 
 # Root by hand on the account's board: the event goes on as the account, and
