@@ -29,8 +29,8 @@ programs:
 # where missing, ctest, and at the end the tests skipped with their reasons.
 # The status is ctest's.
 define run_tests
-@NPM="$(NPM)" $(SOURCE)/tools/test-packages.sh $(1)
-@$(SOURCE)/tools/run-tests.sh $(1) --output-on-failure -j $(JOBS)
+@NPM="$(NPM)" $(SOURCE)/tests/test-packages.sh $(1)
+@$(SOURCE)/tests/run-tests.sh $(1) --output-on-failure -j $(JOBS)
 endef
 
 test: build
@@ -40,7 +40,7 @@ test: build
 demo:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target brennik brennik-view brennik-mkuserdat
-	$(SOURCE)/tools/demo.sh $(BUILD)
+	$(SOURCE)/examples/demo.sh $(BUILD)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test:
@@ -72,7 +72,7 @@ coverage:
 
 # Each fuzzer for FUZZ_SECONDS (default 60); fails on any finding.
 fuzz:
-	$(SOURCE)/tools/fuzz.sh $(BUILD)-fuzz
+	$(SOURCE)/tests/fuzz/fuzz.sh $(BUILD)-fuzz
 
 # A Release build against the I/O floor; ROUNDS rounds (default 21).
 ROUNDS ?= 21
@@ -85,9 +85,9 @@ bench:
 
 # The Debian source package and the .deb of the programs, manual pages,
 # units and examples, in $(BUILD)-package, built by dpkg-buildpackage with
-# debhelper (debian/) and reproducible (tools/package.sh).
+# debhelper (debian/) and reproducible (packaging/package.sh).
 package:
-	$(SOURCE)/tools/package.sh $(BUILD)-package
+	$(SOURCE)/packaging/package.sh $(BUILD)-package
 
 # The package under the real service manager: a fresh Debian 12 and 13,
 # each building the package with its own tools and booted with

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Renders the manual pages of brennik, its control file and its event, and
 # runs every command their EXAMPLES show (the lines that start with "$ "), in
-# the order shown, in a demo board that tools/demo.sh makes. A command shown
+# the order shown, in a demo board that examples/demo.sh makes. A command shown
 # with lines under it must print exactly those lines on standard output (and
 # may end with status 1, as a check with something to tell does); a command
 # shown alone must end with status 0.
@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/build/tools" "$work/bin"
 ln -s "$build/brennik" "$work/build/brennik"
 ln -s "$build/tools/brennik-mkuserdat" "$build/tools/brennik-view" "$work/build/tools/"
-"$source/tools/demo.sh" "$work/build" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
+"$source/examples/demo.sh" "$work/build" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
 board="$work/build/demo-board"
 ln -s "$build/brennik" "$build/tools/brennik-mkuserdat" "$build/tools/brennik-view" "$build/tools/brennik-event" \
     "$work/bin/"

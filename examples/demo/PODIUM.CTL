@@ -3,7 +3,7 @@ CHARSET     UTF-8
 ; the same rankings drawn in the board's own art: the board's name in block
 ; letters, a podium for the first three of each column and the next seven
 ; in a list. The art is art/PODIUM.ANS, ANSI art with fields where the
-; rankings go; tools/demo.sh makes it from podium-art.txt. On a board of
+; rankings go; examples/demo.sh makes it from podium-art.txt. On a board of
 ; your own, put the TEMPLATE lines into BRENNIK.CTL itself.
 
 PATH        bullets/topusers

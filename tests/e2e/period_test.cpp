@@ -763,7 +763,7 @@ TEST(RankingsJson, ListsAsManyAsTheBulletin) {
     expectValidJson({board.file("top.json")});
 }
 
-// The demo board as tools/demo.sh makes it, on a day of June: its all-time
+// The demo board as examples/demo.sh makes it, on a day of June: its all-time
 // bulletin, and its monthly one from the history of the first of the month.
 TEST(RankingsJson, OfTheDemoBoardValidateAndNameItsUsersInUtf8) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;

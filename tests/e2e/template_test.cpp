@@ -370,7 +370,7 @@ TEST(TemplateOnATerminal, ShowsTheDemosPodium) {
     Board board(tools::parseUserDescription(readFile(demo + "/users.txt")), readFile(demo + "/PODIUM.CTL"));
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(board.file("art").c_str(), 0755), 0);
-    ProgramResult made = runProgram("/bin/sh", {BRENNIK_EXAMPLES_DIR "/../tools/demo-art.sh", demo + "/podium-art.txt",
+    ProgramResult made = runProgram("/bin/sh", {BRENNIK_EXAMPLES_DIR "/demo-art.sh", demo + "/podium-art.txt",
                                                 board.file("art/PODIUM.ANS")}, "/");
     ASSERT_EQ(made.status, 0) << made.standardError;
     ProgramResult result = board.run();

@@ -67,11 +67,11 @@ TEST(FuzzRegression, TemplateInputsAreFilledToTheirColumns) {
     }
 }
 
-// The demo's podium as tools/demo.sh makes it, and its control file.
+// The demo's podium as examples/demo.sh makes it, and its control file.
 TEST(FuzzChecks, HoldForTheDemosPodium) {
     test::TempDir dir;
     test::ProgramResult made = test::runProgram(
-        "/bin/sh", {BRENNIK_TOOLS_DIR "/demo-art.sh", BRENNIK_DEMO_DIR "/podium-art.txt", dir.file("PODIUM.ANS")}, "/");
+        "/bin/sh", {BRENNIK_DEMO_DIR "/../demo-art.sh", BRENNIK_DEMO_DIR "/podium-art.txt", dir.file("PODIUM.ANS")}, "/");
     ASSERT_EQ(made.status, 0) << made.standardError;
     EXPECT_EQ(checkTemplate(bytesOf(test::readFile(dir.file("PODIUM.ANS")))), std::nullopt);
     EXPECT_EQ(checkControlFile(bytesOf(test::readFile(BRENNIK_DEMO_DIR "/PODIUM.CTL"))), std::nullopt);

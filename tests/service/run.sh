@@ -3,7 +3,7 @@
 # The nightly event under the real service manager, on each release of
 # Debian named (Debian 12 and 13 unless told): a fresh root of that release
 # (mmdebstrap, from the host's own apt sources), the package built there by
-# that release's own tools (tools/package.sh, so its debhelper, its flags
+# that release's own tools (packaging/package.sh, so its debhelper, its flags
 # and its unit directory), then the root booted with systemd-nspawn, in
 # which check.sh installs the package, sets up boards as a SysOp would and
 # runs the units. The container's exit status is the number of checks that
@@ -65,7 +65,7 @@ try_release() {  # try_release RELEASE WORK
     fi
     copy_tree "$work/fs/ci/src"
     if ! systemd-nspawn --quiet --register=no --keep-unit --directory="$work/fs" --pipe -- \
-        /bin/sh -c 'cd /ci/src && tools/package.sh /ci/out' >"$work/package.log" 2>&1 </dev/null; then
+        /bin/sh -c 'cd /ci/src && packaging/package.sh /ci/out' >"$work/package.log" 2>&1 </dev/null; then
         tail -n 40 "$work/package.log"
         echo "the package could not be built on $release"
         return 1

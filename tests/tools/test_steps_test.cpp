@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What make test does around ctest: tools/test-packages.sh brings the npm
-// package only the tests use into the build directory, and tools/run-tests.sh
+// What make test does around ctest: tests/test-packages.sh brings the npm
+// package only the tests use into the build directory, and tests/run-tests.sh
 // runs ctest and ends with the skipped tests and their reasons, keeping
 // ctest's status. Both run here on directories of their own, with a stand-in
 // npm and a CTestTestfile.cmake written by hand, so nothing is fetched.
@@ -61,7 +61,7 @@ TEST_P(TestPackages, AreBroughtIntoTheBuildWhereMissingAndNeverFailTheTests) {
     }
     std::string npm = c.npm == Npm::Missing ? dir.file("no-npm-here") : dir.file("npm");
     ProgramResult result = runProgram("/bin/sh",
-                                      {"-c", "NPM=\"$1\" exec \"$0\" \"$2\"", BRENNIK_TOOLS_DIR "/test-packages.sh",
+                                      {"-c", "NPM=\"$1\" exec \"$0\" \"$2\"", BRENNIK_TESTS_DIR "/test-packages.sh",
                                        npm, build},
                                       dir.path);
     EXPECT_EQ(result.status, 0);
@@ -127,7 +127,7 @@ TEST_P(TestRuns, EndWithTheSkippedTestsAndTheirReasonsAndCtestsStatus) {
     }
     writeFile(build + "/CTestTestfile.cmake", tests);
     // A relative name, which ctest's report must not be taken from inside.
-    ProgramResult result = runProgram(BRENNIK_TOOLS_DIR "/run-tests.sh", {"build", "-j", "2"}, dir.path);
+    ProgramResult result = runProgram(BRENNIK_TESTS_DIR "/run-tests.sh", {"build", "-j", "2"}, dir.path);
     EXPECT_EQ(result.status, c.status);
     const std::string& out = result.standardOutput;
     ASSERT_GE(out.size(), c.ending.size()) << out;

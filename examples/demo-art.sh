@@ -5,7 +5,7 @@
 # ended by LF. The template gets code page 437 and CR LF line ends, as a
 # DOS editor of ANSI art writes them. A character that code page 437 lacks
 # is an error, and no template is left.
-# Usage: tools/demo-art.sh TEXT TEMPLATE
+# Usage: examples/demo-art.sh TEXT TEMPLATE
 set -eu
 [ $# -eq 2 ] || { echo "usage: demo-art.sh TEXT TEMPLATE" >&2; exit 2; }
 sed -e 's/\\e/\x1b/g' -e 's/$/\r/' "$1" | iconv -f UTF-8 -t CP437 >"$2.new" || { rm -f "$2.new"; exit 1; }

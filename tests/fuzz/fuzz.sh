@@ -3,9 +3,9 @@
 # Builds the fuzzers with clang's libFuzzer and runs each for a bounded time
 # (FUZZ_SECONDS, default 60). An input that breaks a check is kept as hex text
 # in tests/fuzz/regression/TARGET/, where the normal tests replay it, and the
-# run fails. Usage: tools/fuzz.sh [BUILD_DIRECTORY]
+# run fails. Usage: tests/fuzz/fuzz.sh [BUILD_DIRECTORY]
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
+top="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$top/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -28,7 +28,7 @@ for n in 1 3 12 40; do "$build/tools/brennik-mkuserdat" --random "$n" "$corpus/r
     2026-06-02 "$corpus/ranking/random12.dat" 2026-06-09 "$corpus/ranking/random1.dat"
 
 # Templates: the demo's podium, and fields of every kind among ANSI and AVATAR codes.
-"$top/tools/demo-art.sh" "$top/examples/demo/podium-art.txt" "$corpus/template/podium.ans"
+"$top/examples/demo-art.sh" "$top/examples/demo/podium-art.txt" "$corpus/template/podium.ans"
 printf '\033[2J\033[1;33m@C01N:20@\033[0m @D02V@ @U99V:80@ @TITLE@ @DATE:10@ @PERIOD@ @FROM:12@ @@ @FOO@ \033[5@C01N@\r\n@C01N' \
     >"$corpus/template/fields.ans"
 printf '\014\026\001@@C01N@\031@@\026\010@@@U03N:7@\026\002@TITLE:3@' >"$corpus/template/avatar.bbs"

@@ -6,9 +6,9 @@
 # what it wrote. The monthly one counts from a history the demo makes with
 # the record builder: the board as it was on the first of this month
 # (users-then.txt), a few weeks before the board of today (users.txt). The
-# art, art/PODIUM.ANS, is made from podium-art.txt (tools/demo-art.sh: UTF-8
+# art, art/PODIUM.ANS, is made from podium-art.txt (examples/demo-art.sh: UTF-8
 # text, "\e" for ESC).
-# Usage: tools/demo.sh BUILD_DIRECTORY
+# Usage: examples/demo.sh BUILD_DIRECTORY
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-build}" && pwd)"
@@ -23,7 +23,7 @@ for control in BRENNIK.CTL MONTH.CTL PODIUM.CTL; do
 done
 if [ -f "$demo/podium-art.txt" ]; then
     mkdir -p "$board/art"
-    "$top/tools/demo-art.sh" "$demo/podium-art.txt" "$board/art/PODIUM.ANS"
+    "$top/examples/demo-art.sh" "$demo/podium-art.txt" "$board/art/PODIUM.ANS"
 fi
 if [ -f "$demo/users-then.txt" ]; then
     "$build/tools/brennik-mkuserdat" "$demo/users-then.txt" "$board/THEN.DAT"

@@ -7,7 +7,7 @@
 # is mapped out of the programs, so two builds of one tree give the same
 # .deb byte for byte, whatever the directory, umask, time zone, locale or hour.
 # Prints the .deb's path last.
-# Usage: tools/package.sh OUTPUT_DIRECTORY
+# Usage: packaging/package.sh OUTPUT_DIRECTORY
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 mkdir -p "$1"
