@@ -5,14 +5,14 @@
 // written to an unnamed file beside the target, synced, linked under a short
 // name and renamed over the target at once, all relative to the directory's
 // descriptor that the resolver found. Special files are written into rather
-// than replaced, and a replaced bulletin keeps who may read it.
+// than replaced, and a replaced bulletin keeps who may read it (see
+// kept_permissions.cpp).
 
 #include "platform/replacement_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,21 +21,18 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/kept_permissions.hpp"
 #include "platform/process_guard.hpp"
 
 namespace brennik {
 
 namespace {
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
 constexpr std::string_view kTemporaryLead = ".~";
 constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kLongestTemporaryName = 12;
 // A temporary bulletin left this long is one that a killed run left behind.
 constexpr std::time_t kLeftoverAge = 10 * 60;
-
-// The old file's ACL is read through its entry in /proc.
-std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool isTemporaryName(std::string_view name) {
     if (name.size() <= kTemporaryLead.size() || name.size() > kLongestTemporaryName) return false;
@@ -148,88 +145,14 @@ bool nameUnnamed(ReplacementFile& replacement) {
     });
 }
 
+bool syncData(const File& file) { return ::fdatasync(file.fd) == 0 || errno == EINVAL; }
+
 void dropTemporaryName(ReplacementFile& replacement) {
     if (replacement.temporaryName.empty()) return;
     ::unlinkat(replacement.directory.fd, replacement.temporaryName.c_str(), 0);
     clearTemporaryName();
     replacement.temporaryName.clear();
 }
-
-// The old file's access ACL, read when the replacement begins, through its
-// entry in /proc: the run may write the bulletin's directory without being
-// allowed to open its files for reading. False when it cannot be read; empty
-// when it has none or the file system has no ACLs.
-bool readAcl(ReplacementFile& replacement) {
-    File old(::openat(replacement.directory.fd, replacement.targetName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!old.isOpen()) return false;
-    std::string path = procPathOf(old.fd);
-    ssize_t size = ::getxattr(path.c_str(), kAccessAcl, nullptr, 0);
-    if (size < 0) return errno == ENODATA || errno == ENOTSUP;
-    replacement.oldAcl.resize(static_cast<std::size_t>(size));
-    size = ::getxattr(path.c_str(), kAccessAcl, replacement.oldAcl.data(), replacement.oldAcl.size());
-    if (size < 0) return false;
-    replacement.oldAcl.resize(static_cast<std::size_t>(size));
-    return true;
-}
-
-bool inGroup(gid_t group) {
-    if (group == ::getegid()) return true;
-    int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
-    count = groups.empty() ? 0 : ::getgroups(static_cast<int>(groups.size()), groups.data());
-    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
-}
-
-// The access ACL of the new file as it was made (the directory's default ACL
-// may have given it one): false when it cannot be read; empty when it has
-// none or the file system has no ACLs.
-bool aclOf(int fd, std::vector<char>& acl) {
-    acl.clear();
-    ssize_t size = ::fgetxattr(fd, kAccessAcl, nullptr, 0);
-    if (size < 0) return errno == ENODATA || errno == ENOTSUP;
-    acl.resize(static_cast<std::size_t>(size));
-    size = ::fgetxattr(fd, kAccessAcl, acl.data(), acl.size());
-    if (size < 0) return false;
-    acl.resize(static_cast<std::size_t>(size));
-    return true;
-}
-
-// The old file's owner (where the running user may set it: root any, anyone
-// else a group of their own), access ACL and mode, on the new file. Only what
-// differs is set: a run without the right to change owners (a service with
-// no capabilities, a system-call filter without chown) still replaces its own
-// bulletins night after night.
-bool keepPermissions(const ReplacementFile& replacement) {
-    const struct stat& old = replacement.old;
-    int fd = replacement.file.fd;
-    struct stat now {};
-    if (::fstat(fd, &now) != 0) return false;
-    uid_t owner = static_cast<uid_t>(-1);
-    gid_t group = static_cast<gid_t>(-1);
-    if (old.st_uid != now.st_uid && ::geteuid() == 0) owner = old.st_uid;
-    if (old.st_gid != now.st_gid && (::geteuid() == 0 || inGroup(old.st_gid))) group = old.st_gid;
-    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(fd, owner, group) != 0)
-        return false;
-    std::vector<char> acl;
-    if (!aclOf(fd, acl)) return false;
-    if (acl != replacement.oldAcl) {
-        if (!replacement.oldAcl.empty()) {
-            if (::fsetxattr(fd, kAccessAcl, replacement.oldAcl.data(), replacement.oldAcl.size(), 0) != 0)
-                return false;
-        } else if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA) {
-            // What the directory's default ACL gave the new file, the old one did not have.
-            return false;
-        }
-    }
-    // A chown may have cleared set-ID bits and an ACL sets the group class:
-    // the mode is looked at last, as it stands then.
-    if (::fstat(fd, &now) != 0) return false;
-    if ((now.st_mode & 07777) == (old.st_mode & 0777)) return true;
-    return ::fchmod(fd, old.st_mode & 0777) == 0;
-}
-
-bool syncData(const File& file) { return ::fdatasync(file.fd) == 0 || errno == EINVAL; }
 
 }  // namespace
 
@@ -239,16 +162,6 @@ ReplacementFile::~ReplacementFile() {
 }
 
 namespace {
-
-// An owner whose bulletin may keep its permissions: root, the running user or
-// the directory's owner. Anyone else may have planted the name in a directory
-// others may write (a sticky one), to own the bulletin that follows.
-bool trustedOwner(const ReplacementFile& replacement) {
-    struct stat directory {};
-    uid_t owner = replacement.old.st_uid;
-    return owner == 0 || owner == ::geteuid() ||
-           (::fstat(replacement.directory.fd, &directory) == 0 && owner == directory.st_uid);
-}
 
 bool start(ReplacementFile& replacement, const Place& place) {
     replacement.directory = duplicate(place.directory);
@@ -277,8 +190,8 @@ bool start(ReplacementFile& replacement, const Place& place) {
         if (::faccessat(replacement.directory.fd, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         replacement.old = old;
-        replacement.keeping = trustedOwner(replacement);
-        if (replacement.keeping && !readAcl(replacement)) return false;
+        replacement.keeping = keepsPermissionsOf(replacement);
+        if (replacement.keeping && !readOldAcl(replacement)) return false;
     }
     // Opened now, while files may still be opened: it is listed for what a
     // killed run left, and synced once the new file has its name.
