@@ -42,7 +42,6 @@ bool kernelHasSeccomp() {
     return false;
 }
 
-bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 // The small board's renderings as the published layout spells them.
 ExpectedInput smallBoardBulletin() {
@@ -453,6 +452,37 @@ INSTANTIATE_TEST_SUITE_P(
                     WithoutCase{"LandlockRefused", EPERM, false,
                                 "confined: no Landlock (Landlock refused: Operation not permitted), seccomp"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A libseccomp that cannot build the filter (preloaded): the run still sets
+// no new privileges, applies both Landlock layers and publishes as ever, and
+// --version tells that there is no filter.
+TEST(Confinement, AFilterThatCannotBeBuiltLeavesTheRestOfTheConfinement) {
+    if (kSanitized) GTEST_SKIP() << "a sanitized brennik takes no other library before its runtime";
+    if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to count the layers";
+    Board board;
+    TempDir traces;
+    ProgramResult run = runUnderStrace(board.dir.path, {"-o", traces.file("trace"), "-e",
+                                                        "trace=prctl,landlock_restrict_self", "-E",
+                                                        "LD_PRELOAD=" BRENNIK_NO_SECCOMP_FILTER});
+    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    EXPECT_EQ(run.status, 0) << run.standardOutput;
+    EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(smallBoardBulletin()));
+    std::string trace = readFile(traces.file("trace"));
+    int noNewPrivileges = 0, layers = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        bool done = line.ends_with(" = 0");
+        noNewPrivileges += done && line.starts_with("prctl(PR_SET_NO_NEW_PRIVS, 1,");
+        layers += done && line.starts_with("landlock_restrict_self(");
+    }
+    EXPECT_EQ(noNewPrivileges, 1) << trace;
+    EXPECT_EQ(layers, 2) << trace;
+    ProgramResult version =
+        runUnderStrace(board.dir.path, {"-o", "/dev/null", "-E", "LD_PRELOAD=" BRENNIK_NO_SECCOMP_FILTER}, {"--version"});
+    EXPECT_NE(version.standardOutput.find(", no seccomp (libseccomp could not build the filter)"), std::string::npos)
+        << version.standardOutput;
+}
 
 // The first Landlock ABIs, as an older kernel reports them: the run takes the
 // rights they know and leaves the rest, and publishes the same bulletins.

@@ -88,7 +88,6 @@ TEST(NightlyEvent, IsQuietOnSuccessAndLogsTheRunUnderItsDate) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 struct FailureCase {
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -309,6 +308,7 @@ TEST_P(NightlyEventUsage, IsStatusTwoWithTheSynopsis) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, NightlyEventUsage,
                          testing::Values(UsageCase{"NoBoard", {}}, UsageCase{"DaysThatAreNoNumber", {"-k", "ten", "/"}},
+                                         UsageCase{"EmptyDays", {"-k", "", "/"}},
                                          UsageCase{"NoDays", {"-k"}}, UsageCase{"NoLogDirectory", {"-l"}},
                                          UsageCase{"NoPage", {"-w"}}, UsageCase{"AnEmptyPage", {"-w", "", "/"}},
                                          UsageCase{"ARenderingWithoutAPage", {"-r", "TOP.ANS", "/"}},

@@ -90,6 +90,8 @@ ProgramResult runUnderStraceAt(const std::string& directory, const std::string& 
 // streams; before it the loader and the C library start the process), each as
 // strace's injection names it: the call and which of its kind it is, as
 // strace counts each call on its own.
+bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
+
 std::vector<SystemCall> systemCallsOf(const std::string& trace) {
     std::vector<SystemCall> calls;
     std::map<std::string, int> seen;
@@ -116,7 +118,7 @@ HeldRun runHeldAt(const Board& board, const HeldCall& call, const std::function<
     std::vector<std::string> command = {"/usr/bin/strace", "-f", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
                                         "-e", "trace=" + call.name, "-e",
                                         "inject=" + call.name + ":delay_enter=" + std::to_string(call.heldFor) +
-                                            ":when=" + std::to_string(call.nth)};
+                                            call.alsoInjected + ":when=" + std::to_string(call.nth)};
     command.insert(command.end(), call.prefix.begin(), call.prefix.end());
     command.push_back(BRENNIK_BINARY_FOR_TESTS);
     std::vector<char*> argv;

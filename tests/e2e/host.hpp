@@ -45,6 +45,9 @@ ProgramResult inPrivateMounts(const Board& board, const std::string& script);
 // injection), then brennik's own arguments. The leak checker of a sanitized build cannot work under a
 // tracer and is turned off for the run. straceRefused tells a run that the
 // host would not let strace trace.
+// Whether strace is at hand (Debian's strace).
+bool haveStrace();
+
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments = {});
 bool straceRefused(const ProgramResult& result);
@@ -73,6 +76,7 @@ struct HeldCall {
     long heldFor = 0;
     std::string marker;
     std::vector<std::string> prefix = {};
+    std::string alsoInjected = {};  // more of strace's injection for that call (":error=EINTR")
 };
 HeldRun runHeldAt(const Board& board, const HeldCall& call, const std::function<void()>& act);
 

@@ -417,6 +417,40 @@ TEST(ConcurrentRuns, TheProgramGivesUpAfterItsOwnWait) {
     EXPECT_EQ(busy.files(), kAfterARun);
 }
 
+// The program waits as long as it says: a wait that ends (its tick) when 90
+// of its 120 seconds have passed on its clock is followed by another, and the
+// run publishes once the lock is let go. Its clock is libfaketime's, moved on
+// by the test while the run is held in the wait; nothing waits on real time.
+TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
+    if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
+    if (!haveStrace()) GTEST_SKIP() << "no strace here to hold the wait";
+    std::vector<std::string> libraries = listDirectory("/usr/lib/x86_64-linux-gnu/faketime");
+    if (std::find(libraries.begin(), libraries.end(), "libfaketime.so.1") == libraries.end())
+        GTEST_SKIP() << "no libfaketime here (Debian's faketime) to move the clock";
+    Board busy;
+    for (const std::string& name : kRenderings) writeFile(busy.file(name), "old");
+    File holder(::open(busy.dir.path.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(::flock(holder.fd, LOCK_SH), 0);
+    TempDir clock;
+    writeFile(clock.file("offset"), "+0");
+    // The first blocking flock (the second of all) is held, then ends as a
+    // tick would end it.
+    HeldCall call{"flock", 2, 1000000, "", {"/usr/bin/env",
+                                             "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                             "FAKETIME_TIMESTAMP_FILE=" + clock.file("offset"), "FAKETIME_NO_CACHE=1"},
+                  ":error=EINTR"};
+    HeldRun held = runHeldAt(busy, call, [&] {
+        writeFile(clock.file("offset"), "+90");
+        ::flock(holder.fd, LOCK_UN);
+    });
+    if (straceRefused(held.result)) GTEST_SKIP() << "strace cannot trace here: " << held.result.standardError;
+    ASSERT_TRUE(held.inTime);
+    EXPECT_EQ(held.result.status, 0) << held.result.standardOutput;
+    EXPECT_NE(held.result.standardError.find(kWaiting), std::string::npos) << held.result.standardError;
+    const Bulletins reference = Bulletins::ofARun(smallBoard());
+    for (const std::string& name : kRenderings) EXPECT_EQ(readFile(busy.file(name)), reference[name]) << name;
+}
+
 // ---- Index files ------------------------------------------------------------
 
 struct IndexNameCase {

@@ -19,7 +19,6 @@
 namespace brennik::test {
 namespace {
 
-bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 // The calls of a trace made with -y on a descriptor of a file of that name,
 // each as "call size @offset" (reads) or the call's name alone.

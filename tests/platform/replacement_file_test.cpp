@@ -214,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LeftoverCase{"AnotherAccounts", ".~k3x9q", 60 * 60, true, false},
                     LeftoverCase{"NotTheProgramsPattern", ".~lock.TOP.ASC#", 60 * 60, false, false},
                     LeftoverCase{"UpperCaseIsNotOurs", ".~K3X9Q", 60 * 60, false, false},
+                    LeftoverCase{"AsLongAsOursCanBe", ".~abcdefghij", 60 * 60, false, true},
                     LeftoverCase{"LongerThanOursCanBe", ".~abcdefghijk", 60 * 60, false, false},
                     LeftoverCase{"ADirectoryOfThatNameStays", ".~k3x9q", 60 * 60, false, false, true}),
     [](const auto& row) { return std::string(row.param.name); });
