@@ -108,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                       told(2, "unknown keyword \"USERS12\" (did you mean USERS?)") +
                       told(3, "unknown keyword \"TITLE12\" (did you mean TITLE1?)"),
                   ""},
+        // A control file's bytes reach the SysOp's terminal only as "?".
+        CheckCase{"ControlBytesInAnUnknownWord", "TIT\x1b[2JLE x\n", told(1, "unknown keyword \"TIT?[2JLE\""), ""},
+        CheckCase{"ControlBytesInAValue", "FRAME \x1b]0:owned\a\nSECURITYLVL NORM\x07" "AL\n",
+                  told(1, "FRAME \"?]0:owned?\" is not a number, read as 0") +
+                      told(2, "SECURITYLVL \"NORM?AL\" is not a privilege name, ignored (did you mean NORMAL?)"),
+                  "FRAME 0\n"},
         CheckCase{"KeywordAloneWithoutALineEnd", "TITLE Kept\nPATH",
                   told(2, "PATH without a line end or blank after it is not read"), "TITLE Kept\n"},
         CheckCase{"ColourName", "FRAME lightred\n",

@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "e2e/board.hpp"
+#include "e2e/host.hpp"
 
 namespace brennik::test {
 namespace {
@@ -126,6 +129,58 @@ TEST(Landings, ADeviceTwoOutputsShareTakesBoth) {
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(board.run({"--check"}).status, 0);
 }
+
+// ---- The directories synced ---------------------------------------------------
+
+struct SyncCase {
+    friend void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string control;
+    std::vector<std::string> directories;  // made in the board, "" for the board itself
+    std::function<void(const Board&)> prepare;
+    std::vector<std::string> synced;  // each once, "" for the board itself
+};
+
+class SyncedDirectories : public testing::TestWithParam<SyncCase> {};
+
+// Each directory a new file was named in is synced once, after the last of
+// them, and no other: the renames last, whatever the layout.
+TEST_P(SyncedDirectories, AreEachOutputsDirectoryOnce) {
+    const SyncCase& c = GetParam();
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    Board board(smallBoard(), c.control);
+    for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0755), 0);
+    c.prepare(board);
+    TempDir traces;
+    ProgramResult run = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=fsync"});
+    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    EXPECT_EQ(run.status, 0) << run.standardOutput;
+    std::vector<std::string> synced;
+    std::istringstream lines(readFile(traces.file("trace")));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t open = line.find('<'), close = line.find(">)");
+        if (!line.starts_with("fsync(") || open == std::string::npos || close == std::string::npos) continue;
+        std::string path = line.substr(open + 1, close - open - 1);
+        synced.push_back(path == board.dir.path ? "" : path.substr(board.dir.path.size() + 1));
+    }
+    std::sort(synced.begin(), synced.end());
+    EXPECT_EQ(synced, c.synced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SyncedDirectories,
+    testing::Values(
+        SyncCase{"TheBoardAlone", "", {}, nothing, {""}},
+        SyncCase{"TheJsonFileInADirectoryOfItsOwn", "JSON json/top.json\n", {"json"}, nothing, {"", "json"}},
+        SyncCase{"TheHistorysBesideBulletinsElsewhere", "PATH bullets/top\nPERIOD MONTH\n", {"bullets"}, nothing,
+                 {"", "bullets"}},
+        SyncCase{"RenderingsInTwoDirectoriesOneByALink", "PATH bullets/top\n", {"bullets", "other"},
+                 [](const Board& b) {
+                     writeFile(b.file("other/real.ANS"), "old");
+                     ASSERT_EQ(::symlink("../other/real.ANS", b.file("bullets/top.ANS").c_str()), 0);
+                 },
+                 {"bullets", "other"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace brennik::test
