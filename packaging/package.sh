@@ -15,18 +15,9 @@ out="$(cd "$1" && pwd)"
 export LC_ALL=C TZ=UTC
 umask 022
 
-# The tree's own files, without builds or the repository: those git knows,
-# or everything but them where the tree is no checkout.
 source="$out/brennik"
 rm -rf "$source"
-mkdir -p "$source"
-if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$top" && git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi; done |
-        tar --null -T - -cf -) | tar -xf - -C "$source"
-else
-    tar -C "$top" --exclude=./.git --exclude='./build' --exclude='./build-*' -cf - . | tar -xf - -C "$source"
-fi
+"$top/packaging/copy-tree.sh" "$source"
 
 (cd "$source" && dpkg-buildpackage -uc -us >"$out/dpkg-buildpackage.log" 2>&1) ||
     { tail -n 40 "$out/dpkg-buildpackage.log"; exit 1; }

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <regex>
 
+#include "bulletin/page/html_text.hpp"
 #include "e2e/board.hpp"
 #include "e2e/host.hpp"
 
@@ -46,17 +47,7 @@ std::string viewersPage(const Board& board, const std::string& bulletin) {
 }
 
 // Text as the page escapes it.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
+std::string escaped(const std::string& text) { return page::escapedHtml(text); }
 
 using Table = std::vector<std::array<std::string, 3>>;  // rank, name, count as a table's cells hold them
 constexpr std::array<const char*, 3> kCategories = {"callers", "downloaders", "uploaders"};

@@ -30,16 +30,7 @@ command -v mmdebstrap >/dev/null || cannot "no mmdebstrap (Debian's mmdebstrap)"
 command -v systemd-nspawn >/dev/null || cannot "no systemd-nspawn (Debian's systemd-container)"
 
 # The tree's own files, as the package is built from them.
-copy_tree() {  # copy_tree DIRECTORY
-    mkdir -p "$1"
-    if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        (cd "$top" && git ls-files -z --cached --others --exclude-standard |
-            while IFS= read -r -d '' file; do if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi; done |
-            tar --null -T - -cf -) | tar -xf - -C "$1"
-    else
-        tar -C "$top" --exclude=./.git --exclude='./build' --exclude='./build-*' -cf - . | tar -xf - -C "$1"
-    fi
-}
+copy_tree() { "$top/packaging/copy-tree.sh" "$1"; }  # copy_tree DIRECTORY
 
 # A release's root with what the package's build and the checks need.
 make_root() {  # make_root RELEASE DIRECTORY

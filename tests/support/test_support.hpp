@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/build_kind.hpp"
 #include "platform/file.hpp"
 #include "platform/path_resolver.hpp"
 #include "support/listing.hpp"
@@ -14,17 +15,7 @@
 namespace brennik::test {
 
 // Built with AddressSanitizer, whose own memory and pace hide the program's.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+inline constexpr bool kSanitized = kSanitizedBuild;
 
 // Built with gcc's coverage counters, which a program writes out as it ends,
 // with memory of its own: a program ended for want of memory cannot.
