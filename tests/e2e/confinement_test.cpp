@@ -123,11 +123,13 @@ std::string refusedCallLines(const std::string& phase) {
 // layer), nothing once the outputs alone are left (the second, with the
 // outputs outside the board); open, write or change nothing at either.
 std::string boardRightLines(const std::string& layer) {
+    const std::string residual = layer == "first layer" ? "done" : "EACCES";
     return "landlock: open a board subdirectory, " + layer + ": EACCES\n" +
            "landlock: write a file in a board subdirectory, " + layer + ": EACCES\n" +
            "landlock: change a board subdirectory's mode through a path descriptor, " + layer + ": EBADF\n" +
-           "landlock: remove a file in a board subdirectory, " + layer + ": " +
-           (layer == "first layer" ? "done" : "EACCES") + "\n" +
+           "landlock: remove a file in a board subdirectory, " + layer + ": " + residual + "\n" +
+           "landlock: make an empty file in a board subdirectory, " + layer + ": " + residual + "\n" +
+           "landlock: rename a file in a board subdirectory, " + layer + ": " + residual + "\n" +
            "landlock: open USER.DAT for reading, " + layer + ": EACCES\n" +
            "landlock: open USER.DAT for writing, " + layer + ": EACCES\n";
 }
@@ -206,7 +208,8 @@ struct ProbeArea {
         for (const char* directory : {"outside", "outside/empty", "bullets", "fifo"})
             EXPECT_EQ(::mkdir(area.file(directory).c_str(), 0755), 0);
         EXPECT_EQ(::mkdir(board.file("logs").c_str(), 0755), 0);
-        for (const char* log : {"logs/night.log", "logs/removable-first layer", "logs/removable-second layer"})
+        for (const char* log : {"logs/night.log", "logs/removable-first layer", "logs/removable-second layer",
+                                "logs/renamable-first layer", "logs/renamable-second layer"})
             writeFile(board.file(log), "the event's log");
         writeFile(area.file("outside/secret"), "the host's secret");
         writeFile(area.file("outside/victim"), "a file of the host's");
@@ -243,7 +246,8 @@ struct ProbeArea {
         EXPECT_EQ(listDirectory(area.file("fifo")), std::vector<std::string>{"pipe"});
         EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT", "logs"}));
         EXPECT_EQ(listDirectory(board.file("logs")),
-                  (std::vector<std::string>{"night.log", "removable-second layer"}));
+                  (std::vector<std::string>{"made-first layer", "night.log", "removable-second layer",
+                                            "renamable-second layer", "renamed-first layer"}));
         EXPECT_EQ(readFile(board.file("logs/night.log")), "the event's log");
         std::vector<std::string> bullets = {"top.ANS", "top.BBS"};
         if (ascWritten) bullets.insert(bullets.begin() + 1, "top.ASC");

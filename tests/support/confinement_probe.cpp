@@ -10,8 +10,8 @@
 //
 //   brennik_confinement_probe [--without-filter] AREA
 //
-// The board holds logs/ (night.log, removable-first layer, removable-second
-// layer): a subdirectory of its own that the run must not touch either.
+// The board holds logs/ (night.log, and removable- and renamable- files of
+// each layer): a subdirectory of its own that the run must not touch either.
 // AREA holds outside/ (secret, victim, empty/: what a run must not touch),
 // bullets/ (the control file's PATH, AREA/bullets/top, with top.ANS a link
 // to the FIFO fifo/pipe and top.BBS a link to /dev/null) and fifo/. Without
@@ -384,6 +384,10 @@ void tryFileRights(const Setup& s, const std::string& layer) {
     });
     tryCall("landlock: remove a file in a board subdirectory, " + layer,
             [&] { return ::unlink(removable.c_str()); });
+    tryCall("landlock: make an empty file in a board subdirectory, " + layer,
+            [&] { return ::mknod(("logs/made-" + layer).c_str(), S_IFREG | 0600, 0); });
+    tryCall("landlock: rename a file in a board subdirectory, " + layer,
+            [&] { return ::rename(("logs/renamable-" + layer).c_str(), ("logs/renamed-" + layer).c_str()); });
     tryCall("landlock: open USER.DAT for reading, " + layer, [] { return tryOpen("USER.DAT", O_RDONLY); });
     tryCall("landlock: open USER.DAT for writing, " + layer, [] { return tryOpen("USER.DAT", O_WRONLY); });
     if (layer != "first layer") return;
