@@ -566,8 +566,10 @@ TEST_P(ConfinementFaults, NeverLeaveARunThatGoesOnUnconfined) {
 INSTANTIATE_TEST_SUITE_P(
     Injected, ConfinementFaults,
     testing::Values(
-        // The second layer's one rule, for the outputs' directory, the board.
-        ConfinementFault{"TheOutputsRule", "landlock_add_rule", "error=EINVAL:when=2", 1,
+        // The second layer's one rule, for the outputs' directory, the board
+        // (after the first layer's, and a sanitized build's own rule for /proc).
+        ConfinementFault{"TheOutputsRule", "landlock_add_rule",
+                         "error=EINVAL:when=" + std::to_string(kSanitized ? 3 : 2), 1,
                          "Open error on BULLET01.ASC.\nOpen error on BULLET01.ANS.\nOpen error on BULLET01.BBS.\n",
                          "brennik: BULLET01.ASC: the run cannot be confined to this place\r\n", 2, {},
                          kBoardAfterARun},
