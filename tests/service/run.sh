@@ -41,8 +41,9 @@ make_root() {  # make_root RELEASE DIRECTORY
     local proxy=
     eval "$(apt-config shell proxy Acquire::http::Proxy)"
     "$here/sources.sh" "$1" >"$2.sources" || return 1
-    mmdebstrap --quiet --variant=apt --include="$packages" ${proxy:+--aptopt="Acquire::http::Proxy \"$proxy\""} \
-        "$1" "$2" "$2.sources"
+    # A download that fails for a moment is tried again, not the whole root.
+    mmdebstrap --quiet --variant=apt --include="$packages" --aptopt='Acquire::Retries "5"' \
+        ${proxy:+--aptopt="Acquire::http::Proxy \"$proxy\""} "$1" "$2" "$2.sources"
 }
 
 # A root of the release, the package built in it, booted, checked. The
@@ -51,7 +52,7 @@ try_release() {  # try_release RELEASE WORK
     local release=$1 work=$2
     echo "== Debian $release"
     if ! make_root "$release" "$work/fs" >"$work/mmdebstrap.log" 2>&1; then
-        tail -n 5 "$work/mmdebstrap.log"
+        tail -n 30 "$work/mmdebstrap.log"
         cannot "mmdebstrap could not make a root of $release"
     fi
     copy_tree "$work/fs/ci/src"
