@@ -18,9 +18,7 @@ namespace {
 
 using Change = std::function<void(RunSettings&, ColourScheme&)>;
 
-struct ControlCase {
-    friend void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ControlCase : test::NamedCase {
     std::string content;
     Change change;  // applied to the starting values, gives what the file must leave
 };
@@ -210,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     both(title(std::string(70, 't')), colour(ColourRole::Frame, 1, 1))},
         ControlCase{"PathValueCutAt79BeforeTheSeparatorGoes", "PATH " + std::string(74, 'q') + "\n",
                     baseName(std::string(74, 'q'))}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Titles written in a UTF-8 editor, after CHARSET UTF-8: in code page 437.
 const std::string kUtf8Title = "TITLE Caf\xC3\xA9 \xC3\x9Crg\xC3\xBCp BBS\n";   // Café Ürgüp BBS
@@ -243,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Utf8CutShortAtTheEndOfTheFile", "CHARSET UTF-8\nTITLE a\xC3", title("a?")},
         ControlCase{"AsciiStays", "CHARSET UTF-8\nTITLE Plain 100% board\n", title("Plain 100% board")},
         ControlCase{"PathIsNeverConverted", "CHARSET UTF-8\nPATH caf\xC3\xA9/top\n", baseName("caf\xC3\xA9/top")}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // A file saved "UTF-8 with BOM" (EF BB BF first), as Notepad saves it: read as
 // if CHARSET UTF-8 came before its first line, the mark no part of that line.
@@ -273,13 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"AMarkOnALaterLineIsNone", "PATH A\n" + kMark + "PATH B\n" + kGruesse,
                     both(baseName("A"), title("Gr\xC3\xBC\xC3\x9F" "e"))},
         ControlCase{"HalfAMarkIsNone", "\xEF\xBB" "PATH B\n" + kGruesse, title("Gr\xC3\xBC\xC3\x9F" "e")}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // The line a check tells about, counted by line ends as an editor counts
 // them, however the lines are read in pieces.
-struct NumberingCase {
-    friend void PrintTo(const NumberingCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NumberingCase : test::NamedCase {
     std::string content;
     std::vector<std::uint32_t> lines;  // of the notes, in order
     std::uint32_t pathLine = 0;
@@ -311,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xEF\xBB\xBFPATH " + std::string(74, 'p') + "TITEL\nTITEL\n", {1, 2}, 1},
         NumberingCase{"TheLastPathCounts", "PATH A\nTITLE T\nPATH B\n", {3}, 3},
         NumberingCase{"NothingAfterCtrlZ", "PATH A\n\x1ATITEL\n", {}, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Each template keeps the line it comes from, for what a check finds of it
 // later; a line that takes another's place says so.

@@ -256,9 +256,7 @@ struct ProbeArea {
     }
 };
 
-struct Account {
-    friend void PrintTo(const Account& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct Account : NamedCase {
     bool root;
 };
 
@@ -297,7 +295,7 @@ TEST_P(Probe, RefusesEveryCallAndRightATakenOverRunCouldUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, Probe, testing::Values(Account{"Root", true}, Account{"OrdinaryAccount", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // Landlock on its own, without the filter that refuses most of it first:
 // programs, signals to processes outside, abstract sockets outside and TCP.
@@ -414,9 +412,7 @@ ProgramResult runWithoutConfinement(const Board& board, int landlockError, bool 
     return result;
 }
 
-struct WithoutCase {
-    friend void PrintTo(const WithoutCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct WithoutCase : NamedCase {
     int landlockError;
     bool seccompRefused;
     std::string report;
@@ -451,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "confined: no Landlock (Landlock is turned off in this kernel), seccomp"},
                     WithoutCase{"LandlockRefused", EPERM, false,
                                 "confined: no Landlock (Landlock refused: Operation not permitted), seccomp"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A libseccomp that cannot build the filter (preloaded): the run still sets
 // no new privileges, applies both Landlock layers and publishes as ever, and
@@ -511,9 +507,7 @@ TEST(Confinement, AnOlderLandlockIsUsedForWhatItOffers) {
 // refuses (no Landlock, one turned off, a filter of the service manager's),
 // the run goes on as on a kernel without it. Never a run of status 0 that
 // believes itself confined and is not.
-struct ConfinementFault {
-    friend void PrintTo(const ConfinementFault& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ConfinementFault : NamedCase {
     std::string call, injection;  // what fails, as strace injects it
     int status;
     std::string standardOutput;
@@ -589,16 +583,14 @@ INSTANTIATE_TEST_SUITE_P(
                          1, kRenderings, kBoardAfterARun},
         ConfinementFault{"CapabilitiesTheHostKeeps", "capset", "error=EPERM", 0, "", "", 2, kRenderings,
                          kBoardAfterARun}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The first layer's rules are the board's, then those of the outputs'
 // directories besides it in the order of the run's files: the history's,
 // the three bulletins', the JSON file's. A JSON file whose directory takes
 // no rule is given up alone, as a bulletin's is; a history's ends the run
 // before anything is written, since the run could not record what it counts.
-struct RefusedPlaceCase {
-    friend void PrintTo(const RefusedPlaceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RefusedPlaceCase : NamedCase {
     std::string control;
     int rule;  // the one that fails, as strace counts them
     std::string standardOutput, console;
@@ -652,7 +644,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedPlaceCase{"TheHistorysPlaceBeforeTheJsonFiles", "PERIOD MONTH\nJSON out/top.json\n", 2,
                                      kCannotConfine, "\r\nbrennik: Landlock: Invalid argument\r\n", false,
                                      kBoardWithItsPlaces}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

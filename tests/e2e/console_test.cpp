@@ -90,9 +90,7 @@ TEST(ConsoleOnATerminal, ShowsTheUsageScreenInLightGreen) {
     EXPECT_EQ(shown.substr(shown.size() - 4), "\x1B[0m");
 }
 
-struct NoColourCase {
-    friend void PrintTo(const NoColourCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NoColourCase : NamedCase {
     Environment environment;
     bool coloured;
 };
@@ -115,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NoColourCase{"DumbTerminal", {{"TERM", "dumb"}, {"NO_COLOR", std::nullopt}}, false},
                     NoColourCase{"AnEmptyNoColorAsksNothing", {{"TERM", "xterm"}, {"NO_COLOR", ""}}, true},
                     NoColourCase{"NoTermAtAll", {{"TERM", std::nullopt}, {"NO_COLOR", std::nullopt}}, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

@@ -89,9 +89,7 @@ TEST(NightlyEvent, IsQuietOnSuccessAndLogsTheRunUnderItsDate) {
 }
 
 
-struct FailureCase {
-    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FailureCase : NamedCase {
     std::string control;
     std::vector<std::string> options;
     // How brennik is started: the shell line before its name and arguments
@@ -156,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Open error on nodir/TOP.ASC. (No such file or directory); Open error on nodir/TOP.ANS. (No "
                     "such file or directory); Open error on nodir/TOP.BBS. (No such file or directory)"},
         FailureCase{"AWrongArgument", "", {"-U", "5"}, "", false, "Error:  Users Argument is Invalid!"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(NightlyEvent, TakesARelativeBoardAndLogFromWhereItWasStarted) {
     TempDir top;
@@ -287,9 +285,7 @@ TEST(NightlyEvent, MakesNothingOthersMayWriteWhateverTheUmask) {
     EXPECT_EQ(log.st_mode & 07777, 0600u);
 }
 
-struct UsageCase {
-    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct UsageCase : NamedCase {
     std::vector<std::string> arguments;
     std::string why = "";  // the line before the synopsis, if any
 };
@@ -321,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NightlyEventUsage,
                                                    "page of; or put PAGE in the control file, and the run writes its "
                                                    "page itself\n"},
                                          UsageCase{"AnUnknownOption", {"-x", "/"}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // ---- The web page -------------------------------------------------------------
 
@@ -440,9 +436,7 @@ ProgramResult runEventOnTheDay(const std::string& from, std::vector<std::string>
     return runProgram("/bin/sh", shell, from);
 }
 
-struct LogCase {
-    friend void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LogCase : NamedCase {
     // Makes the log directory or the log what the case is about; elsewhere
     // stands for a file or directory the log must never reach.
     std::function<void(const TempDir& logs, const TempDir& elsewhere)> make;
@@ -532,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string& directory, const TempDir&) {
                     return "the log directory " + directory + " is a link, not " + kMe + "'s own directory";
                 }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The BBS's account owns the board, so it may swap the log directory for a
 // link while the run goes on: the log checked before the run is the one
@@ -627,9 +621,7 @@ TEST(NightlyEvent, GivesUpALockThatIsNotLetGo) {
     EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
 }
 
-struct KeptLogsCase {
-    friend void PrintTo(const KeptLogsCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct KeptLogsCase : NamedCase {
     std::vector<std::string> options;
     std::vector<std::string> left;  // of the dated logs below, besides the day's own
 };
@@ -667,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptLogsCase{"OneDay", {"-k", "1"}, {"2026-06-14"}},
                     KeptLogsCase{"NoneGoWithZero", {"-k", "0"},
                                  {"2025-12-31", "2026-05-15", "2026-05-16", "2026-06-13", "2026-06-14"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Events at once ----------------------------------------------------------
 

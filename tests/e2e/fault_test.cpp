@@ -324,9 +324,7 @@ std::string atItsCall(std::string injection) {
     return injection;
 }
 
-struct InjectedCase {
-    friend void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct InjectedCase : NamedCase {
     std::string inject;  // strace's injection
     const char* cause;   // what the console says of it
     // What makes the step needed: the old bulletin's group, or a default ACL
@@ -383,13 +381,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // All the hundred names tried for the first bulletin are taken
                     // (the three links before them name the index files).
                     InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=4..103", "File exists"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Calls that a run takes in its stride ------------------------------------
 
-struct ToleratedCase {
-    friend void PrintTo(const ToleratedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ToleratedCase : NamedCase {
     std::vector<std::string> injections;  // strace's -e options
 };
 
@@ -426,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToleratedCase{"NoAclsOnTheFileSystem", {"inject=getxattr:error=EOPNOTSUPP", "inject=fremovexattr:error=EOPNOTSUPP"}},
         // A stream full for a moment, and a signal in the wait for it.
         ToleratedCase{"StreamFullForAMoment", {"inject=write:error=EAGAIN@plain", "inject=poll:error=EINTR:when=1"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A write that takes no byte, or a stream that stays full past the idle
 // time or cannot be waited for, ends the bulletin as a Write Error; the old
@@ -780,9 +776,7 @@ TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
 // An ordinary account replacing a bulletin that root owns: the new bulletin
 // is the account's and keeps the mode, and the group where the account may
 // give it that group (one of its own), else the account's own group.
-struct GroupCase {
-    friend void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct GroupCase : NamedCase {
     gid_t oldGroup;
     mode_t mode;
     gid_t newGroup;
@@ -829,7 +823,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, OrdinaryAccount,
                                          GroupCase{"ItsOwnGroup", 65534, 0664, 65534, false},
                                          GroupCase{"ItsOwnGroupInASetgidDirectory", 65534, 0664, 65534, true},
                                          GroupCase{"AGroupNotItsOwn", 101, 0666, 65534, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 }  // namespace
 }  // namespace brennik::test

@@ -107,9 +107,7 @@ std::vector<tools::UserSpec> boardWithTies() {
             someone("FRANZ", 2, 1, 0)};
 }
 
-struct PageCase {
-    friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct PageCase : NamedCase {
     std::vector<tools::UserSpec> users;
     std::string control;
     std::vector<std::string> arguments;
@@ -170,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"ATitleOfCodePage437CutWithBlanksAtItsEnd", smallBoard(),
                  "TITLE  J\x81rgens " + std::string(57, '=') + "      and more\n", {"-S"},
                  "J\xC3\xBCrgens " + std::string(57, '=') + "", true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // Equal counts share a rank on the page as in the JSON file, and the viewer's
 // page of the bulletin ranks them the same from the counts it shows.
@@ -229,9 +227,7 @@ std::string whyNoDate() {
     return "";
 }
 
-struct DatedCase {
-    friend void PrintTo(const DatedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DatedCase : NamedCase {
     std::string control;               // after the outputs' lines
     std::string zone;
     std::vector<std::string> history;  // the days of the history before the run
@@ -300,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         DatedCase{"AHistoryStartedNow", "PERIOD MONTH\n", "UTC", {},
                   "This month, counted from <time datetime=\"2026-06-20\">2026-06-20</time>, as of " + kNoon,
                   "\"2026-06-20\""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- A FIFO as the page ----------------------------------------------------------
 

@@ -35,9 +35,7 @@ int nthOpenOf(const Board& board, const std::string& quotedName) {
     return 0;
 }
 
-struct RaceCase {
-    friend void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RaceCase : NamedCase {
     std::string control;
     std::string held;  // the name whose first open is held, as strace quotes it
     // Makes what the run would find, and swaps the entry for the BBS's link
@@ -100,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::lchown(b.file("USER.DAT").c_str(), kBbs, kBbs), 0);
                  },
                  1, "Open failure on USER.DAT.\n", {"private"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

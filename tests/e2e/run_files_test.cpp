@@ -22,9 +22,7 @@
 namespace brennik::test {
 namespace {
 
-struct LandingCase {
-    friend void PrintTo(const LandingCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LandingCase : NamedCase {
     std::string control;
     std::function<void(const Board&)> prepare;
     std::vector<std::string> arguments;
@@ -115,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         LandingCase{"ARenderingOnTheControlFile", "PATH TOP\n",
                     [](const Board& b) { writeFile(b.file("TOP.ANS"), "PATH TOP\n"); }, {"-F", "TOP.ANS"}, "TOP.ANS",
                     kControlFile, "TOP.ANS", 1, "PATH"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A device or FIFO is written into, never replaced: two outputs that lead to
 // the same one both write it.
@@ -132,9 +130,7 @@ TEST(Landings, ADeviceTwoOutputsShareTakesBoth) {
 
 // ---- The directories synced ---------------------------------------------------
 
-struct SyncCase {
-    friend void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SyncCase : NamedCase {
     std::string control;
     std::vector<std::string> directories;  // made in the board, "" for the board itself
     std::function<void(const Board&)> prepare;
@@ -180,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::symlink("../other/real.ANS", b.file("bullets/top.ANS").c_str()), 0);
                  },
                  {"bullets", "other"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

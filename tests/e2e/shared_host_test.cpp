@@ -82,9 +82,7 @@ bool isLink(const std::string& path) {
 
 // ---- Standard streams -------------------------------------------------------
 
-struct ClosedStreamsCase {
-    friend void PrintTo(const ClosedStreamsCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ClosedStreamsCase : NamedCase {
     const char* redirections;
 };
 
@@ -106,13 +104,11 @@ INSTANTIATE_TEST_SUITE_P(Host, ClosedStandardStreams,
                                          ClosedStreamsCase{"OutputAndErrorClosed", ">&- 2>&-"},
                                          ClosedStreamsCase{"InputAndOutputClosed", "<&- >&-"},
                                          ClosedStreamsCase{"AllThreeClosed", "<&- >&- 2>&-"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // ---- Broken pipes -----------------------------------------------------------
 
-struct BrokenPipeCase {
-    friend void PrintTo(const BrokenPipeCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct BrokenPipeCase : NamedCase {
     bool outputBroken, errorBroken;
     const char* control;
     int status;
@@ -157,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The messages cannot be written either; the status still tells.
                     BrokenPipeCase{"ConsoleAndMessagesGone", true, true, "PATH nodir/TOP\n", 1,
                                    {"BRENNIK.CTL", "USER.DAT"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Signals ----------------------------------------------------------------
 
@@ -231,9 +227,7 @@ TEST(Signals, ARunEndedAtAnySystemCallLeavesNoTemporaryFileAndNoHalfBulletin) {
 
 // Bulletins in one, two or three directories: the two renderings that
 // BULLETS/TOP.ANS and .BBS name may be the running user's links into others.
-struct DurabilityCase {
-    friend void PrintTo(const DurabilityCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DurabilityCase : NamedCase {
     std::vector<std::pair<std::string, std::string>> links;  // bullets/NAME -> target ("" a directory)
     std::vector<std::string> directories;                    // made beside bullets
     std::string calls;    // D a data sync, R a rename to a bulletin, S a directory sync
@@ -299,13 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DurabilityCase{"OneNotMade", {{"TOP.BBS", ""}}, {}, "DRDRS", {"bullets"}, 1},
                     DurabilityCase{"OnlyTheLinkedOneMade", {{"TOP.ASC", ""}, {"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", ""}},
                                    {"ansi"}, "DRS", {"ansi"}, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Resource limits --------------------------------------------------------
 
-struct LimitCase {
-    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LimitCase : NamedCase {
     const char* limit;
     std::vector<std::string> arguments;
     int status;
@@ -336,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"FileSize", "ulimit -f 2000", {"-U", "64000"}, 1,
                   "Write Error on BULLET01.ASC.\nWrite Error on BULLET01.ANS.\nWrite Error on BULLET01.BBS.\n"},
         LimitCase{"SmallStack", "ulimit -s 256", {"-U", "64000"}, 0, ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Concurrent runs --------------------------------------------------------
 
@@ -453,9 +445,7 @@ TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
 
 // ---- Index files ------------------------------------------------------------
 
-struct IndexNameCase {
-    friend void PrintTo(const IndexNameCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct IndexNameCase : NamedCase {
     // Plants something under an index file's name; victim is a file elsewhere.
     std::function<void(const Board&, const std::string& victim)> plant;
 };
@@ -500,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                           if (::link(victim.c_str(), b.file("CALLS.QDX").c_str()) != 0) return;
                       }},
         IndexNameCase{"Fifo", [](const Board& b, const std::string&) { ::mkfifo(b.file("CALLS.QDX").c_str(), 0666); }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(IndexFiles, ThoseARootRunLeftDoNotStopAnUnprivilegedNode) {
     Unprivileged user;
@@ -517,9 +507,7 @@ TEST(IndexFiles, ThoseARootRunLeftDoNotStopAnUnprivilegedNode) {
 
 // ---- Bulletin destinations --------------------------------------------------
 
-struct DestinationCase {
-    friend void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DestinationCase : NamedCase {
     bool needsRoot;
     std::function<void(const Board&, const std::string& victim)> plant;
     int status;
@@ -614,7 +602,7 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(readFile(victim), "precious");
                         },
                         {"BULLET01.ASC"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(BulletinDestinations, AFifoWithAReaderGetsTheBulletinWrittenIntoIt) {
     Board board;
@@ -677,9 +665,7 @@ TEST(BulletinDestinations, AnotherUsersFileThatMayNotBeWrittenIsLeftAlone) {
 
 // ---- The user file and the control file -------------------------------------
 
-struct UserFileKindCase {
-    friend void PrintTo(const UserFileKindCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct UserFileKindCase : NamedCase {
     std::function<void(const std::string& path)> make;
     const char* cause;
     const char* device = nullptr;  // the device the case needs
@@ -706,7 +692,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UserFileKindCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, "not a regular file"},
                     UserFileKindCase{"LinkToADevice", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); },
                                      "not a regular file", "/dev/zero"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(ControlFile, AHugeControlFileIsReadInConstantMemory) {
     Board board(smallBoard(), "TITLE small\n");

@@ -46,9 +46,7 @@ std::string ordinaryPlain(const std::vector<tools::UserSpec>& users, const std::
 
 // ---- Links at every step ----------------------------------------------------
 
-struct LinkCase {
-    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LinkCase : NamedCase {
     bool needsRoot;
     std::string control;
     // Plants the links; elsewhere is a directory outside the board.
@@ -118,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::symlink((elsewhere + "/out").c_str(), b.file("bullets").c_str()), 0);
                  },
                  0, "", {"BRENNIK.CTL", "USER.DAT", "bullets"}, {"out", "secret", "users"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(Links, ThroughTheRunningUsersOwnDirectoryLinkTheBulletinsArePublished) {
     Board board(smallBoard(), "PATH bullets/top\n");
@@ -158,9 +156,7 @@ TEST(Links, AnOrdinaryAccountsRunFollowsRootsLinks) {
 // a directory in the board, or (no PATH) the board itself.
 enum class Aim { Elsewhere, AboveTheBoard, ThroughALinkOut, InsideTheBoard, TheBoardItself };
 
-struct SteeringCase {
-    friend void PrintTo(const SteeringCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SteeringCase : NamedCase {
     bool ordinaryAccount;  // run as nobody rather than root
     uid_t owner;           // of the control file
     mode_t mode;
@@ -250,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         SteeringCase{"AThirdAccountsFileForAnOrdinaryAccount", true, kOther, 0644, Aim::Elsewhere, false},
         SteeringCase{"AThirdAccountsFileForAnOrdinaryAccountInside", true, kOther, 0644, Aim::InsideTheBoard,
                      true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The rankings' JSON file and the web page go where their bulletins may: a
 // control file of another account puts them nowhere outside the board, and
@@ -500,9 +496,7 @@ TEST(Capabilities, ARootRunKeepsWhatItsLastStepsNeedInAnotherAccountsDirectories
 // capabilities, a system-call filter without chown) still replaces its own
 // bulletins on every night after the first: nothing that is the same already
 // is set again.
-struct AlreadySetCase {
-    friend void PrintTo(const AlreadySetCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct AlreadySetCase : NamedCase {
     std::string refused;  // strace's injection
     mode_t mode;          // of the bulletins the first night made
 };
@@ -534,7 +528,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A new bulletin that keeps another's mode starts private.
                     AlreadySetCase{"ThePrivateMode", "inject=fchmod,fchmodat:error=EPERM", 0600},
                     AlreadySetCase{"NoAcl", "inject=fsetxattr,fremovexattr:error=EPERM", 0644}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Waits that end ---------------------------------------------------------
 
@@ -589,9 +583,7 @@ pid_t childRunning(pid_t parent, const std::string& program) {
 // wait, as a reader that trickles would. One reader goes on so to the end;
 // another stops after three pages, when less than the idle time is left of
 // the total, and the run's last wait is cut short by the total.
-struct TrickleCase {
-    friend void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct TrickleCase : NamedCase {
     std::size_t pages;  // the pages the reader takes before it stops; 0: it never stops
 };
 
@@ -657,15 +649,13 @@ TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Readers, Trickling,
                          testing::Values(TrickleCase{"ToTheEnd", 0}, TrickleCase{"UntilLittleIsLeftOfItsTime", 3}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // A device that keeps the run waiting gets the total time and no more,
 // counted from the bulletin's first write: the real program, on a clock that
 // faketime runs a thousand times faster, so that its minute passes in a
 // moment; a run that never gave up would be ended by the timeout.
-struct SlowDeviceCase {
-    friend void PrintTo(const SlowDeviceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SlowDeviceCase : NamedCase {
     std::vector<std::string> injections;  // into the writes to the device and the waits for it
 };
 
@@ -711,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
         // waited for.
         SlowDeviceCase{"SlowerInAllThanTheTotal",
                        {"inject=write:error=EAGAIN:when=1+2", "inject=poll:retval=1:delay_enter=70000"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(Waits, AFifoAsTheControlFileIsRefusedAtOnce) {
     Board board;

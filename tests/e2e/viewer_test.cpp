@@ -155,9 +155,7 @@ TEST(BrennikView, ReadsAFileOfTheLargestSizeAndRefusesOneByteMore) {
     }
 }
 
-struct CommandCase {
-    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CommandCase : NamedCase {
     std::vector<std::string> arguments;
     int status;
     std::string standardError;
@@ -195,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"AnOutputWithoutAName", {"TOP.BBS", "-o"}, 2, kUsage},
         CommandCase{"AnOutputWithoutAFile", {"-o", "page.html"}, 2, kUsage},
         CommandCase{"TwoOutputs", {"-o", "a.html", "-o", "b.html", "TOP.BBS"}, 2, kUsage}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(BrennikView, HelpNamesEveryOptionAndTheManualPage) {
     TempDir dir;
@@ -250,9 +248,7 @@ TEST(BrennikView, TheManualPagesExamplesRunAsWritten) {
 
 // ---- What the viewer refuses to read ----------------------------------------
 
-struct RefusalCase {
-    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RefusalCase : NamedCase {
     std::function<void(const TempDir&)> plant;  // what stands at the name
     std::vector<std::string> arguments;
     std::string why;
@@ -317,7 +313,7 @@ const std::vector<RefusalCase> kRefusals = {
         RefusalCase{"TheStartDirectory", plantNothing, {"."}, "it is a directory"}};
 
 INSTANTIATE_TEST_SUITE_P(Names, Refusals, testing::ValuesIn(kRefusals),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // Links of the running user and of root are followed, for root and for an
 // ordinary account alike; a third account's is not.
@@ -454,9 +450,7 @@ TEST(BrennikView, ReplacesAnotherAccountsLinkAtTheOutputsNameInsteadOfFollowingI
     EXPECT_EQ(info.st_uid, 0u);
 }
 
-struct OutputRefusal {
-    friend void PrintTo(const OutputRefusal& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct OutputRefusal : NamedCase {
     std::function<void(const TempDir&)> plant;
     std::string output;
     std::string why;
@@ -499,11 +493,9 @@ const std::vector<OutputRefusal> kOutputRefusals = {
                       "a directory on its way is a symbolic link of another account"}};
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputRefusals, testing::ValuesIn(kOutputRefusals),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
-struct FailingStep {
-    friend void PrintTo(const FailingStep& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FailingStep : NamedCase {
     std::string injection;
     std::string why;
 };
@@ -532,11 +524,9 @@ const std::vector<FailingStep> kFailingSteps = {FailingStep{"TheWrite", "write:e
                     FailingStep{"TheRename", "renameat,renameat2:error=EACCES", "Permission denied"}};
 
 INSTANTIATE_TEST_SUITE_P(SystemCalls, FailingSteps, testing::ValuesIn(kFailingSteps),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
-struct SlowOutputCase {
-    friend void PrintTo(const SlowOutputCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SlowOutputCase : NamedCase {
     std::vector<std::string> injections;  // into the writes to the FIFO and the waits for its reader
     std::string why;
 };
@@ -582,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlowOutputCase{"SlowerInAllThanTheTotal",
                        {"inject=write:error=EAGAIN:when=1+2", "inject=poll:retval=1:delay_enter=70000"},
                        "its reader takes too long"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // Where the directory takes no unnamed file, the page is written under a
 // temporary name; a signal then takes that file along with the viewer.
@@ -649,9 +639,7 @@ TEST(BrennikView, APageThatDrawsTooMuchKeepsTheOldOne) {
 
 // ---- Names in the messages ---------------------------------------------------
 
-struct NamedMessage {
-    friend void PrintTo(const NamedMessage& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NamedMessage : NamedCase {
     std::vector<std::string> arguments;
     std::string standardError;
 };
@@ -679,7 +667,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "brennik-view: L?]0;x?.BBS draws more than any bulletin (64 MiB or 100,000 lines)\n"},
         NamedMessage{"CannotWrite", {"-o", "w\x1B[1m/page.html", "TOP.BBS"},
                      "brennik-view: cannot write w?[1m/page.html: No such file or directory\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The manual page's DIAGNOSTICS name every reason the viewer gives (the
 // system's own reasons aside).

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,19 @@ inline constexpr bool kCoverage = true;
 #else
 inline constexpr bool kCoverage = false;
 #endif
+
+// A row of a TEST_P table, named: a table's case derives from it and gives
+// its name first. gtest prints the row as its name, and caseName, as
+// INSTANTIATE_TEST_SUITE_P's last argument, names each test after its row.
+struct NamedCase {
+    const char* name;
+    constexpr NamedCase(const char* rowName) : name(rowName) {}
+    template <std::derived_from<NamedCase> Case>
+    friend void PrintTo(const Case& row, std::ostream* os) {
+        *os << row.name;
+    }
+};
+inline constexpr auto caseName = [](const auto& row) { return std::string(row.param.name); };
 
 // A fresh directory, removed with everything in it at the end of the test.
 struct TempDir {
