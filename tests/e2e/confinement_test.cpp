@@ -315,7 +315,7 @@ TEST(Confinement, LandlockAloneRefusesWhatTheFilterRefusesToo) {
 // bulletin is not written, and the rest of the run is as confined as ever.
 TEST(Confinement, APlaceThatTakesNoRuleIsRefusedAndTheRestStaysConfined) {
     if (kernelLandlockAbi() < kProgramsAbi) GTEST_SKIP() << "this kernel's Landlock is older than the ABI probed";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a rule fail";
+    SKIP_WITHOUT_STRACE("make a rule fail");
     ProbeArea probe;
     // The first rule is the board's, the second the plain bulletin's directory.
     ProgramResult run = runProgram("/usr/bin/strace",
@@ -323,7 +323,7 @@ TEST(Confinement, APlaceThatTakesNoRuleIsRefusedAndTheRestStaysConfined) {
                                     "inject=landlock_add_rule:error=EINVAL:when=2", BRENNIK_PROBE_BINARY,
                                     probe.area.path},
                                    probe.board.dir.path);
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 0) << run.standardError;
     std::string rights = kFileRightLines;
     // No rule for the bulletins' directory: nothing may be made there at all.
@@ -455,13 +455,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Confinement, AFilterThatCannotBeBuiltLeavesTheRestOfTheConfinement) {
     if (kSanitized) GTEST_SKIP() << "a sanitized brennik takes no other library before its runtime";
     if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to count the layers";
+    SKIP_WITHOUT_STRACE("count the layers");
     Board board;
     TempDir traces;
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", traces.file("trace"), "-e",
                                                         "trace=prctl,landlock_restrict_self", "-E",
                                                         "LD_PRELOAD=" BRENNIK_NO_SECCOMP_FILTER});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 0) << run.standardOutput;
     EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(smallBoardBulletin()));
     std::string trace = readFile(traces.file("trace"));
@@ -485,12 +485,12 @@ TEST(Confinement, AFilterThatCannotBeBuiltLeavesTheRestOfTheConfinement) {
 TEST(Confinement, AnOlderLandlockIsUsedForWhatItOffers) {
     int kernel = kernelLandlockAbi();
     if (kernel < 2) GTEST_SKIP() << "this kernel's Landlock has no older ABI to try";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to report an older ABI";
+    SKIP_WITHOUT_STRACE("report an older ABI");
     for (int abi = 1; abi < kernel && abi <= kProgramsAbi; ++abi) {
         Board board;
         std::string inject = "inject=landlock_create_ruleset:retval=" + std::to_string(abi) + ":when=1";
         ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject});
-        if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+        SKIP_IF_STRACE_REFUSED(run);
         EXPECT_EQ(run.status, 0) << abi << ": " << run.standardOutput;
         EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(smallBoardBulletin())) << abi;
         ProgramResult version = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject}, {"--version"});
@@ -526,7 +526,7 @@ class ConfinementFaults : public testing::TestWithParam<ConfinementFault> {};
 TEST_P(ConfinementFaults, NeverLeaveARunThatGoesOnUnconfined) {
     const ConfinementFault& c = GetParam();
     if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     if (c.call == "capset" && ::geteuid() != 0) GTEST_SKIP() << "only a run of root gives capabilities up";
     Board board;
     for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
@@ -534,7 +534,7 @@ TEST_P(ConfinementFaults, NeverLeaveARunThatGoesOnUnconfined) {
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", traces.file("trace"), "-e",
                                                         "trace=landlock_restrict_self," + c.call, "-e",
                                                         "inject=" + c.call + ":" + c.injection});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.standardOutput, c.standardOutput);
     if (!c.console.empty()) {
@@ -603,7 +603,7 @@ class RefusedPlaces : public testing::TestWithParam<RefusedPlaceCase> {};
 TEST_P(RefusedPlaces, GiveUpTheirFileAndNeverRunUnconfined) {
     const RefusedPlaceCase& c = GetParam();
     if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a rule fail";
+    SKIP_WITHOUT_STRACE("make a rule fail");
     Board board(smallBoard(), c.control);
     for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
     // The JSON file and the history each in a directory of its own, the
@@ -616,7 +616,7 @@ TEST_P(RefusedPlaces, GiveUpTheirFileAndNeverRunUnconfined) {
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e",
                                                         "inject=landlock_add_rule:error=EINVAL:when=" +
                                                             std::to_string(c.rule)});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.standardOutput, c.standardOutput);
     EXPECT_NE(run.standardError.find(c.console), std::string::npos) << run.standardError;

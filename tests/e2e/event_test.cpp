@@ -105,7 +105,7 @@ class NightlyEventFailures : public testing::TestWithParam<FailureCase> {};
 // the message stood among the console's progress.
 TEST_P(NightlyEventFailures, SayOnStandardErrorEveryMessageOfTheRunAndWhy) {
     const FailureCase& c = GetParam();
-    if (c.wrapper.find("strace") != std::string::npos && !haveStrace()) GTEST_SKIP() << "no strace here";
+    if (c.wrapper.find("strace") != std::string::npos) SKIP_WITHOUT_STRACE("make the run's calls fail");
     Board board(smallBoard(), c.control);
     if (c.ranBefore) {
         ASSERT_EQ(board.run().status, 0);
@@ -602,7 +602,7 @@ TEST(NightlyEvent, WaitsForALockOfTheLogAndThenAppendsItsBlock) {
 // the run's bulletins made all the same.
 TEST(NightlyEvent, GivesUpALockThatIsNotLetGo) {
     if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to stand for a lock that stays held";
+    SKIP_WITHOUT_STRACE("stand for a lock that stays held");
     Board board;
     TempDir logs;
     ASSERT_EQ(::chmod(logs.path.c_str(), 0700), 0);

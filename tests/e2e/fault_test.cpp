@@ -84,7 +84,7 @@ TEST(Faults, AFullDiskUnderTheIndexFilesEndsTheRun) {
 }
 
 TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read of USER.DAT fail";
+    SKIP_WITHOUT_STRACE("make a read of USER.DAT fail");
     Board board;
     ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
     // The disk gives EIO on the first, and then on the second, read of USER.DAT:
@@ -93,7 +93,7 @@ TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
         ProgramResult result = runUnderStrace(board.dir.path, {"-o", "out/trace", "-P", "USER.DAT", "-e",
                                                                "trace=pread64", "-e",
                                                                std::string("inject=pread64:error=EIO:when=") + when});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 1) << when;
         EXPECT_EQ(result.standardOutput, "Read Error on USER.DAT.\n") << when;
     }
@@ -103,7 +103,7 @@ TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
 }
 
 TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a close fail";
+    SKIP_WITHOUT_STRACE("make a close fail");
     Board board;
     // Both traced runs start from the same files, so their calls line up.
     ASSERT_EQ(board.run().status, 0);
@@ -115,7 +115,7 @@ TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
         return runUnderStrace(board.dir.path, options);
     };
     ProgramResult plain = traced({});
-    if (straceRefused(plain)) GTEST_SKIP() << "strace cannot trace here: " << plain.standardError;
+    SKIP_IF_STRACE_REFUSED(plain);
     ASSERT_EQ(plain.status, 0);
     // The plain bulletin's close is the first close of a file still unnamed.
     std::istringstream trace(readFile(traces.file("trace")));
@@ -339,7 +339,7 @@ class InjectedFaults : public testing::TestWithParam<InjectedCase> {};
 // kept, nothing temporary left, the other two bulletins made.
 TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
     const InjectedCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     if (c.needs == InjectedCase::OtherGroup && ::geteuid() != 0) GTEST_SKIP() << "only root sets any group here";
     Board board;
     ASSERT_EQ(board.run().status, 0);
@@ -354,7 +354,7 @@ TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
     }
     std::string ans = readFile(board.file("BULLET01.ANS"));
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", atItsCall(c.inject)});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
     EXPECT_NE(result.standardError.find("Building Bulletin Files...\r\nbrennik: BULLET01.ASC: " + std::string(c.cause) +
@@ -394,7 +394,7 @@ class ToleratedFaults : public testing::TestWithParam<ToleratedCase> {};
 // What a file system or a full stream may answer without anything being
 // wrong: every bulletin replaced as ever, its mode kept, nothing left over.
 TEST_P(ToleratedFaults, LeaveEveryBulletinAsARunWithoutThem) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     Board reference;
     ASSERT_EQ(reference.run().status, 0);
     Board board;
@@ -403,7 +403,7 @@ TEST_P(ToleratedFaults, LeaveEveryBulletinAsARunWithoutThem) {
     std::vector<std::string> options{"-o", "/dev/null"};
     for (const std::string& injection : GetParam().injections) options.insert(options.end(), {"-e", atItsCall(injection)});
     ProgramResult result = runUnderStrace(board.dir.path, options);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardOutput, "");
     for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"})
@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
 // time or cannot be waited for, ends the bulletin as a Write Error; the old
 // one stays.
 TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     Board reference;
     ASSERT_EQ(reference.run().status, 0);
     std::string when = whenThePlainBulletinIsWritten();
@@ -454,14 +454,14 @@ TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
 // An access ACL that cannot be given to the new bulletin: a Write Error, and
 // the old bulletin with its ACL stays.
 TEST(Faults, AnAclThatCannotBeSetKeepsTheOldBulletin) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
     Board board;
     writeFile(board.file("BULLET01.ASC"), "old");
     ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
     if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fsetxattr:error=EIO:when=1"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
@@ -471,7 +471,7 @@ TEST(Faults, AnAclThatCannotBeSetKeepsTheOldBulletin) {
 // An access ACL that cannot be read could not be kept: the old bulletin
 // stays as it is rather than be replaced by one open to more.
 TEST(Faults, AnAclThatCannotBeReadKeepsTheOldBulletin) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
     // Refused at once, or grown between the call for its size and the one for it.
     for (const char* injection : {"inject=getxattr:error=EACCES:when=1", "inject=getxattr:error=ERANGE:when=2"}) {
@@ -480,7 +480,7 @@ TEST(Faults, AnAclThatCannotBeReadKeepsTheOldBulletin) {
         ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
         if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
         ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", injection});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 1) << injection;
         EXPECT_EQ(result.standardOutput, "Open error on BULLET01.ASC.\n") << injection;
         EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old") << injection;
@@ -492,11 +492,11 @@ TEST(Faults, AnAclThatCannotBeReadKeepsTheOldBulletin) {
 // and syncing as its new file is: where that open fails, neither is done, and
 // the bulletin is published all the same.
 TEST(Faults, AFailingOpenOfTheDirectoryForItsListingAndSyncTakesNothingBack) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     Board board;
     TempDir traces;
     ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     // The last open of a directory before the plain bulletin's new file.
     const auto calls = systemCallsOf(readFile(traces.file("trace")));
     auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
@@ -517,7 +517,7 @@ TEST(Faults, AFailingOpenOfTheDirectoryForItsListingAndSyncTakesNothingBack) {
 }
 
 TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
+    SKIP_WITHOUT_STRACE("make a read fail");
     // The first read fails; or the second, in the middle of a line, of a
     // file longer than one read takes.
     std::string longer;
@@ -527,7 +527,7 @@ TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
         Board board(smallBoard(), control);
         ProgramResult result =
             runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "BRENNIK.CTL", "-e", injection});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 1) << injection;
         EXPECT_EQ(result.standardOutput, "Error Opening Control File - BRENNIK.CTL.\n") << injection;
         EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"})) << injection;
@@ -537,14 +537,14 @@ TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
 // An index longer than the writer's buffer, whose first write fails: the
 // run ends there, the index file stays, no bulletin is begun.
 TEST(Faults, AnIndexWriteFailingPartWayEndsTheRun) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a write fail";
+    SKIP_WITHOUT_STRACE("make a write fail");
     Board board(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
     // The index files are the run's files made without a name for reading
     // and writing, the Callers' first.
     TempDir traces;
     Board twin(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
     ProgramResult traced = runUnderStrace(twin.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     const auto calls = systemCallsOf(readFile(traces.file("trace")));
     auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
         return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
@@ -565,7 +565,7 @@ TEST(Faults, AnIndexWriteFailingPartWayEndsTheRun) {
 // cannot be done, a file standing there (a hard link to another file) is
 // never opened, let alone written.
 TEST(Faults, AnIndexNameThatCannotBeFreedIsAnOpenFailure) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to keep a name from going";
+    SKIP_WITHOUT_STRACE("keep a name from going");
     for (bool hardLink : {true, false}) {
         Board board;
         writeFile(board.file("victim"), "precious");
@@ -575,7 +575,7 @@ TEST(Faults, AnIndexNameThatCannotBeFreedIsAnOpenFailure) {
             ASSERT_EQ(::symlink("victim", board.file("CALLS.QDX").c_str()), 0);
         }
         ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=unlinkat:retval=0"});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 1) << hardLink;
         EXPECT_EQ(result.standardOutput, "Open failure on CALLS.QDX.\n") << hardLink;
         EXPECT_EQ(readFile(board.file("victim")), "precious") << hardLink;
@@ -594,7 +594,7 @@ TEST(Faults, OnlyTheAvatarBulletinFailingStillFailsTheRun) {
 // ---- The host's signals and streams ------------------------------------------
 
 TEST(Signals, AHangupIgnoredWhenTheRunStartsStaysIgnored) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send a signal at a system call";
+    SKIP_WITHOUT_STRACE("send a signal at a system call");
     Board board;
     // As nohup leaves it; the hangup comes as the first bulletin is named.
     ProgramResult result = runProgram(
@@ -603,21 +603,21 @@ TEST(Signals, AHangupIgnoredWhenTheRunStartsStaysIgnored) {
          "-E ASAN_OPTIONS=detect_leaks=0 \"$0\"",
          BRENNIK_BINARY_FOR_TESTS},
         board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
     EXPECT_EQ(board.files(), kWithBulletins);
 }
 
 TEST(Host, AClosedStandardStreamGetsNoFileOfTheRunButDevNull) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the opens";
+    SKIP_WITHOUT_STRACE("watch the opens");
     for (const char* closed : {"0<&-", "1>&-", "2>&-"}) {
         Board board;
         TempDir traces;
         std::string script = std::string("exec /usr/bin/strace -o ") + traces.file("trace") +
                              " -e trace=fcntl,openat,open -E ASAN_OPTIONS=detect_leaks=0 \"$0\" " + closed;
         ProgramResult result = runProgram("/bin/sh", {"-c", script, BRENNIK_BINARY_FOR_TESTS}, board.dir.path);
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 0) << closed;
         // Every open the run makes that takes a standard stream's number is
         // the one of /dev/null that fills it.
@@ -718,12 +718,12 @@ Sweep failAtEveryCall(const std::string& error, const std::vector<SystemCall>& c
 }
 
 TEST(Faults, AFailingSystemCallAnywhereEndsInOneOfTheRunsOwnOutcomes) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     const Bulletins reference = Bulletins::ofARun(smallBoard());
     Board board;
     TempDir traces;
     ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     ASSERT_EQ(traced.status, 0);
     std::vector<SystemCall> calls;
     // The process's own end is no call to fail, and the kernel's brk never
@@ -754,7 +754,7 @@ namespace {
 // A file system that refuses the lock (ENOLCK), at the first try or while the
 // run waits: the run goes on without it, as it must where locks are not had.
 TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a lock fail";
+    SKIP_WITHOUT_STRACE("make a lock fail");
     for (const char* when : {"1", "2"}) {
         Board board;
         // Held, so that the second try is the one that waits.
@@ -764,7 +764,7 @@ TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
         }
         ProgramResult result = runUnderStrace(
             board.dir.path, {"-o", "/dev/null", "-e", std::string("inject=flock:error=ENOLCK:when=") + when});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 0) << when;
         EXPECT_EQ(result.standardOutput, "") << when;
         EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain()) << when;

@@ -6,6 +6,7 @@
 // background. A test that needs what the host does not give is skipped with
 // the reason.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -51,6 +52,20 @@ bool haveStrace();
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments = {});
 bool straceRefused(const ProgramResult& result);
+
+// A test that needs strace skips itself where strace is not at hand, saying
+// what it needed it for ("make a call fail": "no strace here to make a call
+// fail"), and where the host would not let strace trace a run it made,
+// with strace's own words.
+#define SKIP_WITHOUT_STRACE(purpose)                                                          \
+    do {                                                                                      \
+        if (!::brennik::test::haveStrace()) GTEST_SKIP() << "no strace here to " << (purpose); \
+    } while (false)
+#define SKIP_IF_STRACE_REFUSED(result)                                                        \
+    do {                                                                                      \
+        if (::brennik::test::straceRefused(result))                                           \
+            GTEST_SKIP() << "strace cannot trace here: " << (result).standardError;           \
+    } while (false)
 
 // brennik under strace as runUnderStrace runs it, at a time faketime gives
 // ("@2026-06-15 12:00:00", "+0 x1000"): faketime starts brennik as a child of

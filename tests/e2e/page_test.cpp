@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 // reader is held 70 ms, 70 s of the program's clock. The first block takes
 // longer than the minute in all, so the second is not waited for.
 TEST(RunPage, AFifoAsThePageGetsTheBulletinsTimeAndNoMore) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the waits";
+    SKIP_WITHOUT_STRACE("hold the waits");
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     Board board(smallBoard(), kOutputs);
     ASSERT_EQ(::mkfifo(board.file("top.html").c_str(), 0666), 0);
@@ -319,7 +319,7 @@ TEST(RunPage, AFifoAsThePageGetsTheBulletinsTimeAndNoMore) {
          "inject=write:error=EAGAIN:when=1+2", "-e", "inject=poll:retval=1:delay_enter=70000", "/usr/bin/faketime", "-f",
          "+0 x1000", BRENNIK_BINARY_FOR_TESTS, "-U", "3000"},
         board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on top.html.\n");
     EXPECT_NE(result.standardError.find("brennik: top.html: its reader takes too long\r\n"), std::string::npos)

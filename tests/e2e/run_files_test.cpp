@@ -143,13 +143,13 @@ class SyncedDirectories : public testing::TestWithParam<SyncCase> {};
 // them, and no other: the renames last, whatever the layout.
 TEST_P(SyncedDirectories, AreEachOutputsDirectoryOnce) {
     const SyncCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    SKIP_WITHOUT_STRACE("watch the syncs");
     Board board(smallBoard(), c.control);
     for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0755), 0);
     c.prepare(board);
     TempDir traces;
     ProgramResult run = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=fsync"});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 0) << run.standardOutput;
     std::vector<std::string> synced;
     std::istringstream lines(readFile(traces.file("trace")));

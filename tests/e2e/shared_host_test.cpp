@@ -199,13 +199,13 @@ Moments endAtEveryCall(int signal, const std::vector<SystemCall>& calls,
 // Every moment of a run, one at a time: the signal is sent as the run enters
 // its n-th system call, for every n, so no moment is left to chance.
 TEST(Signals, ARunEndedAtAnySystemCallLeavesNoTemporaryFileAndNoHalfBulletin) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send a signal at a system call";
+    SKIP_WITHOUT_STRACE("send a signal at a system call");
     const std::vector<tools::UserSpec> users = smallBoard();
     const Bulletins reference = Bulletins::ofARun(users);
     Board board(users);
     TempDir traces;
     ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     ASSERT_EQ(traced.status, 0);
     const auto calls = systemCallsOf(readFile(traces.file("trace")));
     ASSERT_GT(calls.size(), 50u);
@@ -241,7 +241,7 @@ class Durability : public testing::TestWithParam<DurabilityCase> {};
 // after the last rename into it.
 TEST_P(Durability, EachBulletinIsSyncedBeforeItsRenameAndEachDirectoryOnceAfterTheLast) {
     const DurabilityCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    SKIP_WITHOUT_STRACE("watch the syncs");
     Board board(smallBoard(), "PATH bullets/TOP\n");
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
     for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0777), 0);
@@ -258,7 +258,7 @@ TEST_P(Durability, EachBulletinIsSyncedBeforeItsRenameAndEachDirectoryOnceAfterT
     TempDir traceDir;
     ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traceDir.file("trace"), "-e",
                                                            "trace=fdatasync,fsync,rename,renameat,renameat2,linkat"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     ASSERT_EQ(result.status, c.status) << result.standardOutput;
     std::string calls;
     std::vector<std::string> synced;
@@ -415,7 +415,7 @@ TEST(ConcurrentRuns, TheProgramGivesUpAfterItsOwnWait) {
 // by the test while the run is held in the wait; nothing waits on real time.
 TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
     if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to hold the wait";
+    SKIP_WITHOUT_STRACE("hold the wait");
     std::vector<std::string> libraries = listDirectory("/usr/lib/x86_64-linux-gnu/faketime");
     if (std::find(libraries.begin(), libraries.end(), "libfaketime.so.1") == libraries.end())
         GTEST_SKIP() << "no libfaketime here (Debian's faketime) to move the clock";
@@ -435,7 +435,7 @@ TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
         writeFile(clock.file("offset"), "+90");
         ::flock(holder.fd, LOCK_UN);
     });
-    if (straceRefused(held.result)) GTEST_SKIP() << "strace cannot trace here: " << held.result.standardError;
+    SKIP_IF_STRACE_REFUSED(held.result);
     ASSERT_TRUE(held.inTime);
     EXPECT_EQ(held.result.status, 0) << held.result.standardOutput;
     EXPECT_NE(held.result.standardError.find(kWaiting), std::string::npos) << held.result.standardError;

@@ -95,12 +95,12 @@ TEST(TemplateRun, IsReadWholeInWhateverPiecesTheReadsGive) {
 }
 
 TEST(TemplateRun, WhoseReadFailsIsAReadErrorAndTheRunGoesOn) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read of a template fail";
+    SKIP_WITHOUT_STRACE("make a read of a template fail");
     Board board(smallBoard(), "TEMPLATE ART.ANS TOP.ANS\n");
     writeFile(board.file("ART.ANS"), "@C01N@");
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "ART.ANS", "-e", "trace=pread64", "-e",
                                                            "inject=pread64:error=EIO:when=1"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Read Error on ART.ANS.\n");
     EXPECT_NE(result.standardError.find("brennik: ART.ANS: Input/output error\r\nDone.\r\n"), std::string::npos)

@@ -343,7 +343,7 @@ TEST(SharedDirectory, AWriteOnlyBulletinDirectoryStillTakesTheBulletins) {
 // ---- The index files --------------------------------------------------------
 
 TEST(IndexFiles, ArePrivateWhateverTheUmaskAndTheDirectorySay) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to stop a run between its passes";
+    SKIP_WITHOUT_STRACE("stop a run between its passes");
     Board board;
     // A group's board: setgid, group-writable, and a umask that shares.
     ASSERT_EQ(::chmod(board.dir.path.c_str(), 02775), 0);
@@ -354,7 +354,7 @@ TEST(IndexFiles, ArePrivateWhateverTheUmaskAndTheDirectorySay) {
         {"-c", "umask 002; exec /usr/bin/strace -o /dev/null -P CALLS.QDX -e inject=unlinkat:signal=SIGKILL:when=2 \"$0\"",
          BRENNIK_BINARY_FOR_TESTS},
         board.dir.path);
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     ASSERT_EQ(run.status, 128 + SIGKILL);
     for (const char* name : {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) {
         struct stat info {};
@@ -504,7 +504,7 @@ struct AlreadySetCase : NamedCase {
 class AlreadySet : public testing::TestWithParam<AlreadySetCase> {};
 
 TEST_P(AlreadySet, IsNotSetAgainByARunThatMayNotSetIt) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to take a call away";
+    SKIP_WITHOUT_STRACE("take a call away");
     const AlreadySetCase& c = GetParam();
     Board board;
     ASSERT_EQ(board.run().status, 0);  // the first night
@@ -513,7 +513,7 @@ TEST_P(AlreadySet, IsNotSetAgainByARunThatMayNotSetIt) {
         ASSERT_EQ(::chmod(board.file(name).c_str(), c.mode), 0);
     }
     ProgramResult second = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", c.refused});
-    if (straceRefused(second)) GTEST_SKIP() << "strace cannot trace here: " << second.standardError;
+    SKIP_IF_STRACE_REFUSED(second);
     EXPECT_EQ(second.status, 0) << second.standardOutput;
     EXPECT_EQ(second.standardOutput, "");
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));
@@ -591,7 +591,7 @@ class Trickling : public testing::TestWithParam<TrickleCase> {};
 
 TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn) {
     const TrickleCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to slow the reader";
+    SKIP_WITHOUT_STRACE("slow the reader");
     Board board;
     ASSERT_EQ(::mkfifo(board.file("BULLET01.ASC").c_str(), 0666), 0);
     File reader(::open(board.file("BULLET01.ASC").c_str(), O_RDONLY | O_NONBLOCK));
@@ -634,7 +634,7 @@ TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn)
     }
     ProgramResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
                          readFile(streams.file("out")), readFile(streams.file("err"))};
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
     EXPECT_NE(result.standardError.find("brennik: BULLET01.ASC: its reader takes too long\r\n"), std::string::npos)
@@ -663,7 +663,7 @@ class SlowDevices : public testing::TestWithParam<SlowDeviceCase> {};
 
 TEST_P(SlowDevices, AreGivenTheTotalTimeAndNoMore) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root makes a device of its own here";
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make the device refuse";
+    SKIP_WITHOUT_STRACE("make the device refuse");
     if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
     if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
     Board board;
@@ -676,7 +676,7 @@ TEST_P(SlowDevices, AreGivenTheTotalTimeAndNoMore) {
     // The plain bulletin of 3,000 rows is four blocks of the writer.
     arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", BRENNIK_BINARY_FOR_TESTS, "-U", "3000"});
     ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
     EXPECT_NE(result.standardError.find("brennik: BULLET01.ASC: its reader takes too long\r\n"), std::string::npos)
@@ -732,10 +732,10 @@ TEST(Leftovers, AKilledRunsHiddenBulletinIsRemovedOnceItIsOld) {
 // ---- After the rename -------------------------------------------------------
 
 TEST(Durability, AFailingDirectorySyncAfterTheRenameTakesNothingBack) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a sync fail";
+    SKIP_WITHOUT_STRACE("make a sync fail");
     Board board;
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fsync:error=EIO"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));

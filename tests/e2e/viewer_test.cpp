@@ -380,20 +380,20 @@ TEST(BrennikView, AStandardOutputThatCannotBeWrittenIsTheWritesMessage) {
     ProgramResult full = runProgram("/bin/sh", {"-c", "\"$0\" TOP.BBS > /dev/full", kViewer}, dir.path);
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.standardError, "brennik-view: cannot write the output: No space left on device\n");
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a write take nothing";
+    SKIP_WITHOUT_STRACE("make a write take nothing");
     ProgramResult nothing = viewUnderStrace(dir, {"-e", "inject=write:retval=0:when=1"}, {"TOP.BBS"});
-    if (straceRefused(nothing)) GTEST_SKIP() << "strace cannot trace here: " << nothing.standardError;
+    SKIP_IF_STRACE_REFUSED(nothing);
     EXPECT_EQ(nothing.status, 1);
     EXPECT_EQ(nothing.standardError, "brennik-view: cannot write the output: it took nothing\n");
 }
 
 TEST(BrennikView, AFailingReadIsTheReadsMessage) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
+    SKIP_WITHOUT_STRACE("make a read fail");
     TempDir dir;
     writeFile(dir.file("TOP.ASC"), "text\r\n");
     ProgramResult result =
         viewUnderStrace(dir, {"-P", dir.file("TOP.ASC"), "-e", "inject=pread64:error=EIO:when=1"}, {"TOP.ASC"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "brennik-view: cannot read TOP.ASC: Input/output error\n");
@@ -505,11 +505,11 @@ class FailingSteps : public testing::TestWithParam<FailingStep> {};
 // Whichever step of the replacement fails, the old page stays as it was and
 // nothing temporary is left beside it.
 TEST_P(FailingSteps, KeepTheOldPageAndLeaveNothingBehind) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     SiteDir site;
     ProgramResult result =
         viewUnderStrace(site.dir, {"-e", "inject=" + GetParam().injection}, {"--html", "-o", "page.html", "TOP.BBS"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "brennik-view: cannot write page.html: " + GetParam().why + "\n");
@@ -538,7 +538,7 @@ class SlowOutputs : public testing::TestWithParam<SlowOutputCase> {};
 // clock that faketime runs a thousand times faster, so that its minute passes
 // in a moment; one that never gave up would be ended by the timeout.
 TEST_P(SlowOutputs, AreGivenABulletinsTimeAndNoMore) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the waits";
+    SKIP_WITHOUT_STRACE("hold the waits");
     if (kSanitized) GTEST_SKIP() << "a sanitized viewer cannot have libfaketime preloaded";
     if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
     // The page of a bulletin of 3,000 rows is many blocks of the writer.
@@ -553,7 +553,7 @@ TEST_P(SlowOutputs, AreGivenABulletinsTimeAndNoMore) {
     arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", kViewer, "--html", "-o", "out.html",
                                        "BULLET01.ANS"});
     ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardError, "brennik-view: cannot write out.html: " + GetParam().why + "\n");
     struct stat info {};
@@ -577,13 +577,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the directory takes no unnamed file, the page is written under a
 // temporary name; a signal then takes that file along with the viewer.
 TEST(BrennikView, ASignalDuringANamedTemporaryPageLeavesOnlyTheOldPage) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send the signal";
+    SKIP_WITHOUT_STRACE("send the signal");
     SiteDir site;
     TempDir traces;
     std::vector<std::string> arguments = {"--html", "-o", "page.html", "TOP.BBS"};
     // A first run with the same arguments finds which openat makes the unnamed file.
     ProgramResult traced = viewUnderStrace(site.dir, {"-e", "trace=openat"}, arguments, traces.file("trace"));
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     ASSERT_EQ(traced.status, 0) << traced.standardError;
     writeFile(site.dir.file("page.html"), "the old page");
     std::string trace = readFile(traces.file("trace"));
