@@ -384,8 +384,7 @@ TEST(Confinement, VersionSaysConfinedWhereTheKernelGivesIt) {
 ProgramResult runWithoutConfinement(const Board& board, int landlockError, bool seccompRefused,
                                     const std::vector<std::string>& arguments) {
     TempDir streams;
-    pid_t child = ::fork();
-    if (child == 0) {
+    auto installFilter = [=] {
         scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
         bool built = filter != nullptr;
         for (const char* call : {"landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self"})
@@ -393,18 +392,14 @@ ProgramResult runWithoutConfinement(const Board& board, int landlockError, bool 
                                                 ::seccomp_syscall_resolve_name(call), 0) == 0;
         if (seccompRefused)
             built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(seccomp), 0) == 0;
-        if (!built || ::seccomp_load(filter) != 0) ::_exit(99);
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>(BRENNIK_BINARY_FOR_TESTS)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+        return built && ::seccomp_load(filter) == 0;
+    };
+    pid_t child = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                                .arguments = arguments,
+                                .directory = board.dir.path,
+                                .outputFile = streams.file("out"),
+                                .errorFile = streams.file("err"),
+                                .prepare = installFilter});
     ProgramResult result;
     result.status = waitForExit(child);
     result.standardOutput = readFile(streams.file("out"));

@@ -571,24 +571,14 @@ TEST(NightlyEvent, WaitsForALockOfTheLogAndThenAppendsItsBlock) {
     ASSERT_EQ(::fstat(held.fd, &info), 0);
     const std::string& brennik = brennikWithoutFaketime();
     std::string when = "@" + kDay + " 12:00:00";
-    pid_t event = ::fork();
-    if (event == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        ::execl("/usr/bin/faketime", "faketime", "-f", when.c_str(), kEvent.c_str(), "-b", brennik.c_str(), "-l",
-                logs.path.c_str(), board.dir.path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t event = startProgram(
+        {.program = "/usr/bin/faketime", .arguments = {"-f", when, kEvent, "-b", brennik, "-l", logs.path, board.dir.path}});
     // Until the event waits on the lock; only a hang takes a minute.
     bool waited = false;
     for (int tries = 0; tries < 60000 && !(waited = someoneWaitsFor(info.st_ino)); ++tries) ::usleep(1000);
     EXPECT_TRUE(waited);
     ::flock(held.fd, LOCK_UN);
-    int status = 0;
-    ASSERT_EQ(::waitpid(event, &status, 0), event);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(waitForExit(event), 0);
     std::vector<std::string> log = linesOf(readFile(logs.file(kLogOfTheDay)));
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log.front(), "earlier");
@@ -670,23 +660,10 @@ TEST(NightlyEvent, RunsAtOnceEachAppendTheirBlockWhole) {
     TempDir logs;
     std::vector<pid_t> events;
     for (const char* rows : {"3000", "4000"}) {
-        pid_t event = ::fork();
-        if (event == 0) {
-            int devNull = ::open("/dev/null", O_RDWR);
-            ::dup2(devNull, 0);
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-            ::execl(kEvent.c_str(), kEvent.c_str(), "-b", BRENNIK_BINARY_FOR_TESTS, "-l", logs.path.c_str(),
-                    board.dir.path.c_str(), "-U", rows, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        events.push_back(event);
+        events.push_back(startProgram(
+            {.program = kEvent, .arguments = {"-b", BRENNIK_BINARY_FOR_TESTS, "-l", logs.path, board.dir.path, "-U", rows}}));
     }
-    for (pid_t event : events) {
-        int status = 0;
-        ::waitpid(event, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (pid_t event : events) EXPECT_EQ(waitForExit(event), 0);
     // Two blocks, each from its header to its status, with one run's lines.
     std::vector<std::string> log = linesOf(readFile(logs.file(listDirectory(logs.path).at(0))));
     std::vector<std::vector<std::string>> blocks;

@@ -112,7 +112,6 @@ std::vector<SystemCall> systemCallsOf(const std::string& trace);
 // Starts brennik in a directory without waiting for it; its streams go to
 // /dev/null. waitForExit gives its exit status, or 128 + the signal.
 pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments);
-int waitForExit(pid_t child);
 
 // A run of brennik in the background whose console (standard error) the
 // test reads as it comes, so that the test can act at a moment the run has

@@ -120,16 +120,10 @@ int runOnBrokenPipes(const Board& board, bool outputBroken, bool errorBroken) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return -1;
     ::close(pipeEnds[0]);
-    pid_t child = ::fork();
-    if (child == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(outputBroken ? pipeEnds[1] : devNull, 1);
-        ::dup2(errorBroken ? pipeEnds[1] : devNull, 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::execl(BRENNIK_BINARY_FOR_TESTS, BRENNIK_BINARY_FOR_TESTS, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t child = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                                .directory = board.dir.path,
+                                .output = outputBroken ? pipeEnds[1] : -1,
+                                .error = errorBroken ? pipeEnds[1] : -1});
     ::close(pipeEnds[1]);
     return waitForExit(child);
 }

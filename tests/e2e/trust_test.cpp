@@ -600,18 +600,14 @@ TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn)
     constexpr std::size_t kPage = 4096;
     ASSERT_EQ(::fcntl(reader.fd, F_SETPIPE_SZ, kPage), static_cast<int>(kPage));
     TempDir streams;
-    pid_t tracer = ::fork();
-    if (tracer == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        ::close(reader.fd);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::execl("/usr/bin/strace", "strace", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                "trace=?poll,?ppoll", "-e", "inject=?poll,?ppoll:delay_enter=400000", BRENNIK_SHORT_WAIT_BINARY,
-                "-U", "64000", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t tracer = startProgram({.program = "/usr/bin/strace",
+                                 .arguments = {"-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                                               "trace=?poll,?ppoll", "-e", "inject=?poll,?ppoll:delay_enter=400000",
+                                               BRENNIK_SHORT_WAIT_BINARY, "-U", "64000"},
+                                 .directory = board.dir.path,
+                                 .outputFile = streams.file("out"),
+                                 .errorFile = streams.file("err"),
+                                 .closed = {reader.fd}});
     // Two seconds in all give the reader a few pages at most: a run that has
     // given it many more has no total, and is stopped.
     constexpr std::size_t kFarPastTheTotal = 16 * kPage;
@@ -632,8 +628,7 @@ TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ProgramResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                         readFile(streams.file("out")), readFile(streams.file("err"))};
+    ProgramResult result{exitStatusOf(status), readFile(streams.file("out")), readFile(streams.file("err"))};
     SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
@@ -764,16 +759,10 @@ TEST(UserFile, AUserWhoseRecordIsGoneWhenTheNameIsReadIsLeftOut) {
     const std::string filler(static_cast<std::size_t>(room) - before, 'x');
     ASSERT_EQ(::write(writer.fd, filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     TempDir streams;
-    pid_t run = ::fork();
-    if (run == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(writer.fd, 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::execl(BRENNIK_BINARY_FOR_TESTS, BRENNIK_BINARY_FOR_TESTS, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t run = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                              .directory = board.dir.path,
+                              .error = writer.fd,
+                              .outputFile = streams.file("out")});
     closeFile(writer);
     // Wait until the pipe is full: the run has written all it can.
     int held = 0;

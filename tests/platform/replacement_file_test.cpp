@@ -47,9 +47,7 @@ int withoutUnnamedFiles(const std::function<int()>& body) {
             ::_exit(99);
         ::_exit(body());
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return test::waitForExit(child);
 }
 
 TEST(ReplacementFile, ReplacesTheOldFileOnlyOnCommit) {
