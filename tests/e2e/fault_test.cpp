@@ -38,22 +38,19 @@ void expectWellFormed(const std::string& asc, const std::string& ans, const std:
 
 TEST(Faults, AFullDiskKeepsTheOlderBulletinAndLeavesNoTemporaryFile) {
     Board board(smallBoard(), "PATH bullets/TOP\n");
-    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
     // A 400 KiB file system: room for the plain (240 KiB) and the AVATAR
     // (108 KiB) bulletin of 3,000 rows, not for the ANSI one (443 KiB).
-    const std::string script =
-        "set -e; cd \"$1\"; mount -t tmpfs -o size=400k tmpfs bullets || exit 99\n"
-        "printf 'old plain' > bullets/TOP.ASC; printf 'old ansi' > bullets/TOP.ANS; printf 'old avatar' > "
-        "bullets/TOP.BBS\n"
-        "set +e; \"$2\" -U 3000 > out/stdout 2> out/stderr; echo $? > out/status; set -e\n"
-        "ls -a bullets > out/listing; cp bullets/TOP.ASC bullets/TOP.ANS bullets/TOP.BBS out/\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
+    ProgramResult run = runOnTmpfs(
+        board, {.mountPoint = "bullets",
+                .size = "400k",
+                .setUp = "printf 'old plain' > bullets/TOP.ASC; printf 'old ansi' > bullets/TOP.ANS; "
+                         "printf 'old avatar' > bullets/TOP.BBS\n",
+                .command = "\"$2\" -U 3000",
+                .afterwards = "ls -a bullets > out/listing; cp bullets/TOP.ASC bullets/TOP.ANS bullets/TOP.BBS out/\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
 
-    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on bullets/TOP.ANS.\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "Write Error on bullets/TOP.ANS.\n");
     EXPECT_EQ(readFile(board.file("out/TOP.ANS")), "old ansi");
     std::string asc = readFile(board.file("out/TOP.ASC"));
     EXPECT_EQ(asc.size(), 3006u * 81 + kFooter.size());
@@ -67,18 +64,14 @@ TEST(Faults, AFullDiskUnderTheIndexFilesEndsTheRun) {
     // system has room for the user file (500 KiB) and 12 KiB more.
     std::vector<tools::UserSpec> users(500, tools::UserSpec{"SOMEONE", 3});
     Board board(users, "");
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
-    ASSERT_EQ(::mkdir(board.file("disk").c_str(), 0777), 0);
-    const std::string script =
-        "set -e; cd \"$1\"; mount -t tmpfs -o size=512k tmpfs disk || exit 99\n"
-        "cp USER.DAT BRENNIK.CTL disk/; cd disk\n"
-        "set +e; \"$2\" > ../out/stdout 2> /dev/null; echo $? > ../out/status; set -e\n"
-        "ls > ../out/listing\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
-    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on CALLS.QDX.\n");
+    ProgramResult run = runOnTmpfs(board, {.mountPoint = "disk",
+                                           .size = "512k",
+                                           .setUp = "cp USER.DAT BRENNIK.CTL disk/\n",
+                                           .command = "cd disk && \"$2\"",
+                                           .afterwards = "ls disk > out/listing\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "Write Error on CALLS.QDX.\n");
     // Index files stay after a failure; no bulletin was begun.
     EXPECT_EQ(readFile(board.file("out/listing")), "BRENNIK.CTL\nCALLS.QDX\nUSER.DAT\n");
 }

@@ -70,6 +70,21 @@ ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
     return shell;
 }
 
+ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run) {
+    const std::string script = "set -e; cd \"$1\"; mkdir -p out " + run.mountPoint + "\n" +
+                               "mount -t tmpfs -o size=" + run.size + " tmpfs " + run.mountPoint + " || exit 99\n" +
+                               run.setUp + "set +e; (" + run.command +
+                               ") > out/stdout 2> out/stderr; echo $? > out/status; set -e\n" + run.afterwards;
+    ProgramResult shell = inPrivateMounts(board, script);
+    if (shell.status == kNoPrivateMounts) return shell;
+    if (shell.status != 0) {
+        ADD_FAILURE() << "the script on the tmpfs failed with " << shell.status << ": " << shell.standardError;
+        return {-1, "", ""};
+    }
+    return {std::stoi(readFile(board.file("out/status"))), readFile(board.file("out/stdout")),
+            readFile(board.file("out/stderr"))};
+}
+
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments) {
     options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_BINARY_FOR_TESTS});

@@ -42,6 +42,31 @@ void openToEveryone(const Board& board);
 inline constexpr int kNoPrivateMounts = -2;
 ProgramResult inPrivateMounts(const Board& board, const std::string& script);
 
+// A run on a small file system of its own, in a private mount namespace: a
+// tmpfs of the size given (as mount takes it: "400k") is mounted on the
+// board's directory mountPoint, the set-up lines run, then the command, and
+// then the lines that look at what it left and write what they find into
+// out/. Both directories are made where missing; everything runs in the
+// board's directory, where "$2" is brennik. Gives the command's status and
+// streams, or kNoPrivateMounts as the status where the machine has no
+// private mounts; a script that fails otherwise fails the test.
+struct TmpfsRun {
+    std::string mountPoint;
+    std::string size;
+    std::string setUp;
+    std::string command;
+    std::string afterwards;
+};
+ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run);
+
+// A test that needs private mounts skips itself where the result says the
+// machine has none, with the reason.
+#define SKIP_WITHOUT_PRIVATE_MOUNTS(result)                                                     \
+    do {                                                                                        \
+        if ((result).status == ::brennik::test::kNoPrivateMounts)                               \
+            GTEST_SKIP() << "no private tmpfs here: " << (result).standardError;                \
+    } while (false)
+
 // Runs brennik under strace with the given strace options (tracing, fault
 // injection), then brennik's own arguments. The leak checker of a sanitized build cannot work under a
 // tracer and is turned off for the run. straceRefused tells a run that the

@@ -619,22 +619,20 @@ TEST(BulletinDestinations, AFifoWithAReaderGetsTheBulletinWrittenIntoIt) {
 TEST(BulletinDestinations, ALinkToDevNullTurnsARenderingOffAndLeavesTheDevice) {
     if (!isCharacterDevice("/dev/null")) GTEST_SKIP() << "/dev/null is not a device on this host";
     Board board;
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
     // The device is the host's /dev/null bound onto a file of a private tmpfs,
     // so a run that replaced it would touch nothing outside this test.
-    const std::string script =
-        "set -e; cd \"$1\"; mkdir dev; mount -t tmpfs -o size=64k tmpfs dev || exit 99\n"
-        "touch dev/null; mount --bind /dev/null dev/null || exit 99\n"
-        "ln -s \"$1/dev/null\" BULLET01.BBS\n"
-        "set +e; \"$2\" > out/stdout 2> /dev/null; echo $? > out/status; set -e\n"
-        "if [ -c dev/null ]; then echo device; else echo replaced; fi > out/kind\n"
-        "if [ -L BULLET01.BBS ]; then echo link; else echo file; fi >> out/kind\n"
-        "umount dev/null; umount dev; rmdir dev\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private mounts here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
-    EXPECT_EQ(readFile(board.file("out/status")), "0\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "");
+    ProgramResult run =
+        runOnTmpfs(board, {.mountPoint = "dev",
+                           .size = "64k",
+                           .setUp = "touch dev/null; mount --bind /dev/null dev/null || exit 99\n"
+                                    "ln -s \"$1/dev/null\" BULLET01.BBS\n",
+                           .command = "\"$2\"",
+                           .afterwards = "if [ -c dev/null ]; then echo device; else echo replaced; fi > out/kind\n"
+                                         "if [ -L BULLET01.BBS ]; then echo link; else echo file; fi >> out/kind\n"
+                                         "umount dev/null; umount dev; rmdir dev\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(readFile(board.file("out/kind")), "device\nlink\n");
     Bulletins reference = Bulletins::ofARun(smallBoard());
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), reference["BULLET01.ASC"]);

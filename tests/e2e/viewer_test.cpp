@@ -606,21 +606,17 @@ TEST(BrennikView, ASignalDuringANamedTemporaryPageLeavesOnlyTheOldPage) {
 // A real full disk, in a private mount namespace: the page does not fit.
 TEST(BrennikView, AFullDiskKeepsTheOldPage) {
     Board board;
-    for (const char* directory : {"disk", "out"}) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0777), 0);
     writeFile(board.file("TOP.BBS"), kBulletin);
-    const std::string script =
-        "set -e; cd \"$1\"; mount -t tmpfs -o size=64k tmpfs disk || exit 99\n"
-        "printf 'the old page' > disk/page.html\n"
-        "dd if=/dev/zero of=disk/filler bs=1k 2>/dev/null || true\n"
-        "set +e; \"" + kViewer + "\" --html -o disk/page.html TOP.BBS > out/stdout 2> out/stderr\n"
-        "echo $? > out/status; set -e\n"
-        "cat disk/page.html > out/page; ls -a disk > out/listing\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
-    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "");
-    EXPECT_EQ(readFile(board.file("out/stderr")), "brennik-view: cannot write disk/page.html: No space left on device\n");
+    ProgramResult run = runOnTmpfs(board, {.mountPoint = "disk",
+                                           .size = "64k",
+                                           .setUp = "printf 'the old page' > disk/page.html\n"
+                                                    "dd if=/dev/zero of=disk/filler bs=1k 2>/dev/null || true\n",
+                                           .command = "\"" + kViewer + "\" --html -o disk/page.html TOP.BBS",
+                                           .afterwards = "cat disk/page.html > out/page; ls -a disk > out/listing\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "brennik-view: cannot write disk/page.html: No space left on device\n");
     EXPECT_EQ(readFile(board.file("out/page")), "the old page");
     EXPECT_EQ(readFile(board.file("out/listing")), ".\n..\nfiller\npage.html\n");
 }
