@@ -76,25 +76,6 @@ TEST(Faults, AFullDiskUnderTheIndexFilesEndsTheRun) {
     EXPECT_EQ(readFile(board.file("out/listing")), "BRENNIK.CTL\nCALLS.QDX\nUSER.DAT\n");
 }
 
-TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
-    SKIP_WITHOUT_STRACE("make a read of USER.DAT fail");
-    Board board;
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
-    // The disk gives EIO on the first, and then on the second, read of USER.DAT:
-    // the sequential read of the first pass, then the positioned read of a name.
-    for (const char* when : {"1", "2"}) {
-        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "out/trace", "-P", "USER.DAT", "-e",
-                                                               "trace=pread64", "-e",
-                                                               std::string("inject=pread64:error=EIO:when=") + when});
-        SKIP_IF_STRACE_REFUSED(result);
-        EXPECT_EQ(result.status, 1) << when;
-        EXPECT_EQ(result.standardOutput, "Read Error on USER.DAT.\n") << when;
-    }
-    ::unlink(board.file("out/trace").c_str());
-    // Index files stay after a failure, as after any other.
-    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT", "out"}));
-}
-
 TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
     SKIP_WITHOUT_STRACE("make a close fail");
     Board board;
@@ -284,11 +265,14 @@ std::string referencePlain() {
 
 // ---- Failing system calls of the replacement ---------------------------------
 
-// Which write of a run, as strace counts them, is the first into the plain
-// bulletin's new file (the first file made without a name).
-int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
-    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
-        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+// Which write of a run, as strace counts them, is the first into the first
+// file it made without a name and with the flag given: the plain
+// bulletin's new file is the first of all (O_TMPFILE), the Callers index the
+// first made for reading and writing (O_RDWR); 0 where there is none.
+int firstWriteOfTheFirstUnnamedFile(const std::vector<SystemCall>& calls, std::string_view flag) {
+    auto made = std::find_if(calls.begin(), calls.end(), [&](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
+               c.line.find(flag) != std::string::npos;
     });
     if (made == calls.end()) return 0;
     std::string fd = made->line.substr(made->line.rfind("= ") + 2);
@@ -297,13 +281,25 @@ int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
     return write == calls.end() ? 0 : write->nth;
 }
 
-// strace's ":when=" for the first write into the plain bulletin of a run on
-// the ordinary board, from a trace of one; empty where strace cannot trace.
-std::string whenThePlainBulletinIsWritten() {
+// strace's ":when=" for that first write of a run on a board of the users
+// given, from a trace of one; empty where strace cannot trace.
+std::string whenTheFirstUnnamedFileIsWritten(const std::vector<tools::UserSpec>& users, std::string_view flag) {
     TempDir traces;
-    Board traced;
+    Board traced(users, "");
     if (straceRefused(runUnderStrace(traced.dir.path, {"-o", traces.file("trace")}))) return "";
-    return ":when=" + std::to_string(firstWriteOfThePlainBulletin(systemCallsOf(readFile(traces.file("trace")))));
+    return ":when=" +
+           std::to_string(firstWriteOfTheFirstUnnamedFile(systemCallsOf(readFile(traces.file("trace"))), flag));
+}
+
+// The same of the plain bulletin of a run on the ordinary board.
+std::string whenThePlainBulletinIsWritten() { return whenTheFirstUnnamedFileIsWritten(smallBoard(), "O_TMPFILE"); }
+
+// Gives a file or a directory the ACL of setfacl's arguments; says why not
+// where the host cannot, empty where it did.
+std::string whyNoAcl(const std::vector<std::string>& setfacl) {
+    if (::access("/usr/bin/setfacl", X_OK) != 0) return "no setfacl here (Debian's acl)";
+    ProgramResult set = runProgram("/usr/bin/setfacl", setfacl, "/");
+    return set.status == 0 ? "" : "this file system takes no ACL: " + set.standardError;
 }
 
 // Stands for the ":when=" of the plain bulletin's first write.
@@ -320,9 +316,10 @@ std::string atItsCall(std::string injection) {
 struct InjectedCase : NamedCase {
     std::string inject;  // strace's injection
     const char* cause;   // what the console says of it
-    // What makes the step needed: the old bulletin's group, or a default ACL
-    // of the directory that the old bulletin does not have.
-    enum { Nothing, OtherGroup, DefaultAcl } needs = Nothing;
+    // What makes the step needed: the old bulletin's group, a default ACL
+    // of the directory that the old bulletin does not have, or an access ACL
+    // of the old bulletin's own.
+    enum { Nothing, OtherGroup, DefaultAcl, AccessAcl } needs = Nothing;
 };
 
 class InjectedFaults : public testing::TestWithParam<InjectedCase> {};
@@ -341,9 +338,11 @@ TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
         ASSERT_EQ(::chown(board.file("BULLET01.ASC").c_str(), 0, 65534), 0);
     }
     if (c.needs == InjectedCase::DefaultAcl) {
-        if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
-        ProgramResult set = runProgram("/usr/bin/setfacl", {"-d", "-m", "u:65534:r", board.dir.path}, "/");
-        if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+        if (std::string why = whyNoAcl({"-d", "-m", "u:65534:r", board.dir.path}); !why.empty()) GTEST_SKIP() << why;
+    }
+    if (c.needs == InjectedCase::AccessAcl) {
+        if (std::string why = whyNoAcl({"-m", "u:65534:r", board.file("BULLET01.ASC")}); !why.empty())
+            GTEST_SKIP() << why;
     }
     std::string ans = readFile(board.file("BULLET01.ANS"));
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", atItsCall(c.inject)});
@@ -368,6 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{"ModeCannotBeSet", "inject=fchmod:error=EIO:when=1", "Input/output error"},
                     InjectedCase{"AclCannotBeRemoved", "inject=fremovexattr:error=EIO:when=1", "Input/output error",
                                  InjectedCase::DefaultAcl},
+                    // An access ACL of the old bulletin's that the new one cannot be given.
+                    InjectedCase{"AclCannotBeSet", "inject=fsetxattr:error=EIO:when=1", "Input/output error",
+                                 InjectedCase::AccessAcl},
                     InjectedCase{"DataCannotBeSynced", "inject=fdatasync:error=EIO:when=1", "Input/output error"},
                     InjectedCase{"DiskFull", "inject=write:error=ENOSPC@plain", "No space left on device"},
                     InjectedCase{"FileTooLarge", "inject=write:error=EFBIG@plain", "File too large"},
@@ -444,43 +446,6 @@ TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
     }
 }
 
-// An access ACL that cannot be given to the new bulletin: a Write Error, and
-// the old bulletin with its ACL stays.
-TEST(Faults, AnAclThatCannotBeSetKeepsTheOldBulletin) {
-    SKIP_WITHOUT_STRACE("make a call fail");
-    if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
-    Board board;
-    writeFile(board.file("BULLET01.ASC"), "old");
-    ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
-    if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
-    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fsetxattr:error=EIO:when=1"});
-    SKIP_IF_STRACE_REFUSED(result);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
-    EXPECT_EQ(board.files(), kWithBulletins);
-}
-
-// An access ACL that cannot be read could not be kept: the old bulletin
-// stays as it is rather than be replaced by one open to more.
-TEST(Faults, AnAclThatCannotBeReadKeepsTheOldBulletin) {
-    SKIP_WITHOUT_STRACE("make a call fail");
-    if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
-    // Refused at once, or grown between the call for its size and the one for it.
-    for (const char* injection : {"inject=getxattr:error=EACCES:when=1", "inject=getxattr:error=ERANGE:when=2"}) {
-        Board board;
-        writeFile(board.file("BULLET01.ASC"), "old");
-        ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
-        if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
-        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", injection});
-        SKIP_IF_STRACE_REFUSED(result);
-        EXPECT_EQ(result.status, 1) << injection;
-        EXPECT_EQ(result.standardOutput, "Open error on BULLET01.ASC.\n") << injection;
-        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old") << injection;
-        EXPECT_EQ(board.files(), kWithBulletins) << injection;
-    }
-}
-
 // The directory of a bulletin is opened for listing (what a killed run left)
 // and syncing as its new file is: where that open fails, neither is done, and
 // the bulletin is published all the same.
@@ -509,50 +474,105 @@ TEST(Faults, AFailingOpenOfTheDirectoryForItsListingAndSyncTakesNothingBack) {
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
 }
 
-TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
-    SKIP_WITHOUT_STRACE("make a read fail");
-    // The first read fails; or the second, in the middle of a line, of a
-    // file longer than one read takes.
-    std::string longer;
-    for (int i = 0; i < 400; ++i) longer += "TITLE Read\n";
-    for (const auto& [control, injection] : {std::pair<std::string, std::string>{"TITLE Read\n", "inject=read:error=EIO"},
-                                             std::pair<std::string, std::string>{longer, "inject=read:error=EIO:when=2"}}) {
-        Board board(smallBoard(), control);
-        ProgramResult result =
-            runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "BRENNIK.CTL", "-e", injection});
-        SKIP_IF_STRACE_REFUSED(result);
-        EXPECT_EQ(result.status, 1) << injection;
-        EXPECT_EQ(result.standardOutput, "Error Opening Control File - BRENNIK.CTL.\n") << injection;
-        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"})) << injection;
-    }
+// ---- Faults that end the run -------------------------------------------------
+
+// A line so many times over.
+std::string timesOver(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += line;
+    return text;
 }
 
-// An index longer than the writer's buffer, whose first write fails: the
-// run ends there, the index file stays, no bulletin is begun.
-TEST(Faults, AnIndexWriteFailingPartWayEndsTheRun) {
-    SKIP_WITHOUT_STRACE("make a write fail");
-    Board board(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
-    // The index files are the run's files made without a name for reading
-    // and writing, the Callers' first.
-    TempDir traces;
-    Board twin(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
-    ProgramResult traced = runUnderStrace(twin.dir.path, {"-o", traces.file("trace")});
-    SKIP_IF_STRACE_REFUSED(traced);
-    const auto calls = systemCallsOf(readFile(traces.file("trace")));
-    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
-        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
-               c.line.find("O_RDWR") != std::string::npos;
-    });
-    ASSERT_NE(made, calls.end());
-    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
-    auto write = std::find_if(made, calls.end(), [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
-    ASSERT_NE(write, calls.end());
-    ProgramResult result = runUnderStrace(
-        board.dir.path, {"-o", "/dev/null", "-e", "inject=write:error=EIO:when=" + std::to_string(write->nth)});
+// Stands for the ":when=" of the Callers index's first write, on the row's board.
+constexpr std::string_view kAtTheIndexsWrite = "@index";
+
+struct EndingCase : NamedCase {
+    std::vector<std::string> strace;  // strace's options: the calls watched and the fault
+    const char* message;
+    std::vector<std::string> left;  // the board's files afterwards
+    std::string control = "";
+    unsigned users = 0;  // a board of so many users alike; 0: the ordinary board
+    // An old plain bulletin with an ACL of its own, which must stay as it is.
+    bool aclOfItsOwn = false;
+};
+
+class RunEndingFaults : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(RunEndingFaults, EndTheRunWithTheirMessage) {
+    const EndingCase& c = GetParam();
+    SKIP_WITHOUT_STRACE("make a call fail");
+    const std::vector<tools::UserSpec> users =
+        c.users == 0 ? smallBoard() : std::vector<tools::UserSpec>(c.users, tools::UserSpec{"SOMEONE", 3});
+    Board board(users, c.control);
+    if (c.aclOfItsOwn) {
+        writeFile(board.file("BULLET01.ASC"), "old");
+        if (std::string why = whyNoAcl({"-m", "u:65534:r", board.file("BULLET01.ASC")}); !why.empty())
+            GTEST_SKIP() << why;
+    }
+    std::vector<std::string> options = {"-o", "/dev/null"};
+    for (std::string option : c.strace) {
+        if (option.ends_with(kAtTheIndexsWrite)) {
+            std::string when = whenTheFirstUnnamedFileIsWritten(users, "O_RDWR");
+            ASSERT_NE(when, ":when=0");
+            option.replace(option.size() - kAtTheIndexsWrite.size(), std::string::npos, when);
+        }
+        options.push_back(option);
+    }
+    ProgramResult result = runUnderStrace(board.dir.path, options);
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Write Error on CALLS.QDX.\n");
-    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT"}));
+    EXPECT_EQ(result.standardOutput, c.message);
+    if (c.aclOfItsOwn) {
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
+    }
+    EXPECT_EQ(board.files(), c.left);
 }
+
+// Index files stay after a failure, as after any other.
+const std::vector<std::string> kWithIndex = {"BRENNIK.CTL", "CALLS.QDX", "USER.DAT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RunEndingFaults,
+    testing::Values(
+        // The disk gives EIO on the first, or on the second, read of USER.DAT:
+        // the sequential read of the first pass, before any index file has its
+        // name, or the positioned read of a name.
+        EndingCase{"UserFileFirstRead",
+                   {"-P", "USER.DAT", "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=1"},
+                   "Read Error on USER.DAT.\n",
+                   {"BRENNIK.CTL", "USER.DAT"}},
+        EndingCase{"UserFileReadOfAName",
+                   {"-P", "USER.DAT", "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=2"},
+                   "Read Error on USER.DAT.\n",
+                   kWithIndex},
+        // An access ACL that cannot be read could not be kept: the old bulletin
+        // stays as it is rather than be replaced by one open to more. Refused at
+        // once, or grown between the call for its size and the one for it.
+        EndingCase{"AclRefused", {"-e", "inject=getxattr:error=EACCES:when=1"}, "Open error on BULLET01.ASC.\n",
+                   kWithBulletins, "", 0, true},
+        EndingCase{"AclGrownMeanwhile", {"-e", "inject=getxattr:error=ERANGE:when=2"}, "Open error on BULLET01.ASC.\n",
+                   kWithBulletins, "", 0, true},
+        // The first read of the control file fails; or the second, in the
+        // middle of a line, of a file longer than one read takes.
+        EndingCase{"ControlFileFirstRead",
+                   {"-P", "BRENNIK.CTL", "-e", "inject=read:error=EIO"},
+                   "Error Opening Control File - BRENNIK.CTL.\n",
+                   {"BRENNIK.CTL", "USER.DAT"},
+                   "TITLE Read\n"},
+        EndingCase{"ControlFileReadInTheMiddleOfALine",
+                   {"-P", "BRENNIK.CTL", "-e", "inject=read:error=EIO:when=2"},
+                   "Error Opening Control File - BRENNIK.CTL.\n",
+                   {"BRENNIK.CTL", "USER.DAT"},
+                   timesOver("TITLE Read\n", 400)},
+        // An index longer than the writer's buffer, whose first write fails:
+        // the run ends there, the index file stays, no bulletin is begun.
+        EndingCase{"IndexWritePartWay",
+                   {"-e", "inject=write:error=EIO@index"},
+                   "Write Error on CALLS.QDX.\n",
+                   kWithIndex,
+                   "",
+                   2000}),
+    caseName);
 
 // The name of an index file is freed before a new one is made; where that
 // cannot be done, a file standing there (a hard link to another file) is
@@ -573,15 +593,6 @@ TEST(Faults, AnIndexNameThatCannotBeFreedIsAnOpenFailure) {
         EXPECT_EQ(result.standardOutput, "Open failure on CALLS.QDX.\n") << hardLink;
         EXPECT_EQ(readFile(board.file("victim")), "precious") << hardLink;
     }
-}
-
-TEST(Faults, OnlyTheAvatarBulletinFailingStillFailsTheRun) {
-    Board board;
-    ASSERT_EQ(::mkdir(board.file("BULLET01.BBS").c_str(), 0755), 0);
-    ProgramResult result = board.run();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Open error on BULLET01.BBS.\n");
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
 }
 
 // ---- The host's signals and streams ------------------------------------------

@@ -80,6 +80,11 @@ bool isLink(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // ---- Standard streams -------------------------------------------------------
 
 struct ClosedStreamsCase : NamedCase {
@@ -574,6 +579,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {"BULLET01.ANS"},
                         // Read only as DOS has it, for root too.
                         "brennik: BULLET01.ANS: Permission denied"},
+        // Only the last rendering failing, the other two made: the run fails all the same.
+        DestinationCase{"DirectoryUnderTheAvatarName", false,
+                        [](const Board& b, const std::string&) { ::mkdir(b.file("BULLET01.BBS").c_str(), 0755); },
+                        1, "Open error on BULLET01.BBS.\n",
+                        [](const Board& b, const std::string&, const Bulletins&) {
+                            EXPECT_TRUE(isDirectory(b.file("BULLET01.BBS")));
+                        },
+                        {"BULLET01.BBS"},
+                        "brennik: BULLET01.BBS: Is a directory"},
         DestinationCase{"OwnLinkIsFollowed", false,
                         [](const Board& b, const std::string& victim) {
                             ::symlink(victim.c_str(), b.file("BULLET01.BBS").c_str());
