@@ -280,49 +280,60 @@ TEST(ControlFileTrust, SteersTheRankingsJsonAndThePageOutsideTheBoardOnlyWhenNoO
 
 // ---- Entries that shadow the board's own ------------------------------------
 
-TEST(SharedDirectory, AnEntryOfAThirdAccountDoesNotShadowTheBoardsOwnFiles) {
-    if (!isRoot()) GTEST_SKIP() << "only root can give files to other accounts here";
-    // A sticky board directory of the BBS's account, as /tmp is: anyone may
-    // add names, no one may take another's.
-    Board board(smallBoard(), "");
-    ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
-    ASSERT_EQ(::rename(board.file("BRENNIK.CTL").c_str(), board.file("brennik.ctl").c_str()), 0);
-    writeFile(board.file("brennik.ctl"), "TITLE The real board\n");
-    writeFile(board.file("BRENNIK.CTL"), "TITLE Planted\nPATH planted\n");
-    writeFile(board.file("USER.DAT"),
-              tools::buildUserFile({{"SYSOP", 1}, {"\x1B[2JMALLORY", 9999, 0x50, 0, 0, 9999, 9999}}));
-    for (const char* name : {"user.dat", "brennik.ctl"}) giveTo(board.file(name), kBbs);
-    for (const char* name : {"USER.DAT", "BRENNIK.CTL"}) giveTo(board.file(name), kOther);
-    ASSERT_EQ(::chown(board.dir.path.c_str(), kBbs, kBbs), 0);
-    ASSERT_EQ(::chmod(board.dir.path.c_str(), 01777), 0);
+// A sticky board directory, as /tmp is: anyone may add names, no one may take
+// another's. A third account has planted upper-case names beside the board's
+// own lower-case files, which are the BBS's.
+struct ShadowCase : NamedCase {
+    // Run by the BBS's account in a directory of root's, its bulletin a link
+    // of its own; else run by root in the BBS's directory.
+    bool byTheBbs;
+    std::string plantedControl;
+    std::string plantedName;  // of the planted user file's one user who would rank
+};
 
-    ProgramResult result = board.run();
-    EXPECT_EQ(result.status, 0) << result.standardOutput;
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
-}
+class SharedDirectory : public testing::TestWithParam<ShadowCase> {};
 
-TEST(SharedDirectory, AnOrdinaryAccountTrustsItsOwnEntriesAndLinks) {
+TEST_P(SharedDirectory, AnEntryOfAThirdAccountDoesNotShadowTheBoardsOwnFiles) {
+    const ShadowCase& c = GetParam();
     Unprivileged user;
-    if (!user.possible || !isRoot()) GTEST_SKIP() << (isRoot() ? user.why : "only root can give files to others");
-    // A sticky directory of root, as /tmp is, where the BBS's account keeps
-    // its board among the names a third account planted.
+    if (!isRoot()) GTEST_SKIP() << "only root can give files to other accounts here";
+    if (c.byTheBbs && !user.possible) GTEST_SKIP() << user.why;
     Board board(smallBoard(), "");
     ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
     ASSERT_EQ(::rename(board.file("BRENNIK.CTL").c_str(), board.file("brennik.ctl").c_str()), 0);
     writeFile(board.file("brennik.ctl"), "TITLE The real board\n");
-    writeFile(board.file("BRENNIK.CTL"), "TITLE Planted\n");
-    writeFile(board.file("USER.DAT"), tools::buildUserFile({{"SYSOP", 1}, {"MALLORY", 9999, 0x50, 0, 0, 9999, 9999}}));
-    ASSERT_EQ(::symlink("mine.ASC", board.file("BULLET01.ASC").c_str()), 0);
-    openToEveryone(board);
-    for (const char* name : {"user.dat", "brennik.ctl", "BULLET01.ASC"}) giveTo(board.file(name), kBbs);
+    writeFile(board.file("BRENNIK.CTL"), c.plantedControl);
+    writeFile(board.file("USER.DAT"), tools::buildUserFile({{"SYSOP", 1}, {c.plantedName, 9999, 0x50, 0, 0, 9999, 9999}}));
+    std::vector<std::string> own = {"user.dat", "brennik.ctl"};
+    if (c.byTheBbs) {
+        ASSERT_EQ(::symlink("mine.ASC", board.file("BULLET01.ASC").c_str()), 0);
+        own.push_back("BULLET01.ASC");
+        openToEveryone(board);
+    }
+    for (const std::string& name : own) giveTo(board.file(name), kBbs);
     for (const char* name : {"USER.DAT", "BRENNIK.CTL"}) giveTo(board.file(name), kOther);
+    if (!c.byTheBbs) {
+        ASSERT_EQ(::chown(board.dir.path.c_str(), kBbs, kBbs), 0);
+    }
     ASSERT_EQ(::chmod(board.dir.path.c_str(), 01777), 0);
 
-    ProgramResult result = user.run(board, {});
+    ProgramResult result = c.byTheBbs ? user.run(board, {}) : board.run();
     EXPECT_EQ(result.status, 0) << result.standardOutput;
-    EXPECT_TRUE(std::filesystem::is_symlink(board.file("BULLET01.ASC")));
-    EXPECT_EQ(readFile(board.file("mine.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
+    const std::string expected = ordinaryPlain(smallBoard(), "TITLE The real board\n");
+    if (c.byTheBbs) {
+        // An ordinary account trusts its own entries and links.
+        EXPECT_TRUE(std::filesystem::is_symlink(board.file("BULLET01.ASC")));
+        EXPECT_EQ(readFile(board.file("mine.ASC")), expected);
+    } else {
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expected);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, SharedDirectory,
+    testing::Values(ShadowCase{"RootInTheBbssDirectory", false, "TITLE Planted\nPATH planted\n", "\x1B[2JMALLORY"},
+                    ShadowCase{"TheBbsInRootsDirectoryThroughItsOwnLink", true, "TITLE Planted\n", "MALLORY"}),
+    caseName);
 
 // A drop box: the account may add names to the bulletins' directory but not
 // list it. The names are not looked for among others, and the bulletins are
