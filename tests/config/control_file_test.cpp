@@ -51,18 +51,9 @@ Change both(Change a, Change b) {
 }
 const Change kNothing = [](RunSettings&, ColourScheme&) {};
 
-class ControlLine : public testing::TestWithParam<ControlCase> {};
-
-TEST_P(ControlLine, ChangesExactlyWhatItShould) {
-    RunSettings settings, expected;
-    settings.minimumPrivilege = expected.minimumPrivilege = 0x40;  // so that a bare SECURITYLVL shows
-    ColourScheme colours = defaultColourScheme(), expectedColours = defaultColourScheme();
-    GetParam().change(expected, expectedColours);
-
-    const std::string& content = GetParam().content;
-    applyControlText(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), settings,
-                     colours);
-
+// The settings and colours that a control file leaves, field by field.
+void expectSameSettings(const RunSettings& settings, const ColourScheme& colours, const RunSettings& expected,
+                        const ColourScheme& expectedColours) {
     EXPECT_EQ(settings.baseName, expected.baseName);
     EXPECT_EQ(settings.title, expected.title);
     EXPECT_EQ(settings.minimumPrivilege, expected.minimumPrivilege);
@@ -78,6 +69,20 @@ TEST_P(ControlLine, ChangesExactlyWhatItShould) {
     }
 }
 
+class ControlLine : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlLine, ChangesExactlyWhatItShould) {
+    RunSettings settings, expected;
+    settings.minimumPrivilege = expected.minimumPrivilege = 0x40;  // so that a bare SECURITYLVL shows
+    ColourScheme colours = defaultColourScheme(), expectedColours = defaultColourScheme();
+    GetParam().change(expected, expectedColours);
+
+    const std::string& content = GetParam().content;
+    applyControlText(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), settings,
+                     colours);
+    expectSameSettings(settings, colours, expected, expectedColours);
+}
+
 // A check reads every file as a run does, whatever it tells.
 TEST_P(ControlLine, IsReadTheSameWayByACheck) {
     RunSettings run, checked;
@@ -87,18 +92,8 @@ TEST_P(ControlLine, IsReadTheSameWayByACheck) {
     applyControlText(bytes, run, runColours);
     ControlCheck check = checkControlText(bytes, checked, checkedColours);
 
-    EXPECT_EQ(checked.baseName, run.baseName);
-    EXPECT_EQ(checked.title, run.title);
-    EXPECT_EQ(checked.minimumPrivilege, run.minimumPrivilege);
-    EXPECT_EQ(checked.period.kind, run.period.kind);
-    EXPECT_EQ(checked.period.days, run.period.days);
-    EXPECT_EQ(checked.jsonName, run.jsonName);
-    EXPECT_EQ(checked.templates, run.templates);
+    expectSameSettings(checked, checkedColours, run, runColours);
     EXPECT_EQ(check.templateLines.size(), checked.templates.size());
-    for (std::size_t r = 0; r < 5; ++r) {
-        EXPECT_EQ(checkedColours.numbers[r].ansi, runColours.numbers[r].ansi) << "role " << r;
-        EXPECT_EQ(checkedColours.numbers[r].avatar, runColours.numbers[r].avatar) << "role " << r;
-    }
     for (std::size_t i = 1; i < check.notes.size(); ++i) EXPECT_LT(check.notes[i - 1].line, check.notes[i].line);
 }
 
