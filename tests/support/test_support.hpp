@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/types.h>
+
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -118,7 +120,8 @@ struct ProgramStart {
 // Starts a program without waiting for it. In the new process the
 // descriptors given as streams are closed once in place, and so are those
 // of closed. A directory that cannot be entered ends it with 126, a program
-// that cannot be started with 127.
+// that cannot be started with 127. Throws std::runtime_error ("cannot start
+// PROGRAM") where no process can be made.
 pid_t startProgram(const ProgramStart& start);
 
 // How a test tells a process's end: its exit status, or 128 + the signal
