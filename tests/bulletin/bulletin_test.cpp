@@ -74,9 +74,7 @@ std::vector<Ranked> people(std::size_t n, std::uint16_t top) {
     return out;
 }
 
-struct BulletinCase {
-    friend void PrintTo(const BulletinCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct BulletinCase : test::NamedCase {
     ExpectedInput input;
 };
 
@@ -139,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         BulletinCase{"AttributeByteZero", blackOnBlackFrame()},
         BulletinCase{"OtherColours", colouredEverywhere()},
         BulletinCase{"NothingRanked", input("Quiet board", 10, {}, {}, {})}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(PlainBulletin, OfTenRowsIsSixteenFramedLinesAndTheFooter) {
     test::TempDir out;

@@ -8,13 +8,12 @@
 #include <ostream>
 
 #include "bulletin/rankings_json.hpp"
+#include "support/test_support.hpp"
 
 namespace brennik {
 namespace {
 
-struct RankCase {
-    friend void PrintTo(const RankCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RankCase : test::NamedCase {
     std::vector<std::optional<std::uint64_t>> counts;  // best first
     std::vector<unsigned> ranks;
 };
@@ -37,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RankCase{"CountsThatCannotBeToldShareNothing",
                              {9, std::nullopt, std::nullopt, 9, 9},
                              {1, 2, 3, 4, 4}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace brennik

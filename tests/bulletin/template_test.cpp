@@ -46,9 +46,7 @@ const ValueChange kLifetime = [](TemplateValues& v) {
     v.from.reset();
 };
 
-struct FieldCase {
-    friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FieldCase : test::NamedCase {
     std::string art;
     std::string filled;
     ArtKind kind = ArtKind::Text;
@@ -134,11 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"AvatarRepeatOfAt", "\x19@@x@C01V@", "\x19@@x  1874", ArtKind::Avatar},
         FieldCase{"AvatarPositionOfAt", "\x16\x08@@@C01V@", "\x16\x08@@  1874", ArtKind::Avatar},
         FieldCase{"AvatarCodeCutByTheEndOfTheFile", "@C01V@\x16\x01", "  1874\x16\x01", ArtKind::Avatar}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
-struct FindingCase {
-    friend void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FindingCase : test::NamedCase {
     std::string art;
     std::vector<std::string> told;  // "LINE: WHAT"
     ArtKind kind = ArtKind::Text;
@@ -196,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"1: unknown field \"@FOO@\", copied as it stands",
                      "1: field \"@C01N:20@\" runs to column 95, past column 80",
                      "2: field \"@C01N\" cut short by the end of the file, copied as it stands"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(TemplateKind, IsAvatarForABbsNameInAnyCase) {
     EXPECT_EQ(artKindOf("ART/PODIUM.BBS"), ArtKind::Avatar);
@@ -262,9 +258,7 @@ TEST(TemplateFile, IsFoundWhateverItsCaseAndReadUpTo64KiB) {
     EXPECT_EQ(artKindOf(read.name), ArtKind::Text);
 }
 
-struct RefusedCase {
-    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RefusedCase : test::NamedCase {
     std::function<std::string(const test::TempDir& board, const test::TempDir& elsewhere)> make;  // gives the name
     bool trustedControlFile;
     std::string told;  // the message and its cause
@@ -312,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return e.file("ART.ANS");
                     },
                     false, "Open failure on ELSEWHERE/ART.ANS.\nthe control file may be changed by another account"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(TemplateFile, OutsideTheBoardIsReadForATrustedControlFile) {
     test::TempDir board, elsewhere;

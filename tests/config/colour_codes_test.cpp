@@ -9,6 +9,8 @@
 
 #include <map>
 
+#include "support/test_support.hpp"
+
 namespace brennik {
 namespace {
 
@@ -16,9 +18,7 @@ struct Numbers {
     std::uint16_t ansi, avatar;
 };
 
-struct CodesCase {
-    friend void PrintTo(const CodesCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CodesCase : test::NamedCase {
     std::map<ColourRole, Numbers> set;  // roles that differ from the defaults
     std::array<std::string, 4> ansi;    // FRAME, TITLE1, TITLE2, USERS
     std::array<std::uint8_t, 4> attribute;
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodesCase{"LargeBackgroundAsSigned", {{ColourRole::Background, {40000, 40000}}},
                   {"\x1B[0;36;-25536m", "\x1B[0;37;-25536m", "\x1B[0;37;-25536m", "\x1B[0;33;-25536m"},
                   {0x03, 0x07, 0x07, 0x06}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace brennik

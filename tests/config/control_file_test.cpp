@@ -18,9 +18,7 @@ namespace {
 
 using Change = std::function<void(RunSettings&, ColourScheme&)>;
 
-struct ControlCase {
-    friend void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ControlCase : test::NamedCase {
     std::string content;
     Change change;  // applied to the starting values, gives what the file must leave
 };
@@ -53,18 +51,9 @@ Change both(Change a, Change b) {
 }
 const Change kNothing = [](RunSettings&, ColourScheme&) {};
 
-class ControlLine : public testing::TestWithParam<ControlCase> {};
-
-TEST_P(ControlLine, ChangesExactlyWhatItShould) {
-    RunSettings settings, expected;
-    settings.minimumPrivilege = expected.minimumPrivilege = 0x40;  // so that a bare SECURITYLVL shows
-    ColourScheme colours = defaultColourScheme(), expectedColours = defaultColourScheme();
-    GetParam().change(expected, expectedColours);
-
-    const std::string& content = GetParam().content;
-    applyControlText(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), settings,
-                     colours);
-
+// The settings and colours that a control file leaves, field by field.
+void expectSameSettings(const RunSettings& settings, const ColourScheme& colours, const RunSettings& expected,
+                        const ColourScheme& expectedColours) {
     EXPECT_EQ(settings.baseName, expected.baseName);
     EXPECT_EQ(settings.title, expected.title);
     EXPECT_EQ(settings.minimumPrivilege, expected.minimumPrivilege);
@@ -80,6 +69,20 @@ TEST_P(ControlLine, ChangesExactlyWhatItShould) {
     }
 }
 
+class ControlLine : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlLine, ChangesExactlyWhatItShould) {
+    RunSettings settings, expected;
+    settings.minimumPrivilege = expected.minimumPrivilege = 0x40;  // so that a bare SECURITYLVL shows
+    ColourScheme colours = defaultColourScheme(), expectedColours = defaultColourScheme();
+    GetParam().change(expected, expectedColours);
+
+    const std::string& content = GetParam().content;
+    applyControlText(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), settings,
+                     colours);
+    expectSameSettings(settings, colours, expected, expectedColours);
+}
+
 // A check reads every file as a run does, whatever it tells.
 TEST_P(ControlLine, IsReadTheSameWayByACheck) {
     RunSettings run, checked;
@@ -89,18 +92,8 @@ TEST_P(ControlLine, IsReadTheSameWayByACheck) {
     applyControlText(bytes, run, runColours);
     ControlCheck check = checkControlText(bytes, checked, checkedColours);
 
-    EXPECT_EQ(checked.baseName, run.baseName);
-    EXPECT_EQ(checked.title, run.title);
-    EXPECT_EQ(checked.minimumPrivilege, run.minimumPrivilege);
-    EXPECT_EQ(checked.period.kind, run.period.kind);
-    EXPECT_EQ(checked.period.days, run.period.days);
-    EXPECT_EQ(checked.jsonName, run.jsonName);
-    EXPECT_EQ(checked.templates, run.templates);
+    expectSameSettings(checked, checkedColours, run, runColours);
     EXPECT_EQ(check.templateLines.size(), checked.templates.size());
-    for (std::size_t r = 0; r < 5; ++r) {
-        EXPECT_EQ(checkedColours.numbers[r].ansi, runColours.numbers[r].ansi) << "role " << r;
-        EXPECT_EQ(checkedColours.numbers[r].avatar, runColours.numbers[r].avatar) << "role " << r;
-    }
     for (std::size_t i = 1; i < check.notes.size(); ++i) EXPECT_LT(check.notes[i - 1].line, check.notes[i].line);
 }
 
@@ -210,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                     both(title(std::string(70, 't')), colour(ColourRole::Frame, 1, 1))},
         ControlCase{"PathValueCutAt79BeforeTheSeparatorGoes", "PATH " + std::string(74, 'q') + "\n",
                     baseName(std::string(74, 'q'))}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Titles written in a UTF-8 editor, after CHARSET UTF-8: in code page 437.
 const std::string kUtf8Title = "TITLE Caf\xC3\xA9 \xC3\x9Crg\xC3\xBCp BBS\n";   // Café Ürgüp BBS
@@ -243,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Utf8CutShortAtTheEndOfTheFile", "CHARSET UTF-8\nTITLE a\xC3", title("a?")},
         ControlCase{"AsciiStays", "CHARSET UTF-8\nTITLE Plain 100% board\n", title("Plain 100% board")},
         ControlCase{"PathIsNeverConverted", "CHARSET UTF-8\nPATH caf\xC3\xA9/top\n", baseName("caf\xC3\xA9/top")}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // A file saved "UTF-8 with BOM" (EF BB BF first), as Notepad saves it: read as
 // if CHARSET UTF-8 came before its first line, the mark no part of that line.
@@ -273,13 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"AMarkOnALaterLineIsNone", "PATH A\n" + kMark + "PATH B\n" + kGruesse,
                     both(baseName("A"), title("Gr\xC3\xBC\xC3\x9F" "e"))},
         ControlCase{"HalfAMarkIsNone", "\xEF\xBB" "PATH B\n" + kGruesse, title("Gr\xC3\xBC\xC3\x9F" "e")}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // The line a check tells about, counted by line ends as an editor counts
 // them, however the lines are read in pieces.
-struct NumberingCase {
-    friend void PrintTo(const NumberingCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NumberingCase : test::NamedCase {
     std::string content;
     std::vector<std::uint32_t> lines;  // of the notes, in order
     std::uint32_t pathLine = 0;
@@ -311,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xEF\xBB\xBFPATH " + std::string(74, 'p') + "TITEL\nTITEL\n", {1, 2}, 1},
         NumberingCase{"TheLastPathCounts", "PATH A\nTITLE T\nPATH B\n", {3}, 3},
         NumberingCase{"NothingAfterCtrlZ", "PATH A\n\x1ATITEL\n", {}, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Each template keeps the line it comes from, for what a check finds of it
 // later; a line that takes another's place says so.

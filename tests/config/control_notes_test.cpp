@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/test_support.hpp"
+
 namespace brennik {
 namespace {
 
@@ -45,9 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a note shows of a character without a code page 437 form: never a
 // control, nor a character that turns or hides the text of the note.
-struct CharacterCase {
-    friend void PrintTo(const CharacterCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CharacterCase : test::NamedCase {
     char32_t character;
     std::string asWritten;
     std::string shown;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CharacterCase{"InterlinearAnnotation", 0xFFF9, "", "U+FFF9"},
                     CharacterCase{"InterlinearTerminator", 0xFFFB, "", "U+FFFB"},
                     CharacterCase{"ObjectReplacement", 0xFFFC, "\xEF\xBF\xBC", "\"\xEF\xBF\xBC\" (U+FFFC)"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 struct NumberCase {
     friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.token; }

@@ -8,12 +8,12 @@
 
 #include <ostream>
 
+#include "support/test_support.hpp"
+
 namespace brennik {
 namespace {
 
-struct ByteCase {
-    friend void PrintTo(const ByteCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ByteCase : test::NamedCase {
     std::uint8_t byte;
     std::uint8_t shown;
 };
@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ControlBytes,
                                          ByteCase{"LastControl", 0x1F, '?'}, ByteCase{"Blank", 0x20, 0x20},
                                          ByteCase{"Tilde", 0x7E, 0x7E}, ByteCase{"Delete", 0x7F, '?'},
                                          ByteCase{"UpperHalf", 0x80, 0x80}, ByteCase{"BoxDrawing", 0xB3, 0xB3}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::caseName);
 
 }  // namespace
 }  // namespace brennik

@@ -10,12 +10,12 @@
 
 #include <ostream>
 
+#include "support/test_support.hpp"
+
 namespace brennik {
 namespace {
 
-struct StartCase {
-    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct StartCase : test::NamedCase {
     Period period;
     const char* today;
     const char* start;
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"SevenDaysAcrossAYearsEnd", days(7), "2027-01-02", "2026-12-27"},
                     StartCase{"ThirtyOneDaysOverALeapDay", days(31), "2024-03-01", "2024-01-31"},
                     StartCase{"ThirtyOneDaysOverAFebruaryWithout", days(31), "2100-03-01", "2100-01-30"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // The history keeps today and the 30 days before it: no period may begin
 // before them, nor after today.

@@ -42,9 +42,7 @@ void withEarlierRun(const Board& board) {
     writeFile(board.file("CALLS.QDX"), "an index file a failed run left");
 }
 
-struct CheckCase {
-    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CheckCase : NamedCase {
     std::string control;
     std::string told;                  // the check's standard output, whose status follows from it
     std::optional<std::string> clean;  // a control file that makes a run do the same, told nothing
@@ -215,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       told(3, "unknown keyword \"TITEL\" (did you mean TITLE?)") + told(4, "FRAME overrides line 1"),
                   std::nullopt,
                   "Open error on nodir/TOP.ASC.\nOpen error on nodir/TOP.ANS.\nOpen error on nodir/TOP.BBS.\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(CheckOfTheDemo, TellsNothing) {
     Board board(smallBoard(), readFile(std::string(BRENNIK_EXAMPLES_DIR) + "/demo/BRENNIK.CTL"));
@@ -229,9 +227,7 @@ TEST(CheckOfTheDemo, TellsNothing) {
 }
 
 // The user file's size, as the run sizes its table by it.
-struct UserFileCase {
-    friend void PrintTo(const UserFileCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct UserFileCase : NamedCase {
     off_t bytes;
     std::string told;
 };
@@ -253,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UserFileCase{"OneRecord", 1024, ""},
                     UserFileCase{"TheMost", 65535 * 1024 + 1023, ""},
                     UserFileCase{"OneTooMany", 65536 * 1024, "USER.DAT: 65536 records, a run takes 1 to 65535\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A control file another account could have written steers no bulletin out
 // of the board, and the check says so at its PATH line; the same place
@@ -285,9 +281,7 @@ TEST(CheckOfTrust, TellsAPathOutsideTheBoardThatAnotherAccountsFileMayNotSteer) 
 
 // Where --check stands among the run's arguments: anywhere but as the value
 // of -U or -F, beside five arguments of the run at most.
-struct CheckArgumentsCase {
-    friend void PrintTo(const CheckArgumentsCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CheckArgumentsCase : NamedCase {
     std::vector<std::string> arguments;
     int status;
     std::string standardOutput;
@@ -329,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "Error Opening Control File - --CHECK.\n", true},
         CheckArgumentsCase{"AsTheValueOfUIsAListLength", {"-U", "--check"}, 1,
                            "\n\aError:  Users Argument is Invalid!\n", true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The usage screen's option asks for help, which a check gives as --help does.
 TEST(CheckArgumentsWithTheUsageScreensOption, GiveTheHelp) {

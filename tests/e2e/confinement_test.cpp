@@ -260,9 +260,7 @@ struct ProbeArea {
     }
 };
 
-struct Account {
-    friend void PrintTo(const Account& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct Account : NamedCase {
     bool root;
 };
 
@@ -301,7 +299,7 @@ TEST_P(Probe, RefusesEveryCallAndRightATakenOverRunCouldUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, Probe, testing::Values(Account{"Root", true}, Account{"OrdinaryAccount", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // Landlock on its own, without the filter that refuses most of it first:
 // programs, signals to processes outside, abstract sockets outside and TCP.
@@ -321,7 +319,7 @@ TEST(Confinement, LandlockAloneRefusesWhatTheFilterRefusesToo) {
 // bulletin is not written, and the rest of the run is as confined as ever.
 TEST(Confinement, APlaceThatTakesNoRuleIsRefusedAndTheRestStaysConfined) {
     if (kernelLandlockAbi() < kProgramsAbi) GTEST_SKIP() << "this kernel's Landlock is older than the ABI probed";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a rule fail";
+    SKIP_WITHOUT_STRACE("make a rule fail");
     ProbeArea probe;
     // The first rule is the board's, the second the plain bulletin's directory.
     ProgramResult run = runProgram("/usr/bin/strace",
@@ -329,7 +327,7 @@ TEST(Confinement, APlaceThatTakesNoRuleIsRefusedAndTheRestStaysConfined) {
                                     "inject=landlock_add_rule:error=EINVAL:when=2", BRENNIK_PROBE_BINARY,
                                     probe.area.path},
                                    probe.board.dir.path);
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 0) << run.standardError;
     std::string rights = kFileRightLines;
     // No rule for the bulletins' directory: nothing may be made there at all.
@@ -390,8 +388,7 @@ TEST(Confinement, VersionSaysConfinedWhereTheKernelGivesIt) {
 ProgramResult runWithoutConfinement(const Board& board, int landlockError, bool seccompRefused,
                                     const std::vector<std::string>& arguments) {
     TempDir streams;
-    pid_t child = ::fork();
-    if (child == 0) {
+    auto installFilter = [=] {
         scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
         bool built = filter != nullptr;
         for (const char* call : {"landlock_create_ruleset", "landlock_add_rule", "landlock_restrict_self"})
@@ -399,18 +396,14 @@ ProgramResult runWithoutConfinement(const Board& board, int landlockError, bool 
                                                 ::seccomp_syscall_resolve_name(call), 0) == 0;
         if (seccompRefused)
             built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(seccomp), 0) == 0;
-        if (!built || ::seccomp_load(filter) != 0) ::_exit(99);
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>(BRENNIK_BINARY_FOR_TESTS)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+        return built && ::seccomp_load(filter) == 0;
+    };
+    pid_t child = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                                .arguments = arguments,
+                                .directory = board.dir.path,
+                                .outputFile = streams.file("out"),
+                                .errorFile = streams.file("err"),
+                                .prepare = installFilter});
     ProgramResult result;
     result.status = waitForExit(child);
     result.standardOutput = readFile(streams.file("out"));
@@ -418,9 +411,7 @@ ProgramResult runWithoutConfinement(const Board& board, int landlockError, bool 
     return result;
 }
 
-struct WithoutCase {
-    friend void PrintTo(const WithoutCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct WithoutCase : NamedCase {
     int landlockError;
     bool seccompRefused;
     std::string report;
@@ -455,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "confined: no Landlock (Landlock is turned off in this kernel), seccomp"},
                     WithoutCase{"LandlockRefused", EPERM, false,
                                 "confined: no Landlock (Landlock refused: Operation not permitted), seccomp"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A libseccomp that cannot build the filter (preloaded): the run still sets
 // no new privileges, applies both Landlock layers and publishes as ever, and
@@ -463,13 +454,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Confinement, AFilterThatCannotBeBuiltLeavesTheRestOfTheConfinement) {
     if (kSanitized) GTEST_SKIP() << "a sanitized brennik takes no other library before its runtime";
     if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to count the layers";
+    SKIP_WITHOUT_STRACE("count the layers");
     Board board;
     TempDir traces;
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", traces.file("trace"), "-e",
                                                         "trace=prctl,landlock_restrict_self", "-E",
                                                         "LD_PRELOAD=" BRENNIK_NO_SECCOMP_FILTER});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 0) << run.standardOutput;
     EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(smallBoardBulletin()));
     std::string trace = readFile(traces.file("trace"));
@@ -493,12 +484,12 @@ TEST(Confinement, AFilterThatCannotBeBuiltLeavesTheRestOfTheConfinement) {
 TEST(Confinement, AnOlderLandlockIsUsedForWhatItOffers) {
     int kernel = kernelLandlockAbi();
     if (kernel < 2) GTEST_SKIP() << "this kernel's Landlock has no older ABI to try";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to report an older ABI";
+    SKIP_WITHOUT_STRACE("report an older ABI");
     for (int abi = 1; abi < kernel && abi <= kProgramsAbi; ++abi) {
         Board board;
         std::string inject = "inject=landlock_create_ruleset:retval=" + std::to_string(abi) + ":when=1";
         ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject});
-        if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+        SKIP_IF_STRACE_REFUSED(run);
         EXPECT_EQ(run.status, 0) << abi << ": " << run.standardOutput;
         EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(smallBoardBulletin())) << abi;
         ProgramResult version = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", inject}, {"--version"});
@@ -515,9 +506,7 @@ TEST(Confinement, AnOlderLandlockIsUsedForWhatItOffers) {
 // refuses (no Landlock, one turned off, a filter of the service manager's),
 // the run goes on as on a kernel without it. Never a run of status 0 that
 // believes itself confined and is not.
-struct ConfinementFault {
-    friend void PrintTo(const ConfinementFault& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ConfinementFault : NamedCase {
     std::string call, injection;  // what fails, as strace injects it
     int status;
     std::string standardOutput;
@@ -536,7 +525,7 @@ class ConfinementFaults : public testing::TestWithParam<ConfinementFault> {};
 TEST_P(ConfinementFaults, NeverLeaveARunThatGoesOnUnconfined) {
     const ConfinementFault& c = GetParam();
     if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     if (c.call == "capset" && ::geteuid() != 0) GTEST_SKIP() << "only a run of root gives capabilities up";
     Board board;
     for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
@@ -544,7 +533,7 @@ TEST_P(ConfinementFaults, NeverLeaveARunThatGoesOnUnconfined) {
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", traces.file("trace"), "-e",
                                                         "trace=landlock_restrict_self," + c.call, "-e",
                                                         "inject=" + c.call + ":" + c.injection});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.standardOutput, c.standardOutput);
     if (!c.console.empty()) {
@@ -595,16 +584,14 @@ INSTANTIATE_TEST_SUITE_P(
                          1, kRenderings, kBoardAfterARun},
         ConfinementFault{"CapabilitiesTheHostKeeps", "capset", "error=EPERM", 0, "", "", 2, kRenderings,
                          kBoardAfterARun}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The first layer's rules are the board's, then those of the outputs'
 // directories besides it in the order of the run's files: the history's,
 // the three bulletins', the JSON file's. A JSON file whose directory takes
 // no rule is given up alone, as a bulletin's is; a history's ends the run
 // before anything is written, since the run could not record what it counts.
-struct RefusedPlaceCase {
-    friend void PrintTo(const RefusedPlaceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RefusedPlaceCase : NamedCase {
     std::string control;
     int rule;  // the one that fails, as strace counts them
     std::string standardOutput, console;
@@ -617,7 +604,7 @@ class RefusedPlaces : public testing::TestWithParam<RefusedPlaceCase> {};
 TEST_P(RefusedPlaces, GiveUpTheirFileAndNeverRunUnconfined) {
     const RefusedPlaceCase& c = GetParam();
     if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to make a rule fail";
+    SKIP_WITHOUT_STRACE("make a rule fail");
     Board board(smallBoard(), c.control);
     for (const std::string& name : kRenderings) writeFile(board.file(name), "old");
     // The JSON file and the history each in a directory of its own, the
@@ -630,7 +617,7 @@ TEST_P(RefusedPlaces, GiveUpTheirFileAndNeverRunUnconfined) {
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e",
                                                         "inject=landlock_add_rule:error=EINVAL:when=" +
                                                             std::to_string(c.rule)});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.standardOutput, c.standardOutput);
     EXPECT_NE(run.standardError.find(c.console), std::string::npos) << run.standardError;
@@ -658,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedPlaceCase{"TheHistorysPlaceBeforeTheJsonFiles", "PERIOD MONTH\nJSON out/top.json\n", 2,
                                      kCannotConfine, "\r\nbrennik: Landlock: Invalid argument\r\n", false,
                                      kBoardWithItsPlaces}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

@@ -31,23 +31,13 @@ std::string runOnTerminal(const Board& board, const std::vector<std::string>& ar
                           const Environment& environment = kColourTerminal) {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no pty";
-    std::string slaveName = ::ptsname(master);
-    pid_t child = ::fork();
-    if (child == 0) {
-        int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(slave, 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        for (const auto& [name, value] : environment)
-            if (value ? ::setenv(name.c_str(), value->c_str(), 1) != 0 : ::unsetenv(name.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>(BRENNIK_BINARY_FOR_TESTS)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    pid_t child = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                                .arguments = arguments,
+                                .directory = board.dir.path,
+                                .error = slave,
+                                .environment = environment});
+    ::close(slave);
     std::string received;
     char buffer[4096];
     int status = 0;
@@ -90,9 +80,7 @@ TEST(ConsoleOnATerminal, ShowsTheUsageScreenInLightGreen) {
     EXPECT_EQ(shown.substr(shown.size() - 4), "\x1B[0m");
 }
 
-struct NoColourCase {
-    friend void PrintTo(const NoColourCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NoColourCase : NamedCase {
     Environment environment;
     bool coloured;
 };
@@ -115,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NoColourCase{"DumbTerminal", {{"TERM", "dumb"}, {"NO_COLOR", std::nullopt}}, false},
                     NoColourCase{"AnEmptyNoColorAsksNothing", {{"TERM", "xterm"}, {"NO_COLOR", ""}}, true},
                     NoColourCase{"NoTermAtAll", {{"TERM", std::nullopt}, {"NO_COLOR", std::nullopt}}, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

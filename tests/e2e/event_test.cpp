@@ -89,9 +89,7 @@ TEST(NightlyEvent, IsQuietOnSuccessAndLogsTheRunUnderItsDate) {
 }
 
 
-struct FailureCase {
-    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FailureCase : NamedCase {
     std::string control;
     std::vector<std::string> options;
     // How brennik is started: the shell line before its name and arguments
@@ -107,7 +105,7 @@ class NightlyEventFailures : public testing::TestWithParam<FailureCase> {};
 // the message stood among the console's progress.
 TEST_P(NightlyEventFailures, SayOnStandardErrorEveryMessageOfTheRunAndWhy) {
     const FailureCase& c = GetParam();
-    if (c.wrapper.find("strace") != std::string::npos && !haveStrace()) GTEST_SKIP() << "no strace here";
+    if (c.wrapper.find("strace") != std::string::npos) SKIP_WITHOUT_STRACE("make the run's calls fail");
     Board board(smallBoard(), c.control);
     if (c.ranBefore) {
         ASSERT_EQ(board.run().status, 0);
@@ -156,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Open error on nodir/TOP.ASC. (No such file or directory); Open error on nodir/TOP.ANS. (No "
                     "such file or directory); Open error on nodir/TOP.BBS. (No such file or directory)"},
         FailureCase{"AWrongArgument", "", {"-U", "5"}, "", false, "Error:  Users Argument is Invalid!"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(NightlyEvent, TakesARelativeBoardAndLogFromWhereItWasStarted) {
     TempDir top;
@@ -287,9 +285,7 @@ TEST(NightlyEvent, MakesNothingOthersMayWriteWhateverTheUmask) {
     EXPECT_EQ(log.st_mode & 07777, 0600u);
 }
 
-struct UsageCase {
-    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct UsageCase : NamedCase {
     std::vector<std::string> arguments;
     std::string why = "";  // the line before the synopsis, if any
 };
@@ -321,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NightlyEventUsage,
                                                    "page of; or put PAGE in the control file, and the run writes its "
                                                    "page itself\n"},
                                          UsageCase{"AnUnknownOption", {"-x", "/"}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // ---- The web page -------------------------------------------------------------
 
@@ -440,9 +436,7 @@ ProgramResult runEventOnTheDay(const std::string& from, std::vector<std::string>
     return runProgram("/bin/sh", shell, from);
 }
 
-struct LogCase {
-    friend void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LogCase : NamedCase {
     // Makes the log directory or the log what the case is about; elsewhere
     // stands for a file or directory the log must never reach.
     std::function<void(const TempDir& logs, const TempDir& elsewhere)> make;
@@ -532,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string& directory, const TempDir&) {
                     return "the log directory " + directory + " is a link, not " + kMe + "'s own directory";
                 }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The BBS's account owns the board, so it may swap the log directory for a
 // link while the run goes on: the log checked before the run is the one
@@ -577,24 +571,14 @@ TEST(NightlyEvent, WaitsForALockOfTheLogAndThenAppendsItsBlock) {
     ASSERT_EQ(::fstat(held.fd, &info), 0);
     const std::string& brennik = brennikWithoutFaketime();
     std::string when = "@" + kDay + " 12:00:00";
-    pid_t event = ::fork();
-    if (event == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        ::execl("/usr/bin/faketime", "faketime", "-f", when.c_str(), kEvent.c_str(), "-b", brennik.c_str(), "-l",
-                logs.path.c_str(), board.dir.path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t event = startProgram(
+        {.program = "/usr/bin/faketime", .arguments = {"-f", when, kEvent, "-b", brennik, "-l", logs.path, board.dir.path}});
     // Until the event waits on the lock; only a hang takes a minute.
     bool waited = false;
     for (int tries = 0; tries < 60000 && !(waited = someoneWaitsFor(info.st_ino)); ++tries) ::usleep(1000);
     EXPECT_TRUE(waited);
     ::flock(held.fd, LOCK_UN);
-    int status = 0;
-    ASSERT_EQ(::waitpid(event, &status, 0), event);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(waitForExit(event), 0);
     std::vector<std::string> log = linesOf(readFile(logs.file(kLogOfTheDay)));
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log.front(), "earlier");
@@ -608,7 +592,7 @@ TEST(NightlyEvent, WaitsForALockOfTheLogAndThenAppendsItsBlock) {
 // the run's bulletins made all the same.
 TEST(NightlyEvent, GivesUpALockThatIsNotLetGo) {
     if (!haveFaketime()) GTEST_SKIP() << "no faketime here (Debian's faketime) to set the event's date";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to stand for a lock that stays held";
+    SKIP_WITHOUT_STRACE("stand for a lock that stays held");
     Board board;
     TempDir logs;
     ASSERT_EQ(::chmod(logs.path.c_str(), 0700), 0);
@@ -627,9 +611,7 @@ TEST(NightlyEvent, GivesUpALockThatIsNotLetGo) {
     EXPECT_TRUE(fileExists(board.file("BULLET01.ASC")));
 }
 
-struct KeptLogsCase {
-    friend void PrintTo(const KeptLogsCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct KeptLogsCase : NamedCase {
     std::vector<std::string> options;
     std::vector<std::string> left;  // of the dated logs below, besides the day's own
 };
@@ -667,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptLogsCase{"OneDay", {"-k", "1"}, {"2026-06-14"}},
                     KeptLogsCase{"NoneGoWithZero", {"-k", "0"},
                                  {"2025-12-31", "2026-05-15", "2026-05-16", "2026-06-13", "2026-06-14"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Events at once ----------------------------------------------------------
 
@@ -678,23 +660,10 @@ TEST(NightlyEvent, RunsAtOnceEachAppendTheirBlockWhole) {
     TempDir logs;
     std::vector<pid_t> events;
     for (const char* rows : {"3000", "4000"}) {
-        pid_t event = ::fork();
-        if (event == 0) {
-            int devNull = ::open("/dev/null", O_RDWR);
-            ::dup2(devNull, 0);
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-            ::execl(kEvent.c_str(), kEvent.c_str(), "-b", BRENNIK_BINARY_FOR_TESTS, "-l", logs.path.c_str(),
-                    board.dir.path.c_str(), "-U", rows, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        events.push_back(event);
+        events.push_back(startProgram(
+            {.program = kEvent, .arguments = {"-b", BRENNIK_BINARY_FOR_TESTS, "-l", logs.path, board.dir.path, "-U", rows}}));
     }
-    for (pid_t event : events) {
-        int status = 0;
-        ::waitpid(event, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (pid_t event : events) EXPECT_EQ(waitForExit(event), 0);
     // Two blocks, each from its header to its status, with one run's lines.
     std::vector<std::string> log = linesOf(readFile(logs.file(listDirectory(logs.path).at(0))));
     std::vector<std::vector<std::string>> blocks;

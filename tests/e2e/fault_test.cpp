@@ -38,22 +38,19 @@ void expectWellFormed(const std::string& asc, const std::string& ans, const std:
 
 TEST(Faults, AFullDiskKeepsTheOlderBulletinAndLeavesNoTemporaryFile) {
     Board board(smallBoard(), "PATH bullets/TOP\n");
-    ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
     // A 400 KiB file system: room for the plain (240 KiB) and the AVATAR
     // (108 KiB) bulletin of 3,000 rows, not for the ANSI one (443 KiB).
-    const std::string script =
-        "set -e; cd \"$1\"; mount -t tmpfs -o size=400k tmpfs bullets || exit 99\n"
-        "printf 'old plain' > bullets/TOP.ASC; printf 'old ansi' > bullets/TOP.ANS; printf 'old avatar' > "
-        "bullets/TOP.BBS\n"
-        "set +e; \"$2\" -U 3000 > out/stdout 2> out/stderr; echo $? > out/status; set -e\n"
-        "ls -a bullets > out/listing; cp bullets/TOP.ASC bullets/TOP.ANS bullets/TOP.BBS out/\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
+    ProgramResult run = runOnTmpfs(
+        board, {.mountPoint = "bullets",
+                .size = "400k",
+                .setUp = "printf 'old plain' > bullets/TOP.ASC; printf 'old ansi' > bullets/TOP.ANS; "
+                         "printf 'old avatar' > bullets/TOP.BBS\n",
+                .command = "\"$2\" -U 3000",
+                .afterwards = "ls -a bullets > out/listing; cp bullets/TOP.ASC bullets/TOP.ANS bullets/TOP.BBS out/\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
 
-    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on bullets/TOP.ANS.\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "Write Error on bullets/TOP.ANS.\n");
     EXPECT_EQ(readFile(board.file("out/TOP.ANS")), "old ansi");
     std::string asc = readFile(board.file("out/TOP.ASC"));
     EXPECT_EQ(asc.size(), 3006u * 81 + kFooter.size());
@@ -67,43 +64,20 @@ TEST(Faults, AFullDiskUnderTheIndexFilesEndsTheRun) {
     // system has room for the user file (500 KiB) and 12 KiB more.
     std::vector<tools::UserSpec> users(500, tools::UserSpec{"SOMEONE", 3});
     Board board(users, "");
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
-    ASSERT_EQ(::mkdir(board.file("disk").c_str(), 0777), 0);
-    const std::string script =
-        "set -e; cd \"$1\"; mount -t tmpfs -o size=512k tmpfs disk || exit 99\n"
-        "cp USER.DAT BRENNIK.CTL disk/; cd disk\n"
-        "set +e; \"$2\" > ../out/stdout 2> /dev/null; echo $? > ../out/status; set -e\n"
-        "ls > ../out/listing\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
-    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "Write Error on CALLS.QDX.\n");
+    ProgramResult run = runOnTmpfs(board, {.mountPoint = "disk",
+                                           .size = "512k",
+                                           .setUp = "cp USER.DAT BRENNIK.CTL disk/\n",
+                                           .command = "cd disk && \"$2\"",
+                                           .afterwards = "ls disk > out/listing\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "Write Error on CALLS.QDX.\n");
     // Index files stay after a failure; no bulletin was begun.
     EXPECT_EQ(readFile(board.file("out/listing")), "BRENNIK.CTL\nCALLS.QDX\nUSER.DAT\n");
 }
 
-TEST(Faults, AUserFileThatCannotBeReadEndsTheRun) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read of USER.DAT fail";
-    Board board;
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
-    // The disk gives EIO on the first, and then on the second, read of USER.DAT:
-    // the sequential read of the first pass, then the positioned read of a name.
-    for (const char* when : {"1", "2"}) {
-        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "out/trace", "-P", "USER.DAT", "-e",
-                                                               "trace=pread64", "-e",
-                                                               std::string("inject=pread64:error=EIO:when=") + when});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
-        EXPECT_EQ(result.status, 1) << when;
-        EXPECT_EQ(result.standardOutput, "Read Error on USER.DAT.\n") << when;
-    }
-    ::unlink(board.file("out/trace").c_str());
-    // Index files stay after a failure, as after any other.
-    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT", "out"}));
-}
-
 TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a close fail";
+    SKIP_WITHOUT_STRACE("make a close fail");
     Board board;
     // Both traced runs start from the same files, so their calls line up.
     ASSERT_EQ(board.run().status, 0);
@@ -115,7 +89,7 @@ TEST(Faults, AFailingCloseOfABulletinIsAWriteErrorAndKeepsTheOldOne) {
         return runUnderStrace(board.dir.path, options);
     };
     ProgramResult plain = traced({});
-    if (straceRefused(plain)) GTEST_SKIP() << "strace cannot trace here: " << plain.standardError;
+    SKIP_IF_STRACE_REFUSED(plain);
     ASSERT_EQ(plain.status, 0);
     // The plain bulletin's close is the first close of a file still unnamed.
     std::istringstream trace(readFile(traces.file("trace")));
@@ -291,11 +265,14 @@ std::string referencePlain() {
 
 // ---- Failing system calls of the replacement ---------------------------------
 
-// Which write of a run, as strace counts them, is the first into the plain
-// bulletin's new file (the first file made without a name).
-int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
-    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
-        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+// Which write of a run, as strace counts them, is the first into the first
+// file it made without a name and with the flag given: the plain
+// bulletin's new file is the first of all (O_TMPFILE), the Callers index the
+// first made for reading and writing (O_RDWR); 0 where there is none.
+int firstWriteOfTheFirstUnnamedFile(const std::vector<SystemCall>& calls, std::string_view flag) {
+    auto made = std::find_if(calls.begin(), calls.end(), [&](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
+               c.line.find(flag) != std::string::npos;
     });
     if (made == calls.end()) return 0;
     std::string fd = made->line.substr(made->line.rfind("= ") + 2);
@@ -304,13 +281,25 @@ int firstWriteOfThePlainBulletin(const std::vector<SystemCall>& calls) {
     return write == calls.end() ? 0 : write->nth;
 }
 
-// strace's ":when=" for the first write into the plain bulletin of a run on
-// the ordinary board, from a trace of one; empty where strace cannot trace.
-std::string whenThePlainBulletinIsWritten() {
+// strace's ":when=" for that first write of a run on a board of the users
+// given, from a trace of one; empty where strace cannot trace.
+std::string whenTheFirstUnnamedFileIsWritten(const std::vector<tools::UserSpec>& users, std::string_view flag) {
     TempDir traces;
-    Board traced;
+    Board traced(users, "");
     if (straceRefused(runUnderStrace(traced.dir.path, {"-o", traces.file("trace")}))) return "";
-    return ":when=" + std::to_string(firstWriteOfThePlainBulletin(systemCallsOf(readFile(traces.file("trace")))));
+    return ":when=" +
+           std::to_string(firstWriteOfTheFirstUnnamedFile(systemCallsOf(readFile(traces.file("trace"))), flag));
+}
+
+// The same of the plain bulletin of a run on the ordinary board.
+std::string whenThePlainBulletinIsWritten() { return whenTheFirstUnnamedFileIsWritten(smallBoard(), "O_TMPFILE"); }
+
+// Gives a file or a directory the ACL of setfacl's arguments; says why not
+// where the host cannot, empty where it did.
+std::string whyNoAcl(const std::vector<std::string>& setfacl) {
+    if (::access("/usr/bin/setfacl", X_OK) != 0) return "no setfacl here (Debian's acl)";
+    ProgramResult set = runProgram("/usr/bin/setfacl", setfacl, "/");
+    return set.status == 0 ? "" : "this file system takes no ACL: " + set.standardError;
 }
 
 // Stands for the ":when=" of the plain bulletin's first write.
@@ -324,14 +313,13 @@ std::string atItsCall(std::string injection) {
     return injection;
 }
 
-struct InjectedCase {
-    friend void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct InjectedCase : NamedCase {
     std::string inject;  // strace's injection
     const char* cause;   // what the console says of it
-    // What makes the step needed: the old bulletin's group, or a default ACL
-    // of the directory that the old bulletin does not have.
-    enum { Nothing, OtherGroup, DefaultAcl } needs = Nothing;
+    // What makes the step needed: the old bulletin's group, a default ACL
+    // of the directory that the old bulletin does not have, or an access ACL
+    // of the old bulletin's own.
+    enum { Nothing, OtherGroup, DefaultAcl, AccessAcl } needs = Nothing;
 };
 
 class InjectedFaults : public testing::TestWithParam<InjectedCase> {};
@@ -341,7 +329,7 @@ class InjectedFaults : public testing::TestWithParam<InjectedCase> {};
 // kept, nothing temporary left, the other two bulletins made.
 TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
     const InjectedCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     if (c.needs == InjectedCase::OtherGroup && ::geteuid() != 0) GTEST_SKIP() << "only root sets any group here";
     Board board;
     ASSERT_EQ(board.run().status, 0);
@@ -350,13 +338,15 @@ TEST_P(InjectedFaults, BeforeTheRenameAreAWriteErrorAndKeepTheOldBulletin) {
         ASSERT_EQ(::chown(board.file("BULLET01.ASC").c_str(), 0, 65534), 0);
     }
     if (c.needs == InjectedCase::DefaultAcl) {
-        if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
-        ProgramResult set = runProgram("/usr/bin/setfacl", {"-d", "-m", "u:65534:r", board.dir.path}, "/");
-        if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
+        if (std::string why = whyNoAcl({"-d", "-m", "u:65534:r", board.dir.path}); !why.empty()) GTEST_SKIP() << why;
+    }
+    if (c.needs == InjectedCase::AccessAcl) {
+        if (std::string why = whyNoAcl({"-m", "u:65534:r", board.file("BULLET01.ASC")}); !why.empty())
+            GTEST_SKIP() << why;
     }
     std::string ans = readFile(board.file("BULLET01.ANS"));
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", atItsCall(c.inject)});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
     EXPECT_NE(result.standardError.find("Building Bulletin Files...\r\nbrennik: BULLET01.ASC: " + std::string(c.cause) +
@@ -377,19 +367,20 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{"ModeCannotBeSet", "inject=fchmod:error=EIO:when=1", "Input/output error"},
                     InjectedCase{"AclCannotBeRemoved", "inject=fremovexattr:error=EIO:when=1", "Input/output error",
                                  InjectedCase::DefaultAcl},
+                    // An access ACL of the old bulletin's that the new one cannot be given.
+                    InjectedCase{"AclCannotBeSet", "inject=fsetxattr:error=EIO:when=1", "Input/output error",
+                                 InjectedCase::AccessAcl},
                     InjectedCase{"DataCannotBeSynced", "inject=fdatasync:error=EIO:when=1", "Input/output error"},
                     InjectedCase{"DiskFull", "inject=write:error=ENOSPC@plain", "No space left on device"},
                     InjectedCase{"FileTooLarge", "inject=write:error=EFBIG@plain", "File too large"},
                     // All the hundred names tried for the first bulletin are taken
                     // (the three links before them name the index files).
                     InjectedCase{"NoTemporaryNameIsFree", "inject=linkat:error=EEXIST:when=4..103", "File exists"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Calls that a run takes in its stride ------------------------------------
 
-struct ToleratedCase {
-    friend void PrintTo(const ToleratedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ToleratedCase : NamedCase {
     std::vector<std::string> injections;  // strace's -e options
 };
 
@@ -398,7 +389,7 @@ class ToleratedFaults : public testing::TestWithParam<ToleratedCase> {};
 // What a file system or a full stream may answer without anything being
 // wrong: every bulletin replaced as ever, its mode kept, nothing left over.
 TEST_P(ToleratedFaults, LeaveEveryBulletinAsARunWithoutThem) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     Board reference;
     ASSERT_EQ(reference.run().status, 0);
     Board board;
@@ -407,7 +398,7 @@ TEST_P(ToleratedFaults, LeaveEveryBulletinAsARunWithoutThem) {
     std::vector<std::string> options{"-o", "/dev/null"};
     for (const std::string& injection : GetParam().injections) options.insert(options.end(), {"-e", atItsCall(injection)});
     ProgramResult result = runUnderStrace(board.dir.path, options);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardOutput, "");
     for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS"})
@@ -426,13 +417,13 @@ INSTANTIATE_TEST_SUITE_P(
         ToleratedCase{"NoAclsOnTheFileSystem", {"inject=getxattr:error=EOPNOTSUPP", "inject=fremovexattr:error=EOPNOTSUPP"}},
         // A stream full for a moment, and a signal in the wait for it.
         ToleratedCase{"StreamFullForAMoment", {"inject=write:error=EAGAIN@plain", "inject=poll:error=EINTR:when=1"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A write that takes no byte, or a stream that stays full past the idle
 // time or cannot be waited for, ends the bulletin as a Write Error; the old
 // one stays.
 TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     Board reference;
     ASSERT_EQ(reference.run().status, 0);
     std::string when = whenThePlainBulletinIsWritten();
@@ -455,52 +446,15 @@ TEST(Faults, AWriteThatTakesNothingOrWaitsPastTheIdleTimeIsAWriteError) {
     }
 }
 
-// An access ACL that cannot be given to the new bulletin: a Write Error, and
-// the old bulletin with its ACL stays.
-TEST(Faults, AnAclThatCannotBeSetKeepsTheOldBulletin) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
-    if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
-    Board board;
-    writeFile(board.file("BULLET01.ASC"), "old");
-    ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
-    if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
-    ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fsetxattr:error=EIO:when=1"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
-    EXPECT_EQ(board.files(), kWithBulletins);
-}
-
-// An access ACL that cannot be read could not be kept: the old bulletin
-// stays as it is rather than be replaced by one open to more.
-TEST(Faults, AnAclThatCannotBeReadKeepsTheOldBulletin) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
-    if (::access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl here (Debian's acl)";
-    // Refused at once, or grown between the call for its size and the one for it.
-    for (const char* injection : {"inject=getxattr:error=EACCES:when=1", "inject=getxattr:error=ERANGE:when=2"}) {
-        Board board;
-        writeFile(board.file("BULLET01.ASC"), "old");
-        ProgramResult set = runProgram("/usr/bin/setfacl", {"-m", "u:65534:r", board.file("BULLET01.ASC")}, "/");
-        if (set.status != 0) GTEST_SKIP() << "this file system takes no ACL: " << set.standardError;
-        ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", injection});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
-        EXPECT_EQ(result.status, 1) << injection;
-        EXPECT_EQ(result.standardOutput, "Open error on BULLET01.ASC.\n") << injection;
-        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old") << injection;
-        EXPECT_EQ(board.files(), kWithBulletins) << injection;
-    }
-}
-
 // The directory of a bulletin is opened for listing (what a killed run left)
 // and syncing as its new file is: where that open fails, neither is done, and
 // the bulletin is published all the same.
 TEST(Faults, AFailingOpenOfTheDirectoryForItsListingAndSyncTakesNothingBack) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     Board board;
     TempDir traces;
     ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     // The last open of a directory before the plain bulletin's new file.
     const auto calls = systemCallsOf(readFile(traces.file("trace")));
     auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
@@ -520,56 +474,111 @@ TEST(Faults, AFailingOpenOfTheDirectoryForItsListingAndSyncTakesNothingBack) {
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
 }
 
-TEST(Faults, AControlFileThatCannotBeReadToItsEndEndsTheRun) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
-    // The first read fails; or the second, in the middle of a line, of a
-    // file longer than one read takes.
-    std::string longer;
-    for (int i = 0; i < 400; ++i) longer += "TITLE Read\n";
-    for (const auto& [control, injection] : {std::pair<std::string, std::string>{"TITLE Read\n", "inject=read:error=EIO"},
-                                             std::pair<std::string, std::string>{longer, "inject=read:error=EIO:when=2"}}) {
-        Board board(smallBoard(), control);
-        ProgramResult result =
-            runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "BRENNIK.CTL", "-e", injection});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
-        EXPECT_EQ(result.status, 1) << injection;
-        EXPECT_EQ(result.standardOutput, "Error Opening Control File - BRENNIK.CTL.\n") << injection;
-        EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "USER.DAT"})) << injection;
-    }
+// ---- Faults that end the run -------------------------------------------------
+
+// A line so many times over.
+std::string timesOver(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += line;
+    return text;
 }
 
-// An index longer than the writer's buffer, whose first write fails: the
-// run ends there, the index file stays, no bulletin is begun.
-TEST(Faults, AnIndexWriteFailingPartWayEndsTheRun) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a write fail";
-    Board board(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
-    // The index files are the run's files made without a name for reading
-    // and writing, the Callers' first.
-    TempDir traces;
-    Board twin(std::vector<tools::UserSpec>(2000, tools::UserSpec{"SOMEONE", 3}), "");
-    ProgramResult traced = runUnderStrace(twin.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
-    const auto calls = systemCallsOf(readFile(traces.file("trace")));
-    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
-        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
-               c.line.find("O_RDWR") != std::string::npos;
-    });
-    ASSERT_NE(made, calls.end());
-    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
-    auto write = std::find_if(made, calls.end(), [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
-    ASSERT_NE(write, calls.end());
-    ProgramResult result = runUnderStrace(
-        board.dir.path, {"-o", "/dev/null", "-e", "inject=write:error=EIO:when=" + std::to_string(write->nth)});
+// Stands for the ":when=" of the Callers index's first write, on the row's board.
+constexpr std::string_view kAtTheIndexsWrite = "@index";
+
+struct EndingCase : NamedCase {
+    std::vector<std::string> strace;  // strace's options: the calls watched and the fault
+    const char* message;
+    std::vector<std::string> left;  // the board's files afterwards
+    std::string control = "";
+    unsigned users = 0;  // a board of so many users alike; 0: the ordinary board
+    // An old plain bulletin with an ACL of its own, which must stay as it is.
+    bool aclOfItsOwn = false;
+};
+
+class RunEndingFaults : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(RunEndingFaults, EndTheRunWithTheirMessage) {
+    const EndingCase& c = GetParam();
+    SKIP_WITHOUT_STRACE("make a call fail");
+    const std::vector<tools::UserSpec> users =
+        c.users == 0 ? smallBoard() : std::vector<tools::UserSpec>(c.users, tools::UserSpec{"SOMEONE", 3});
+    Board board(users, c.control);
+    if (c.aclOfItsOwn) {
+        writeFile(board.file("BULLET01.ASC"), "old");
+        if (std::string why = whyNoAcl({"-m", "u:65534:r", board.file("BULLET01.ASC")}); !why.empty())
+            GTEST_SKIP() << why;
+    }
+    std::vector<std::string> options = {"-o", "/dev/null"};
+    for (std::string option : c.strace) {
+        if (option.ends_with(kAtTheIndexsWrite)) {
+            std::string when = whenTheFirstUnnamedFileIsWritten(users, "O_RDWR");
+            ASSERT_NE(when, ":when=0");
+            option.replace(option.size() - kAtTheIndexsWrite.size(), std::string::npos, when);
+        }
+        options.push_back(option);
+    }
+    ProgramResult result = runUnderStrace(board.dir.path, options);
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Write Error on CALLS.QDX.\n");
-    EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "CALLS.QDX", "USER.DAT"}));
+    EXPECT_EQ(result.standardOutput, c.message);
+    if (c.aclOfItsOwn) {
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), "old");
+    }
+    EXPECT_EQ(board.files(), c.left);
 }
+
+// Index files stay after a failure, as after any other.
+const std::vector<std::string> kWithIndex = {"BRENNIK.CTL", "CALLS.QDX", "USER.DAT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RunEndingFaults,
+    testing::Values(
+        // The disk gives EIO on the first, or on the second, read of USER.DAT:
+        // the sequential read of the first pass, before any index file has its
+        // name, or the positioned read of a name.
+        EndingCase{"UserFileFirstRead",
+                   {"-P", "USER.DAT", "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=1"},
+                   "Read Error on USER.DAT.\n",
+                   {"BRENNIK.CTL", "USER.DAT"}},
+        EndingCase{"UserFileReadOfAName",
+                   {"-P", "USER.DAT", "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=2"},
+                   "Read Error on USER.DAT.\n",
+                   kWithIndex},
+        // An access ACL that cannot be read could not be kept: the old bulletin
+        // stays as it is rather than be replaced by one open to more. Refused at
+        // once, or grown between the call for its size and the one for it.
+        EndingCase{"AclRefused", {"-e", "inject=getxattr:error=EACCES:when=1"}, "Open error on BULLET01.ASC.\n",
+                   kWithBulletins, "", 0, true},
+        EndingCase{"AclGrownMeanwhile", {"-e", "inject=getxattr:error=ERANGE:when=2"}, "Open error on BULLET01.ASC.\n",
+                   kWithBulletins, "", 0, true},
+        // The first read of the control file fails; or the second, in the
+        // middle of a line, of a file longer than one read takes.
+        EndingCase{"ControlFileFirstRead",
+                   {"-P", "BRENNIK.CTL", "-e", "inject=read:error=EIO"},
+                   "Error Opening Control File - BRENNIK.CTL.\n",
+                   {"BRENNIK.CTL", "USER.DAT"},
+                   "TITLE Read\n"},
+        EndingCase{"ControlFileReadInTheMiddleOfALine",
+                   {"-P", "BRENNIK.CTL", "-e", "inject=read:error=EIO:when=2"},
+                   "Error Opening Control File - BRENNIK.CTL.\n",
+                   {"BRENNIK.CTL", "USER.DAT"},
+                   timesOver("TITLE Read\n", 400)},
+        // An index longer than the writer's buffer, whose first write fails:
+        // the run ends there, the index file stays, no bulletin is begun.
+        EndingCase{"IndexWritePartWay",
+                   {"-e", "inject=write:error=EIO@index"},
+                   "Write Error on CALLS.QDX.\n",
+                   kWithIndex,
+                   "",
+                   2000}),
+    caseName);
 
 // The name of an index file is freed before a new one is made; where that
 // cannot be done, a file standing there (a hard link to another file) is
 // never opened, let alone written.
 TEST(Faults, AnIndexNameThatCannotBeFreedIsAnOpenFailure) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to keep a name from going";
+    SKIP_WITHOUT_STRACE("keep a name from going");
     for (bool hardLink : {true, false}) {
         Board board;
         writeFile(board.file("victim"), "precious");
@@ -579,26 +588,17 @@ TEST(Faults, AnIndexNameThatCannotBeFreedIsAnOpenFailure) {
             ASSERT_EQ(::symlink("victim", board.file("CALLS.QDX").c_str()), 0);
         }
         ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=unlinkat:retval=0"});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 1) << hardLink;
         EXPECT_EQ(result.standardOutput, "Open failure on CALLS.QDX.\n") << hardLink;
         EXPECT_EQ(readFile(board.file("victim")), "precious") << hardLink;
     }
 }
 
-TEST(Faults, OnlyTheAvatarBulletinFailingStillFailsTheRun) {
-    Board board;
-    ASSERT_EQ(::mkdir(board.file("BULLET01.BBS").c_str(), 0755), 0);
-    ProgramResult result = board.run();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Open error on BULLET01.BBS.\n");
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
-}
-
 // ---- The host's signals and streams ------------------------------------------
 
 TEST(Signals, AHangupIgnoredWhenTheRunStartsStaysIgnored) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send a signal at a system call";
+    SKIP_WITHOUT_STRACE("send a signal at a system call");
     Board board;
     // As nohup leaves it; the hangup comes as the first bulletin is named.
     ProgramResult result = runProgram(
@@ -607,21 +607,21 @@ TEST(Signals, AHangupIgnoredWhenTheRunStartsStaysIgnored) {
          "-E ASAN_OPTIONS=detect_leaks=0 \"$0\"",
          BRENNIK_BINARY_FOR_TESTS},
         board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain());
     EXPECT_EQ(board.files(), kWithBulletins);
 }
 
 TEST(Host, AClosedStandardStreamGetsNoFileOfTheRunButDevNull) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the opens";
+    SKIP_WITHOUT_STRACE("watch the opens");
     for (const char* closed : {"0<&-", "1>&-", "2>&-"}) {
         Board board;
         TempDir traces;
         std::string script = std::string("exec /usr/bin/strace -o ") + traces.file("trace") +
                              " -e trace=fcntl,openat,open -E ASAN_OPTIONS=detect_leaks=0 \"$0\" " + closed;
         ProgramResult result = runProgram("/bin/sh", {"-c", script, BRENNIK_BINARY_FOR_TESTS}, board.dir.path);
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 0) << closed;
         // Every open the run makes that takes a standard stream's number is
         // the one of /dev/null that fills it.
@@ -722,12 +722,12 @@ Sweep failAtEveryCall(const std::string& error, const std::vector<SystemCall>& c
 }
 
 TEST(Faults, AFailingSystemCallAnywhereEndsInOneOfTheRunsOwnOutcomes) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     const Bulletins reference = Bulletins::ofARun(smallBoard());
     Board board;
     TempDir traces;
     ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     ASSERT_EQ(traced.status, 0);
     std::vector<SystemCall> calls;
     // The process's own end is no call to fail, and the kernel's brk never
@@ -758,7 +758,7 @@ namespace {
 // A file system that refuses the lock (ENOLCK), at the first try or while the
 // run waits: the run goes on without it, as it must where locks are not had.
 TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a lock fail";
+    SKIP_WITHOUT_STRACE("make a lock fail");
     for (const char* when : {"1", "2"}) {
         Board board;
         // Held, so that the second try is the one that waits.
@@ -768,7 +768,7 @@ TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
         }
         ProgramResult result = runUnderStrace(
             board.dir.path, {"-o", "/dev/null", "-e", std::string("inject=flock:error=ENOLCK:when=") + when});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 0) << when;
         EXPECT_EQ(result.standardOutput, "") << when;
         EXPECT_EQ(readFile(board.file("BULLET01.ASC")), referencePlain()) << when;
@@ -780,9 +780,7 @@ TEST(Faults, ALockTheFileSystemRefusesIsDoneWithout) {
 // An ordinary account replacing a bulletin that root owns: the new bulletin
 // is the account's and keeps the mode, and the group where the account may
 // give it that group (one of its own), else the account's own group.
-struct GroupCase {
-    friend void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct GroupCase : NamedCase {
     gid_t oldGroup;
     mode_t mode;
     gid_t newGroup;
@@ -829,7 +827,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, OrdinaryAccount,
                                          GroupCase{"ItsOwnGroup", 65534, 0664, 65534, false},
                                          GroupCase{"ItsOwnGroupInASetgidDirectory", 65534, 0664, 65534, true},
                                          GroupCase{"AGroupNotItsOwn", 101, 0666, 65534, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 }  // namespace
 }  // namespace brennik::test

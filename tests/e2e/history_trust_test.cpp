@@ -22,9 +22,7 @@ namespace {
 constexpr uid_t kOtherAccount = 65534;
 const std::string kPlanted = "a history another account chose";
 
-struct TrustCase {
-    friend void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct TrustCase : NamedCase {
     std::function<void(const Board&)> prepare;  // given the planted history
     bool needsRoot;
     std::string standardOutput;
@@ -80,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(::chown(b.file("BRENNIK.HST").c_str(), kOtherAccount, kOtherAccount), 0);
                   },
                   true, "Read Error on BRENNIK.HST.\n", "not a history of this program"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

@@ -70,6 +70,21 @@ ProgramResult inPrivateMounts(const Board& board, const std::string& script) {
     return shell;
 }
 
+ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run) {
+    const std::string script = "set -e; cd \"$1\"; mkdir -p out " + run.mountPoint + "\n" +
+                               "mount -t tmpfs -o size=" + run.size + " tmpfs " + run.mountPoint + " || exit 99\n" +
+                               run.setUp + "set +e; (" + run.command +
+                               ") > out/stdout 2> out/stderr; echo $? > out/status; set -e\n" + run.afterwards;
+    ProgramResult shell = inPrivateMounts(board, script);
+    if (shell.status == kNoPrivateMounts) return shell;
+    if (shell.status != 0) {
+        ADD_FAILURE() << "the script on the tmpfs failed with " << shell.status << ": " << shell.standardError;
+        return {-1, "", ""};
+    }
+    return {std::stoi(readFile(board.file("out/status"))), readFile(board.file("out/stdout")),
+            readFile(board.file("out/stderr"))};
+}
+
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments) {
     options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_BINARY_FOR_TESTS});
@@ -115,24 +130,17 @@ std::vector<SystemCall> systemCallsOf(const std::string& trace) {
 HeldRun runHeldAt(const Board& board, const HeldCall& call, const std::function<void()>& act) {
     TempDir streams;
     const std::string trace = streams.file("trace");
-    std::vector<std::string> command = {"/usr/bin/strace", "-f", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
+    std::vector<std::string> options = {"-f", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
                                         "-e", "trace=" + call.name, "-e",
                                         "inject=" + call.name + ":delay_enter=" + std::to_string(call.heldFor) +
                                             call.alsoInjected + ":when=" + std::to_string(call.nth)};
-    command.insert(command.end(), call.prefix.begin(), call.prefix.end());
-    command.push_back(BRENNIK_BINARY_FOR_TESTS);
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t tracer = ::fork();
-    if (tracer == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    options.insert(options.end(), call.prefix.begin(), call.prefix.end());
+    options.push_back(BRENNIK_BINARY_FOR_TESTS);
+    pid_t tracer = startProgram({.program = "/usr/bin/strace",
+                                 .arguments = options,
+                                 .directory = board.dir.path,
+                                 .outputFile = streams.file("out"),
+                                 .errorFile = streams.file("err")});
     // strace writes a call's entry when the call is entered and its result
     // when it returns: the held call's line is there, still without one.
     auto heldLine = [&]() -> std::string {
@@ -161,8 +169,7 @@ HeldRun runHeldAt(const Board& board, const HeldCall& call, const std::function<
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    held.result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(streams.file("out")),
-                   readFile(streams.file("err"))};
+    held.result = {exitStatusOf(status), readFile(streams.file("out")), readFile(streams.file("err"))};
     return held;
 }
 
@@ -178,31 +185,6 @@ bool straceRefused(const ProgramResult& result) {
     return false;
 }
 
-namespace {
-
-int statusOf(int waited) { return WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited); }
-
-pid_t startWithOutput(const std::string& directory, const std::vector<std::string>& arguments,
-                      const std::string& outPath, const std::string& errPath) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(outPath.empty() ? devNull : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(errPath.empty() ? devNull : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(BRENNIK_BINARY_FOR_TESTS));
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(BRENNIK_BINARY_FOR_TESTS, argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
-}  // namespace
-
 WatchedRun::~WatchedRun() {
     if (pid > 0) {
         ::kill(pid, SIGKILL);
@@ -216,22 +198,12 @@ void startWatched(WatchedRun& run, const std::string& directory, const std::vect
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     run.outputPath = run.streams.file("out");
-    pid_t child = ::fork();
-    if (child == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(::open(run.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(ends[1], 2);
-        ::close(ends[0]);
-        ::close(ends[1]);
-        if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
+    pid_t child = startProgram({.program = binary,
+                                .arguments = arguments,
+                                .directory = directory,
+                                .error = ends[1],
+                                .outputFile = run.outputPath,
+                                .closed = {ends[0]}});
     ::close(ends[1]);
     run.pid = child;
     run.console = ends[0];
@@ -268,19 +240,17 @@ int finish(WatchedRun& run) {
 }
 
 pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments) {
-    return startWithOutput(directory, arguments, "", "");
-}
-
-int waitForExit(pid_t child) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    return statusOf(status);
+    return startProgram({.program = BRENNIK_BINARY_FOR_TESTS, .arguments = arguments, .directory = directory});
 }
 
 TimedRun runBrennikWithin(const std::string& directory, const std::vector<std::string>& arguments,
                           double seconds) {
     TempDir streams;
-    pid_t child = startWithOutput(directory, arguments, streams.file("out"), streams.file("err"));
+    pid_t child = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                                .arguments = arguments,
+                                .directory = directory,
+                                .outputFile = streams.file("out"),
+                                .errorFile = streams.file("err")});
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     TimedRun run;
     int status = 0;
@@ -294,7 +264,7 @@ TimedRun runBrennikWithin(const std::string& directory, const std::vector<std::s
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (run.status != kHung) run.status = statusOf(status);
+    if (run.status != kHung) run.status = exitStatusOf(status);
     run.peakKiB = usage.ru_maxrss;
     run.standardOutput = readFile(streams.file("out"));
     run.standardError = readFile(streams.file("err"));

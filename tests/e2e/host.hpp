@@ -6,6 +6,7 @@
 // background. A test that needs what the host does not give is skipped with
 // the reason.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -41,6 +42,31 @@ void openToEveryone(const Board& board);
 inline constexpr int kNoPrivateMounts = -2;
 ProgramResult inPrivateMounts(const Board& board, const std::string& script);
 
+// A run on a small file system of its own, in a private mount namespace: a
+// tmpfs of the size given (as mount takes it: "400k") is mounted on the
+// board's directory mountPoint, the set-up lines run, then the command, and
+// then the lines that look at what it left and write what they find into
+// out/. Both directories are made where missing; everything runs in the
+// board's directory, where "$2" is brennik. Gives the command's status and
+// streams, or kNoPrivateMounts as the status where the machine has no
+// private mounts; a script that fails otherwise fails the test.
+struct TmpfsRun {
+    std::string mountPoint;
+    std::string size;
+    std::string setUp;
+    std::string command;
+    std::string afterwards;
+};
+ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run);
+
+// A test that needs private mounts skips itself where the result says the
+// machine has none, with the reason.
+#define SKIP_WITHOUT_PRIVATE_MOUNTS(result)                                                     \
+    do {                                                                                        \
+        if ((result).status == ::brennik::test::kNoPrivateMounts)                               \
+            GTEST_SKIP() << "no private tmpfs here: " << (result).standardError;                \
+    } while (false)
+
 // Runs brennik under strace with the given strace options (tracing, fault
 // injection), then brennik's own arguments. The leak checker of a sanitized build cannot work under a
 // tracer and is turned off for the run. straceRefused tells a run that the
@@ -51,6 +77,20 @@ bool haveStrace();
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments = {});
 bool straceRefused(const ProgramResult& result);
+
+// A test that needs strace skips itself where strace is not at hand, saying
+// what it needed it for ("make a call fail": "no strace here to make a call
+// fail"), and where the host would not let strace trace a run it made,
+// with strace's own words.
+#define SKIP_WITHOUT_STRACE(purpose)                                                          \
+    do {                                                                                      \
+        if (!::brennik::test::haveStrace()) GTEST_SKIP() << "no strace here to " << (purpose); \
+    } while (false)
+#define SKIP_IF_STRACE_REFUSED(result)                                                        \
+    do {                                                                                      \
+        if (::brennik::test::straceRefused(result))                                           \
+            GTEST_SKIP() << "strace cannot trace here: " << (result).standardError;           \
+    } while (false)
 
 // brennik under strace as runUnderStrace runs it, at a time faketime gives
 // ("@2026-06-15 12:00:00", "+0 x1000"): faketime starts brennik as a child of
@@ -97,7 +137,6 @@ std::vector<SystemCall> systemCallsOf(const std::string& trace);
 // Starts brennik in a directory without waiting for it; its streams go to
 // /dev/null. waitForExit gives its exit status, or 128 + the signal.
 pid_t startBrennik(const std::string& directory, const std::vector<std::string>& arguments);
-int waitForExit(pid_t child);
 
 // A run of brennik in the background whose console (standard error) the
 // test reads as it comes, so that the test can act at a moment the run has

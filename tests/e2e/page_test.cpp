@@ -98,9 +98,7 @@ std::vector<tools::UserSpec> boardWithTies() {
             someone("FRANZ", 2, 1, 0)};
 }
 
-struct PageCase {
-    friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct PageCase : NamedCase {
     std::vector<tools::UserSpec> users;
     std::string control;
     std::vector<std::string> arguments;
@@ -161,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"ATitleOfCodePage437CutWithBlanksAtItsEnd", smallBoard(),
                  "TITLE  J\x81rgens " + std::string(57, '=') + "      and more\n", {"-S"},
                  "J\xC3\xBCrgens " + std::string(57, '=') + "", true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // Equal counts share a rank on the page as in the JSON file, and the viewer's
 // page of the bulletin ranks them the same from the counts it shows.
@@ -220,9 +218,7 @@ std::string whyNoDate() {
     return "";
 }
 
-struct DatedCase {
-    friend void PrintTo(const DatedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DatedCase : NamedCase {
     std::string control;               // after the outputs' lines
     std::string zone;
     std::vector<std::string> history;  // the days of the history before the run
@@ -291,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         DatedCase{"AHistoryStartedNow", "PERIOD MONTH\n", "UTC", {},
                   "This month, counted from <time datetime=\"2026-06-20\">2026-06-20</time>, as of " + kNoon,
                   "\"2026-06-20\""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- A FIFO as the page ----------------------------------------------------------
 
@@ -301,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 // reader is held 70 ms, 70 s of the program's clock. The first block takes
 // longer than the minute in all, so the second is not waited for.
 TEST(RunPage, AFifoAsThePageGetsTheBulletinsTimeAndNoMore) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the waits";
+    SKIP_WITHOUT_STRACE("hold the waits");
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     Board board(smallBoard(), kOutputs);
     ASSERT_EQ(::mkfifo(board.file("top.html").c_str(), 0666), 0);
@@ -314,7 +310,7 @@ TEST(RunPage, AFifoAsThePageGetsTheBulletinsTimeAndNoMore) {
          "inject=write:error=EAGAIN:when=1+2", "-e", "inject=poll:retval=1:delay_enter=70000", "/usr/bin/faketime", "-f",
          "+0 x1000", BRENNIK_BINARY_FOR_TESTS, "-U", "3000"},
         board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on top.html.\n");
     EXPECT_NE(result.standardError.find("brennik: top.html: its reader takes too long\r\n"), std::string::npos)

@@ -35,9 +35,7 @@ int nthOpenOf(const Board& board, const std::string& quotedName) {
     return 0;
 }
 
-struct RaceCase {
-    friend void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RaceCase : NamedCase {
     std::string control;
     std::string held;  // the name whose first open is held, as strace quotes it
     // Makes what the run would find, and swaps the entry for the BBS's link
@@ -53,7 +51,7 @@ class Races : public testing::TestWithParam<RaceCase> {};
 TEST_P(Races, AnEntrySwappedForALinkBeforeItsOpenIsNotFollowed) {
     const RaceCase& c = GetParam();
     if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another account here";
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold a call";
+    SKIP_WITHOUT_STRACE("hold a call");
     // A swap that comes after the open has returned proves nothing: tried
     // again with the call held longer.
     for (long heldFor : {1000000l, 4000000l, 16000000l}) {
@@ -63,7 +61,7 @@ TEST_P(Races, AnEntrySwappedForALinkBeforeItsOpenIsNotFollowed) {
         int nth = nthOpenOf(board, c.held);
         ASSERT_GT(nth, 0) << c.held;
         HeldRun run = runHeldAt(board, HeldCall{"openat", nth, heldFor, ""}, [&] { c.swap(board, elsewhere.path); });
-        if (straceRefused(run.result)) GTEST_SKIP() << "strace cannot trace here: " << run.result.standardError;
+        SKIP_IF_STRACE_REFUSED(run.result);
         if (!run.inTime) continue;
         EXPECT_EQ(run.result.status, c.status) << run.result.standardError;
         EXPECT_EQ(run.result.standardOutput, c.standardOutput);
@@ -100,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::lchown(b.file("USER.DAT").c_str(), kBbs, kBbs), 0);
                  },
                  1, "Open failure on USER.DAT.\n", {"private"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

@@ -22,9 +22,7 @@
 namespace brennik::test {
 namespace {
 
-struct LandingCase {
-    friend void PrintTo(const LandingCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LandingCase : NamedCase {
     std::string control;
     std::function<void(const Board&)> prepare;
     std::vector<std::string> arguments;
@@ -115,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         LandingCase{"ARenderingOnTheControlFile", "PATH TOP\n",
                     [](const Board& b) { writeFile(b.file("TOP.ANS"), "PATH TOP\n"); }, {"-F", "TOP.ANS"}, "TOP.ANS",
                     kControlFile, "TOP.ANS", 1, "PATH"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A device or FIFO is written into, never replaced: two outputs that lead to
 // the same one both write it.
@@ -132,9 +130,7 @@ TEST(Landings, ADeviceTwoOutputsShareTakesBoth) {
 
 // ---- The directories synced ---------------------------------------------------
 
-struct SyncCase {
-    friend void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SyncCase : NamedCase {
     std::string control;
     std::vector<std::string> directories;  // made in the board, "" for the board itself
     std::function<void(const Board&)> prepare;
@@ -147,13 +143,13 @@ class SyncedDirectories : public testing::TestWithParam<SyncCase> {};
 // them, and no other: the renames last, whatever the layout.
 TEST_P(SyncedDirectories, AreEachOutputsDirectoryOnce) {
     const SyncCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    SKIP_WITHOUT_STRACE("watch the syncs");
     Board board(smallBoard(), c.control);
     for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0755), 0);
     c.prepare(board);
     TempDir traces;
     ProgramResult run = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=fsync"});
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 0) << run.standardOutput;
     std::vector<std::string> synced;
     std::istringstream lines(readFile(traces.file("trace")));
@@ -180,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::symlink("../other/real.ANS", b.file("bullets/top.ANS").c_str()), 0);
                  },
                  {"bullets", "other"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

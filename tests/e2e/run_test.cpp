@@ -19,9 +19,7 @@ const std::string kFooter = std::string("  Created by Brennik v3.0  ") + kCredit
 const std::vector<std::string> kAfterARun = {"BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC", "BULLET01.BBS",
                                              "OTHER.CTL", "USER.DAT"};
 
-struct CommandLineCase {
-    friend void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CommandLineCase : NamedCase {
     std::vector<std::string> arguments;
     int status;
     std::string standardOutput;
@@ -114,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"UsageAfterOptions", {"-S", "-U", "12", "-?"}, 0, "", kUsage},
         CommandLineCase{"NothingAfterUsageIsLookedAt", {"-?", "-U"}, 0, "", kUsage},
         CommandLineCase{"UsageAfterSwitching", {"-F", "a", "-?"}, 0, "", "\r\nSwitching Control File to A." + kUsage}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(Run, ShowsEveryConsoleTextOfAWholeRunAndLeavesOnlyTheBulletins) {
     Board board;
@@ -142,9 +140,7 @@ TEST(Run, ListsTheRankingsOfTheBoard) {
     EXPECT_EQ(readFile(board.file("BULLET01.BBS")), expectedAvatar(in));
 }
 
-struct MissingUserFileCase {
-    friend void PrintTo(const MissingUserFileCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct MissingUserFileCase : NamedCase {
     std::vector<std::string> arguments;
 };
 
@@ -164,7 +160,7 @@ TEST_P(MissingUserFile, EndsTheRunBeforeTheBanner) {
 INSTANTIATE_TEST_SUITE_P(Arguments, MissingUserFile,
                          testing::Values(MissingUserFileCase{"NoArguments", {}}, MissingUserFileCase{"Usage", {"-?"}},
                                          MissingUserFileCase{"BadArguments", {"-X", "-Y"}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 TEST(Run, FindsALowerCaseUserFile) {
     Board board;
@@ -271,9 +267,7 @@ TEST(Run, ABadArgumentLeavesTheBulletinsAsTheyWere) {
 
 // --help and --version, each the only argument, in a directory without a
 // board: standard output, status 0, nothing opened.
-struct InformationCase {
-    friend void PrintTo(const InformationCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct InformationCase : NamedCase {
     std::string program;
     std::string argument;
     std::string firstLine;  // of standard output
@@ -304,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         InformationCase{"BuilderHelp", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--help",
                         "usage: brennik-mkuserdat DESCRIPTION USER.DAT\n"},
         InformationCase{"BuilderVersion", BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, "--version", "brennik-mkuserdat 3.0\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The usage screen with plain line ends, then the options of today and the
 // manual pages to read on.

@@ -80,11 +80,14 @@ bool isLink(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // ---- Standard streams -------------------------------------------------------
 
-struct ClosedStreamsCase {
-    friend void PrintTo(const ClosedStreamsCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ClosedStreamsCase : NamedCase {
     const char* redirections;
 };
 
@@ -106,13 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Host, ClosedStandardStreams,
                                          ClosedStreamsCase{"OutputAndErrorClosed", ">&- 2>&-"},
                                          ClosedStreamsCase{"InputAndOutputClosed", "<&- >&-"},
                                          ClosedStreamsCase{"AllThreeClosed", "<&- >&- 2>&-"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // ---- Broken pipes -----------------------------------------------------------
 
-struct BrokenPipeCase {
-    friend void PrintTo(const BrokenPipeCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct BrokenPipeCase : NamedCase {
     bool outputBroken, errorBroken;
     const char* control;
     int status;
@@ -124,16 +125,10 @@ int runOnBrokenPipes(const Board& board, bool outputBroken, bool errorBroken) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return -1;
     ::close(pipeEnds[0]);
-    pid_t child = ::fork();
-    if (child == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(outputBroken ? pipeEnds[1] : devNull, 1);
-        ::dup2(errorBroken ? pipeEnds[1] : devNull, 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::execl(BRENNIK_BINARY_FOR_TESTS, BRENNIK_BINARY_FOR_TESTS, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t child = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                                .directory = board.dir.path,
+                                .output = outputBroken ? pipeEnds[1] : -1,
+                                .error = errorBroken ? pipeEnds[1] : -1});
     ::close(pipeEnds[1]);
     return waitForExit(child);
 }
@@ -157,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The messages cannot be written either; the status still tells.
                     BrokenPipeCase{"ConsoleAndMessagesGone", true, true, "PATH nodir/TOP\n", 1,
                                    {"BRENNIK.CTL", "USER.DAT"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Signals ----------------------------------------------------------------
 
@@ -203,13 +198,13 @@ Moments endAtEveryCall(int signal, const std::vector<SystemCall>& calls,
 // Every moment of a run, one at a time: the signal is sent as the run enters
 // its n-th system call, for every n, so no moment is left to chance.
 TEST(Signals, ARunEndedAtAnySystemCallLeavesNoTemporaryFileAndNoHalfBulletin) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send a signal at a system call";
+    SKIP_WITHOUT_STRACE("send a signal at a system call");
     const std::vector<tools::UserSpec> users = smallBoard();
     const Bulletins reference = Bulletins::ofARun(users);
     Board board(users);
     TempDir traces;
     ProgramResult traced = runUnderStrace(board.dir.path, {"-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     ASSERT_EQ(traced.status, 0);
     const auto calls = systemCallsOf(readFile(traces.file("trace")));
     ASSERT_GT(calls.size(), 50u);
@@ -231,9 +226,7 @@ TEST(Signals, ARunEndedAtAnySystemCallLeavesNoTemporaryFileAndNoHalfBulletin) {
 
 // Bulletins in one, two or three directories: the two renderings that
 // BULLETS/TOP.ANS and .BBS name may be the running user's links into others.
-struct DurabilityCase {
-    friend void PrintTo(const DurabilityCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DurabilityCase : NamedCase {
     std::vector<std::pair<std::string, std::string>> links;  // bullets/NAME -> target ("" a directory)
     std::vector<std::string> directories;                    // made beside bullets
     std::string calls;    // D a data sync, R a rename to a bulletin, S a directory sync
@@ -247,7 +240,7 @@ class Durability : public testing::TestWithParam<DurabilityCase> {};
 // after the last rename into it.
 TEST_P(Durability, EachBulletinIsSyncedBeforeItsRenameAndEachDirectoryOnceAfterTheLast) {
     const DurabilityCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    SKIP_WITHOUT_STRACE("watch the syncs");
     Board board(smallBoard(), "PATH bullets/TOP\n");
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0777), 0);
     for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0777), 0);
@@ -264,7 +257,7 @@ TEST_P(Durability, EachBulletinIsSyncedBeforeItsRenameAndEachDirectoryOnceAfterT
     TempDir traceDir;
     ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traceDir.file("trace"), "-e",
                                                            "trace=fdatasync,fsync,rename,renameat,renameat2,linkat"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     ASSERT_EQ(result.status, c.status) << result.standardOutput;
     std::string calls;
     std::vector<std::string> synced;
@@ -299,13 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DurabilityCase{"OneNotMade", {{"TOP.BBS", ""}}, {}, "DRDRS", {"bullets"}, 1},
                     DurabilityCase{"OnlyTheLinkedOneMade", {{"TOP.ASC", ""}, {"TOP.ANS", "ansi/TOP.ANS"}, {"TOP.BBS", ""}},
                                    {"ansi"}, "DRS", {"ansi"}, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Resource limits --------------------------------------------------------
 
-struct LimitCase {
-    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LimitCase : NamedCase {
     const char* limit;
     std::vector<std::string> arguments;
     int status;
@@ -336,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"FileSize", "ulimit -f 2000", {"-U", "64000"}, 1,
                   "Write Error on BULLET01.ASC.\nWrite Error on BULLET01.ANS.\nWrite Error on BULLET01.BBS.\n"},
         LimitCase{"SmallStack", "ulimit -s 256", {"-U", "64000"}, 0, ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Concurrent runs --------------------------------------------------------
 
@@ -423,7 +414,7 @@ TEST(ConcurrentRuns, TheProgramGivesUpAfterItsOwnWait) {
 // by the test while the run is held in the wait; nothing waits on real time.
 TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
     if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to hold the wait";
+    SKIP_WITHOUT_STRACE("hold the wait");
     std::vector<std::string> libraries = listDirectory("/usr/lib/x86_64-linux-gnu/faketime");
     if (std::find(libraries.begin(), libraries.end(), "libfaketime.so.1") == libraries.end())
         GTEST_SKIP() << "no libfaketime here (Debian's faketime) to move the clock";
@@ -443,7 +434,7 @@ TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
         writeFile(clock.file("offset"), "+90");
         ::flock(holder.fd, LOCK_UN);
     });
-    if (straceRefused(held.result)) GTEST_SKIP() << "strace cannot trace here: " << held.result.standardError;
+    SKIP_IF_STRACE_REFUSED(held.result);
     ASSERT_TRUE(held.inTime);
     EXPECT_EQ(held.result.status, 0) << held.result.standardOutput;
     EXPECT_NE(held.result.standardError.find(kWaiting), std::string::npos) << held.result.standardError;
@@ -453,9 +444,7 @@ TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
 
 // ---- Index files ------------------------------------------------------------
 
-struct IndexNameCase {
-    friend void PrintTo(const IndexNameCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct IndexNameCase : NamedCase {
     // Plants something under an index file's name; victim is a file elsewhere.
     std::function<void(const Board&, const std::string& victim)> plant;
 };
@@ -500,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                           if (::link(victim.c_str(), b.file("CALLS.QDX").c_str()) != 0) return;
                       }},
         IndexNameCase{"Fifo", [](const Board& b, const std::string&) { ::mkfifo(b.file("CALLS.QDX").c_str(), 0666); }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(IndexFiles, ThoseARootRunLeftDoNotStopAnUnprivilegedNode) {
     Unprivileged user;
@@ -517,9 +506,7 @@ TEST(IndexFiles, ThoseARootRunLeftDoNotStopAnUnprivilegedNode) {
 
 // ---- Bulletin destinations --------------------------------------------------
 
-struct DestinationCase {
-    friend void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DestinationCase : NamedCase {
     bool needsRoot;
     std::function<void(const Board&, const std::string& victim)> plant;
     int status;
@@ -592,6 +579,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {"BULLET01.ANS"},
                         // Read only as DOS has it, for root too.
                         "brennik: BULLET01.ANS: Permission denied"},
+        // Only the last rendering failing, the other two made: the run fails all the same.
+        DestinationCase{"DirectoryUnderTheAvatarName", false,
+                        [](const Board& b, const std::string&) { ::mkdir(b.file("BULLET01.BBS").c_str(), 0755); },
+                        1, "Open error on BULLET01.BBS.\n",
+                        [](const Board& b, const std::string&, const Bulletins&) {
+                            EXPECT_TRUE(isDirectory(b.file("BULLET01.BBS")));
+                        },
+                        {"BULLET01.BBS"},
+                        "brennik: BULLET01.BBS: Is a directory"},
         DestinationCase{"OwnLinkIsFollowed", false,
                         [](const Board& b, const std::string& victim) {
                             ::symlink(victim.c_str(), b.file("BULLET01.BBS").c_str());
@@ -614,7 +610,7 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(readFile(victim), "precious");
                         },
                         {"BULLET01.ASC"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(BulletinDestinations, AFifoWithAReaderGetsTheBulletinWrittenIntoIt) {
     Board board;
@@ -637,22 +633,20 @@ TEST(BulletinDestinations, AFifoWithAReaderGetsTheBulletinWrittenIntoIt) {
 TEST(BulletinDestinations, ALinkToDevNullTurnsARenderingOffAndLeavesTheDevice) {
     if (!isCharacterDevice("/dev/null")) GTEST_SKIP() << "/dev/null is not a device on this host";
     Board board;
-    ASSERT_EQ(::mkdir(board.file("out").c_str(), 0777), 0);
     // The device is the host's /dev/null bound onto a file of a private tmpfs,
     // so a run that replaced it would touch nothing outside this test.
-    const std::string script =
-        "set -e; cd \"$1\"; mkdir dev; mount -t tmpfs -o size=64k tmpfs dev || exit 99\n"
-        "touch dev/null; mount --bind /dev/null dev/null || exit 99\n"
-        "ln -s \"$1/dev/null\" BULLET01.BBS\n"
-        "set +e; \"$2\" > out/stdout 2> /dev/null; echo $? > out/status; set -e\n"
-        "if [ -c dev/null ]; then echo device; else echo replaced; fi > out/kind\n"
-        "if [ -L BULLET01.BBS ]; then echo link; else echo file; fi >> out/kind\n"
-        "umount dev/null; umount dev; rmdir dev\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private mounts here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
-    EXPECT_EQ(readFile(board.file("out/status")), "0\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "");
+    ProgramResult run =
+        runOnTmpfs(board, {.mountPoint = "dev",
+                           .size = "64k",
+                           .setUp = "touch dev/null; mount --bind /dev/null dev/null || exit 99\n"
+                                    "ln -s \"$1/dev/null\" BULLET01.BBS\n",
+                           .command = "\"$2\"",
+                           .afterwards = "if [ -c dev/null ]; then echo device; else echo replaced; fi > out/kind\n"
+                                         "if [ -L BULLET01.BBS ]; then echo link; else echo file; fi >> out/kind\n"
+                                         "umount dev/null; umount dev; rmdir dev\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(readFile(board.file("out/kind")), "device\nlink\n");
     Bulletins reference = Bulletins::ofARun(smallBoard());
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), reference["BULLET01.ASC"]);
@@ -677,9 +671,7 @@ TEST(BulletinDestinations, AnotherUsersFileThatMayNotBeWrittenIsLeftAlone) {
 
 // ---- The user file and the control file -------------------------------------
 
-struct UserFileKindCase {
-    friend void PrintTo(const UserFileKindCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct UserFileKindCase : NamedCase {
     std::function<void(const std::string& path)> make;
     const char* cause;
     const char* device = nullptr;  // the device the case needs
@@ -706,7 +698,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UserFileKindCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, "not a regular file"},
                     UserFileKindCase{"LinkToADevice", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); },
                                      "not a regular file", "/dev/zero"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(ControlFile, AHugeControlFileIsReadInConstantMemory) {
     Board board(smallBoard(), "TITLE small\n");

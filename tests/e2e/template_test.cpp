@@ -95,12 +95,12 @@ TEST(TemplateRun, IsReadWholeInWhateverPiecesTheReadsGive) {
 }
 
 TEST(TemplateRun, WhoseReadFailsIsAReadErrorAndTheRunGoesOn) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read of a template fail";
+    SKIP_WITHOUT_STRACE("make a read of a template fail");
     Board board(smallBoard(), "TEMPLATE ART.ANS TOP.ANS\n");
     writeFile(board.file("ART.ANS"), "@C01N@");
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", "ART.ANS", "-e", "trace=pread64", "-e",
                                                            "inject=pread64:error=EIO:when=1"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Read Error on ART.ANS.\n");
     EXPECT_NE(result.standardError.find("brennik: ART.ANS: Input/output error\r\nDone.\r\n"), std::string::npos)
@@ -140,9 +140,7 @@ TEST(TemplateRun, DatesItsFieldsByTheRunAndItsPeriod) {
     EXPECT_NE(readFile(monthly.file("top.json")).find("\"from\": \"2026-06-15\""), std::string::npos);
 }
 
-struct FailedCase {
-    friend void PrintTo(const FailedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FailedCase : NamedCase {
     std::function<void(const Board&)> setUp;
     std::string control;  // its TEMPLATE line, and the file it leaves as it was
     std::string kept;
@@ -210,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCase{"BulletinOverAnotherTemplate", [](const Board& b) { writeFile(b.file("ART.ANS"), "@C01N@"); },
                    "TEMPLATE ART.ANS good.tpl\n", "GOOD.TPL", "Open error on good.tpl.\n",
                    "good.tpl: it is one of the run's templates"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A control file another account may change could otherwise have a run of
 // root copy any file it reads into the board: such a template must lie in
@@ -235,9 +233,7 @@ TEST(TemplateRun, OfAControlFileOthersMayChangeStaysInTheBoard) {
     EXPECT_EQ(listDirectory(elsewhere.path), std::vector<std::string>{"SECRET.ANS"});
 }
 
-struct CheckCase {
-    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CheckCase : NamedCase {
     std::function<void(const Board&)> setUp;
     std::string control;
     std::string told;
@@ -300,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "BRENNIK.CTL:1: TEMPLATE: art.ans: it is one of the run's templates\n"},
         CheckCase{"ALineWithoutAnOutput", withArt("ART.ANS", "@C01N@"), "TEMPLATE ART.ANS\n",
                   "BRENNIK.CTL:1: TEMPLATE \"ART.ANS\" without an output: ignored\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A caller's terminal, as Debian's python3-pyte emulates one: the 25 lines
 // of 80 characters it shows after the file, in UTF-8.

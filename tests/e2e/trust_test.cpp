@@ -46,9 +46,7 @@ std::string ordinaryPlain(const std::vector<tools::UserSpec>& users, const std::
 
 // ---- Links at every step ----------------------------------------------------
 
-struct LinkCase {
-    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LinkCase : NamedCase {
     bool needsRoot;
     std::string control;
     // Plants the links; elsewhere is a directory outside the board.
@@ -118,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::symlink((elsewhere + "/out").c_str(), b.file("bullets").c_str()), 0);
                  },
                  0, "", {"BRENNIK.CTL", "USER.DAT", "bullets"}, {"out", "secret", "users"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(Links, ThroughTheRunningUsersOwnDirectoryLinkTheBulletinsArePublished) {
     Board board(smallBoard(), "PATH bullets/top\n");
@@ -158,9 +156,7 @@ TEST(Links, AnOrdinaryAccountsRunFollowsRootsLinks) {
 // a directory in the board, or (no PATH) the board itself.
 enum class Aim { Elsewhere, AboveTheBoard, ThroughALinkOut, InsideTheBoard, TheBoardItself };
 
-struct SteeringCase {
-    friend void PrintTo(const SteeringCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SteeringCase : NamedCase {
     bool ordinaryAccount;  // run as nobody rather than root
     uid_t owner;           // of the control file
     mode_t mode;
@@ -250,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         SteeringCase{"AThirdAccountsFileForAnOrdinaryAccount", true, kOther, 0644, Aim::Elsewhere, false},
         SteeringCase{"AThirdAccountsFileForAnOrdinaryAccountInside", true, kOther, 0644, Aim::InsideTheBoard,
                      true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The rankings' JSON file and the web page go where their bulletins may: a
 // control file of another account puts them nowhere outside the board, and
@@ -284,49 +280,60 @@ TEST(ControlFileTrust, SteersTheRankingsJsonAndThePageOutsideTheBoardOnlyWhenNoO
 
 // ---- Entries that shadow the board's own ------------------------------------
 
-TEST(SharedDirectory, AnEntryOfAThirdAccountDoesNotShadowTheBoardsOwnFiles) {
-    if (!isRoot()) GTEST_SKIP() << "only root can give files to other accounts here";
-    // A sticky board directory of the BBS's account, as /tmp is: anyone may
-    // add names, no one may take another's.
-    Board board(smallBoard(), "");
-    ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
-    ASSERT_EQ(::rename(board.file("BRENNIK.CTL").c_str(), board.file("brennik.ctl").c_str()), 0);
-    writeFile(board.file("brennik.ctl"), "TITLE The real board\n");
-    writeFile(board.file("BRENNIK.CTL"), "TITLE Planted\nPATH planted\n");
-    writeFile(board.file("USER.DAT"),
-              tools::buildUserFile({{"SYSOP", 1}, {"\x1B[2JMALLORY", 9999, 0x50, 0, 0, 9999, 9999}}));
-    for (const char* name : {"user.dat", "brennik.ctl"}) giveTo(board.file(name), kBbs);
-    for (const char* name : {"USER.DAT", "BRENNIK.CTL"}) giveTo(board.file(name), kOther);
-    ASSERT_EQ(::chown(board.dir.path.c_str(), kBbs, kBbs), 0);
-    ASSERT_EQ(::chmod(board.dir.path.c_str(), 01777), 0);
+// A sticky board directory, as /tmp is: anyone may add names, no one may take
+// another's. A third account has planted upper-case names beside the board's
+// own lower-case files, which are the BBS's.
+struct ShadowCase : NamedCase {
+    // Run by the BBS's account in a directory of root's, its bulletin a link
+    // of its own; else run by root in the BBS's directory.
+    bool byTheBbs;
+    std::string plantedControl;
+    std::string plantedName;  // of the planted user file's one user who would rank
+};
 
-    ProgramResult result = board.run();
-    EXPECT_EQ(result.status, 0) << result.standardOutput;
-    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
-}
+class SharedDirectory : public testing::TestWithParam<ShadowCase> {};
 
-TEST(SharedDirectory, AnOrdinaryAccountTrustsItsOwnEntriesAndLinks) {
+TEST_P(SharedDirectory, AnEntryOfAThirdAccountDoesNotShadowTheBoardsOwnFiles) {
+    const ShadowCase& c = GetParam();
     Unprivileged user;
-    if (!user.possible || !isRoot()) GTEST_SKIP() << (isRoot() ? user.why : "only root can give files to others");
-    // A sticky directory of root, as /tmp is, where the BBS's account keeps
-    // its board among the names a third account planted.
+    if (!isRoot()) GTEST_SKIP() << "only root can give files to other accounts here";
+    if (c.byTheBbs && !user.possible) GTEST_SKIP() << user.why;
     Board board(smallBoard(), "");
     ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
     ASSERT_EQ(::rename(board.file("BRENNIK.CTL").c_str(), board.file("brennik.ctl").c_str()), 0);
     writeFile(board.file("brennik.ctl"), "TITLE The real board\n");
-    writeFile(board.file("BRENNIK.CTL"), "TITLE Planted\n");
-    writeFile(board.file("USER.DAT"), tools::buildUserFile({{"SYSOP", 1}, {"MALLORY", 9999, 0x50, 0, 0, 9999, 9999}}));
-    ASSERT_EQ(::symlink("mine.ASC", board.file("BULLET01.ASC").c_str()), 0);
-    openToEveryone(board);
-    for (const char* name : {"user.dat", "brennik.ctl", "BULLET01.ASC"}) giveTo(board.file(name), kBbs);
+    writeFile(board.file("BRENNIK.CTL"), c.plantedControl);
+    writeFile(board.file("USER.DAT"), tools::buildUserFile({{"SYSOP", 1}, {c.plantedName, 9999, 0x50, 0, 0, 9999, 9999}}));
+    std::vector<std::string> own = {"user.dat", "brennik.ctl"};
+    if (c.byTheBbs) {
+        ASSERT_EQ(::symlink("mine.ASC", board.file("BULLET01.ASC").c_str()), 0);
+        own.push_back("BULLET01.ASC");
+        openToEveryone(board);
+    }
+    for (const std::string& name : own) giveTo(board.file(name), kBbs);
     for (const char* name : {"USER.DAT", "BRENNIK.CTL"}) giveTo(board.file(name), kOther);
+    if (!c.byTheBbs) {
+        ASSERT_EQ(::chown(board.dir.path.c_str(), kBbs, kBbs), 0);
+    }
     ASSERT_EQ(::chmod(board.dir.path.c_str(), 01777), 0);
 
-    ProgramResult result = user.run(board, {});
+    ProgramResult result = c.byTheBbs ? user.run(board, {}) : board.run();
     EXPECT_EQ(result.status, 0) << result.standardOutput;
-    EXPECT_TRUE(std::filesystem::is_symlink(board.file("BULLET01.ASC")));
-    EXPECT_EQ(readFile(board.file("mine.ASC")), ordinaryPlain(smallBoard(), "TITLE The real board\n"));
+    const std::string expected = ordinaryPlain(smallBoard(), "TITLE The real board\n");
+    if (c.byTheBbs) {
+        // An ordinary account trusts its own entries and links.
+        EXPECT_TRUE(std::filesystem::is_symlink(board.file("BULLET01.ASC")));
+        EXPECT_EQ(readFile(board.file("mine.ASC")), expected);
+    } else {
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expected);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, SharedDirectory,
+    testing::Values(ShadowCase{"RootInTheBbssDirectory", false, "TITLE Planted\nPATH planted\n", "\x1B[2JMALLORY"},
+                    ShadowCase{"TheBbsInRootsDirectoryThroughItsOwnLink", true, "TITLE Planted\n", "MALLORY"}),
+    caseName);
 
 // A drop box: the account may add names to the bulletins' directory but not
 // list it. The names are not looked for among others, and the bulletins are
@@ -347,7 +354,7 @@ TEST(SharedDirectory, AWriteOnlyBulletinDirectoryStillTakesTheBulletins) {
 // ---- The index files --------------------------------------------------------
 
 TEST(IndexFiles, ArePrivateWhateverTheUmaskAndTheDirectorySay) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to stop a run between its passes";
+    SKIP_WITHOUT_STRACE("stop a run between its passes");
     Board board;
     // A group's board: setgid, group-writable, and a umask that shares.
     ASSERT_EQ(::chmod(board.dir.path.c_str(), 02775), 0);
@@ -358,7 +365,7 @@ TEST(IndexFiles, ArePrivateWhateverTheUmaskAndTheDirectorySay) {
         {"-c", "umask 002; exec /usr/bin/strace -o /dev/null -P CALLS.QDX -e inject=unlinkat:signal=SIGKILL:when=2 \"$0\"",
          BRENNIK_BINARY_FOR_TESTS},
         board.dir.path);
-    if (straceRefused(run)) GTEST_SKIP() << "strace cannot trace here: " << run.standardError;
+    SKIP_IF_STRACE_REFUSED(run);
     ASSERT_EQ(run.status, 128 + SIGKILL);
     for (const char* name : {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) {
         struct stat info {};
@@ -500,9 +507,7 @@ TEST(Capabilities, ARootRunKeepsWhatItsLastStepsNeedInAnotherAccountsDirectories
 // capabilities, a system-call filter without chown) still replaces its own
 // bulletins on every night after the first: nothing that is the same already
 // is set again.
-struct AlreadySetCase {
-    friend void PrintTo(const AlreadySetCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct AlreadySetCase : NamedCase {
     std::string refused;  // strace's injection
     mode_t mode;          // of the bulletins the first night made
 };
@@ -510,7 +515,7 @@ struct AlreadySetCase {
 class AlreadySet : public testing::TestWithParam<AlreadySetCase> {};
 
 TEST_P(AlreadySet, IsNotSetAgainByARunThatMayNotSetIt) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to take a call away";
+    SKIP_WITHOUT_STRACE("take a call away");
     const AlreadySetCase& c = GetParam();
     Board board;
     ASSERT_EQ(board.run().status, 0);  // the first night
@@ -519,7 +524,7 @@ TEST_P(AlreadySet, IsNotSetAgainByARunThatMayNotSetIt) {
         ASSERT_EQ(::chmod(board.file(name).c_str(), c.mode), 0);
     }
     ProgramResult second = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", c.refused});
-    if (straceRefused(second)) GTEST_SKIP() << "strace cannot trace here: " << second.standardError;
+    SKIP_IF_STRACE_REFUSED(second);
     EXPECT_EQ(second.status, 0) << second.standardOutput;
     EXPECT_EQ(second.standardOutput, "");
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));
@@ -534,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A new bulletin that keeps another's mode starts private.
                     AlreadySetCase{"ThePrivateMode", "inject=fchmod,fchmodat:error=EPERM", 0600},
                     AlreadySetCase{"NoAcl", "inject=fsetxattr,fremovexattr:error=EPERM", 0644}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Waits that end ---------------------------------------------------------
 
@@ -589,9 +594,7 @@ pid_t childRunning(pid_t parent, const std::string& program) {
 // wait, as a reader that trickles would. One reader goes on so to the end;
 // another stops after three pages, when less than the idle time is left of
 // the total, and the run's last wait is cut short by the total.
-struct TrickleCase {
-    friend void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct TrickleCase : NamedCase {
     std::size_t pages;  // the pages the reader takes before it stops; 0: it never stops
 };
 
@@ -599,7 +602,7 @@ class Trickling : public testing::TestWithParam<TrickleCase> {};
 
 TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn) {
     const TrickleCase& c = GetParam();
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to slow the reader";
+    SKIP_WITHOUT_STRACE("slow the reader");
     Board board;
     ASSERT_EQ(::mkfifo(board.file("BULLET01.ASC").c_str(), 0666), 0);
     File reader(::open(board.file("BULLET01.ASC").c_str(), O_RDONLY | O_NONBLOCK));
@@ -608,18 +611,14 @@ TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn)
     constexpr std::size_t kPage = 4096;
     ASSERT_EQ(::fcntl(reader.fd, F_SETPIPE_SZ, kPage), static_cast<int>(kPage));
     TempDir streams;
-    pid_t tracer = ::fork();
-    if (tracer == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(streams.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        ::close(reader.fd);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::execl("/usr/bin/strace", "strace", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                "trace=?poll,?ppoll", "-e", "inject=?poll,?ppoll:delay_enter=400000", BRENNIK_SHORT_WAIT_BINARY,
-                "-U", "64000", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t tracer = startProgram({.program = "/usr/bin/strace",
+                                 .arguments = {"-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                                               "trace=?poll,?ppoll", "-e", "inject=?poll,?ppoll:delay_enter=400000",
+                                               BRENNIK_SHORT_WAIT_BINARY, "-U", "64000"},
+                                 .directory = board.dir.path,
+                                 .outputFile = streams.file("out"),
+                                 .errorFile = streams.file("err"),
+                                 .closed = {reader.fd}});
     // Two seconds in all give the reader a few pages at most: a run that has
     // given it many more has no total, and is stopped.
     constexpr std::size_t kFarPastTheTotal = 16 * kPage;
@@ -640,9 +639,8 @@ TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ProgramResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                         readFile(streams.file("out")), readFile(streams.file("err"))};
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    ProgramResult result{exitStatusOf(status), readFile(streams.file("out")), readFile(streams.file("err"))};
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
     EXPECT_NE(result.standardError.find("brennik: BULLET01.ASC: its reader takes too long\r\n"), std::string::npos)
@@ -657,15 +655,13 @@ TEST_P(Trickling, AFifoWhoseReaderTakesTooLongInAllIsAWriteErrorAndTheRunGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Readers, Trickling,
                          testing::Values(TrickleCase{"ToTheEnd", 0}, TrickleCase{"UntilLittleIsLeftOfItsTime", 3}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // A device that keeps the run waiting gets the total time and no more,
 // counted from the bulletin's first write: the real program, on a clock that
 // faketime runs a thousand times faster, so that its minute passes in a
 // moment; a run that never gave up would be ended by the timeout.
-struct SlowDeviceCase {
-    friend void PrintTo(const SlowDeviceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SlowDeviceCase : NamedCase {
     std::vector<std::string> injections;  // into the writes to the device and the waits for it
 };
 
@@ -673,7 +669,7 @@ class SlowDevices : public testing::TestWithParam<SlowDeviceCase> {};
 
 TEST_P(SlowDevices, AreGivenTheTotalTimeAndNoMore) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root makes a device of its own here";
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make the device refuse";
+    SKIP_WITHOUT_STRACE("make the device refuse");
     if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
     if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
     Board board;
@@ -686,7 +682,7 @@ TEST_P(SlowDevices, AreGivenTheTotalTimeAndNoMore) {
     // The plain bulletin of 3,000 rows is four blocks of the writer.
     arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", BRENNIK_BINARY_FOR_TESTS, "-U", "3000"});
     ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");
     EXPECT_NE(result.standardError.find("brennik: BULLET01.ASC: its reader takes too long\r\n"), std::string::npos)
@@ -711,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
         // waited for.
         SlowDeviceCase{"SlowerInAllThanTheTotal",
                        {"inject=write:error=EAGAIN:when=1+2", "inject=poll:retval=1:delay_enter=70000"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(Waits, AFifoAsTheControlFileIsRefusedAtOnce) {
     Board board;
@@ -742,10 +738,10 @@ TEST(Leftovers, AKilledRunsHiddenBulletinIsRemovedOnceItIsOld) {
 // ---- After the rename -------------------------------------------------------
 
 TEST(Durability, AFailingDirectorySyncAfterTheRenameTakesNothingBack) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a sync fail";
+    SKIP_WITHOUT_STRACE("make a sync fail");
     Board board;
     ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=fsync:error=EIO"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(readFile(board.file("BULLET01.ASC")), ordinaryPlain(smallBoard()));
@@ -774,16 +770,10 @@ TEST(UserFile, AUserWhoseRecordIsGoneWhenTheNameIsReadIsLeftOut) {
     const std::string filler(static_cast<std::size_t>(room) - before, 'x');
     ASSERT_EQ(::write(writer.fd, filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     TempDir streams;
-    pid_t run = ::fork();
-    if (run == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(::open(streams.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(writer.fd, 2);
-        if (::chdir(board.dir.path.c_str()) != 0) ::_exit(126);
-        ::execl(BRENNIK_BINARY_FOR_TESTS, BRENNIK_BINARY_FOR_TESTS, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t run = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
+                              .directory = board.dir.path,
+                              .error = writer.fd,
+                              .outputFile = streams.file("out")});
     closeFile(writer);
     // Wait until the pipe is full: the run has written all it can.
     int held = 0;

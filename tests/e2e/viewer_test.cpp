@@ -155,9 +155,7 @@ TEST(BrennikView, ReadsAFileOfTheLargestSizeAndRefusesOneByteMore) {
     }
 }
 
-struct CommandCase {
-    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CommandCase : NamedCase {
     std::vector<std::string> arguments;
     int status;
     std::string standardError;
@@ -195,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"AnOutputWithoutAName", {"TOP.BBS", "-o"}, 2, kUsage},
         CommandCase{"AnOutputWithoutAFile", {"-o", "page.html"}, 2, kUsage},
         CommandCase{"TwoOutputs", {"-o", "a.html", "-o", "b.html", "TOP.BBS"}, 2, kUsage}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(BrennikView, HelpNamesEveryOptionAndTheManualPage) {
     TempDir dir;
@@ -250,9 +248,7 @@ TEST(BrennikView, TheManualPagesExamplesRunAsWritten) {
 
 // ---- What the viewer refuses to read ----------------------------------------
 
-struct RefusalCase {
-    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RefusalCase : NamedCase {
     std::function<void(const TempDir&)> plant;  // what stands at the name
     std::vector<std::string> arguments;
     std::string why;
@@ -317,7 +313,7 @@ const std::vector<RefusalCase> kRefusals = {
         RefusalCase{"TheStartDirectory", plantNothing, {"."}, "it is a directory"}};
 
 INSTANTIATE_TEST_SUITE_P(Names, Refusals, testing::ValuesIn(kRefusals),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // Links of the running user and of root are followed, for root and for an
 // ordinary account alike; a third account's is not.
@@ -384,20 +380,20 @@ TEST(BrennikView, AStandardOutputThatCannotBeWrittenIsTheWritesMessage) {
     ProgramResult full = runProgram("/bin/sh", {"-c", "\"$0\" TOP.BBS > /dev/full", kViewer}, dir.path);
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.standardError, "brennik-view: cannot write the output: No space left on device\n");
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a write take nothing";
+    SKIP_WITHOUT_STRACE("make a write take nothing");
     ProgramResult nothing = viewUnderStrace(dir, {"-e", "inject=write:retval=0:when=1"}, {"TOP.BBS"});
-    if (straceRefused(nothing)) GTEST_SKIP() << "strace cannot trace here: " << nothing.standardError;
+    SKIP_IF_STRACE_REFUSED(nothing);
     EXPECT_EQ(nothing.status, 1);
     EXPECT_EQ(nothing.standardError, "brennik-view: cannot write the output: it took nothing\n");
 }
 
 TEST(BrennikView, AFailingReadIsTheReadsMessage) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
+    SKIP_WITHOUT_STRACE("make a read fail");
     TempDir dir;
     writeFile(dir.file("TOP.ASC"), "text\r\n");
     ProgramResult result =
         viewUnderStrace(dir, {"-P", dir.file("TOP.ASC"), "-e", "inject=pread64:error=EIO:when=1"}, {"TOP.ASC"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "brennik-view: cannot read TOP.ASC: Input/output error\n");
@@ -454,9 +450,7 @@ TEST(BrennikView, ReplacesAnotherAccountsLinkAtTheOutputsNameInsteadOfFollowingI
     EXPECT_EQ(info.st_uid, 0u);
 }
 
-struct OutputRefusal {
-    friend void PrintTo(const OutputRefusal& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct OutputRefusal : NamedCase {
     std::function<void(const TempDir&)> plant;
     std::string output;
     std::string why;
@@ -499,11 +493,9 @@ const std::vector<OutputRefusal> kOutputRefusals = {
                       "a directory on its way is a symbolic link of another account"}};
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputRefusals, testing::ValuesIn(kOutputRefusals),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
-struct FailingStep {
-    friend void PrintTo(const FailingStep& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FailingStep : NamedCase {
     std::string injection;
     std::string why;
 };
@@ -513,11 +505,11 @@ class FailingSteps : public testing::TestWithParam<FailingStep> {};
 // Whichever step of the replacement fails, the old page stays as it was and
 // nothing temporary is left beside it.
 TEST_P(FailingSteps, KeepTheOldPageAndLeaveNothingBehind) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     SiteDir site;
     ProgramResult result =
         viewUnderStrace(site.dir, {"-e", "inject=" + GetParam().injection}, {"--html", "-o", "page.html", "TOP.BBS"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "brennik-view: cannot write page.html: " + GetParam().why + "\n");
@@ -532,11 +524,9 @@ const std::vector<FailingStep> kFailingSteps = {FailingStep{"TheWrite", "write:e
                     FailingStep{"TheRename", "renameat,renameat2:error=EACCES", "Permission denied"}};
 
 INSTANTIATE_TEST_SUITE_P(SystemCalls, FailingSteps, testing::ValuesIn(kFailingSteps),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
-struct SlowOutputCase {
-    friend void PrintTo(const SlowOutputCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SlowOutputCase : NamedCase {
     std::vector<std::string> injections;  // into the writes to the FIFO and the waits for its reader
     std::string why;
 };
@@ -548,7 +538,7 @@ class SlowOutputs : public testing::TestWithParam<SlowOutputCase> {};
 // clock that faketime runs a thousand times faster, so that its minute passes
 // in a moment; one that never gave up would be ended by the timeout.
 TEST_P(SlowOutputs, AreGivenABulletinsTimeAndNoMore) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the waits";
+    SKIP_WITHOUT_STRACE("hold the waits");
     if (kSanitized) GTEST_SKIP() << "a sanitized viewer cannot have libfaketime preloaded";
     if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to speed the clock";
     // The page of a bulletin of 3,000 rows is many blocks of the writer.
@@ -563,7 +553,7 @@ TEST_P(SlowOutputs, AreGivenABulletinsTimeAndNoMore) {
     arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", kViewer, "--html", "-o", "out.html",
                                        "BULLET01.ANS"});
     ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardError, "brennik-view: cannot write out.html: " + GetParam().why + "\n");
     struct stat info {};
@@ -582,18 +572,18 @@ INSTANTIATE_TEST_SUITE_P(
         SlowOutputCase{"SlowerInAllThanTheTotal",
                        {"inject=write:error=EAGAIN:when=1+2", "inject=poll:retval=1:delay_enter=70000"},
                        "its reader takes too long"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // Where the directory takes no unnamed file, the page is written under a
 // temporary name; a signal then takes that file along with the viewer.
 TEST(BrennikView, ASignalDuringANamedTemporaryPageLeavesOnlyTheOldPage) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to send the signal";
+    SKIP_WITHOUT_STRACE("send the signal");
     SiteDir site;
     TempDir traces;
     std::vector<std::string> arguments = {"--html", "-o", "page.html", "TOP.BBS"};
     // A first run with the same arguments finds which openat makes the unnamed file.
     ProgramResult traced = viewUnderStrace(site.dir, {"-e", "trace=openat"}, arguments, traces.file("trace"));
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     ASSERT_EQ(traced.status, 0) << traced.standardError;
     writeFile(site.dir.file("page.html"), "the old page");
     std::string trace = readFile(traces.file("trace"));
@@ -616,21 +606,17 @@ TEST(BrennikView, ASignalDuringANamedTemporaryPageLeavesOnlyTheOldPage) {
 // A real full disk, in a private mount namespace: the page does not fit.
 TEST(BrennikView, AFullDiskKeepsTheOldPage) {
     Board board;
-    for (const char* directory : {"disk", "out"}) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0777), 0);
     writeFile(board.file("TOP.BBS"), kBulletin);
-    const std::string script =
-        "set -e; cd \"$1\"; mount -t tmpfs -o size=64k tmpfs disk || exit 99\n"
-        "printf 'the old page' > disk/page.html\n"
-        "dd if=/dev/zero of=disk/filler bs=1k 2>/dev/null || true\n"
-        "set +e; \"" + kViewer + "\" --html -o disk/page.html TOP.BBS > out/stdout 2> out/stderr\n"
-        "echo $? > out/status; set -e\n"
-        "cat disk/page.html > out/page; ls -a disk > out/listing\n";
-    ProgramResult shell = inPrivateMounts(board, script);
-    if (shell.status == kNoPrivateMounts) GTEST_SKIP() << "no private tmpfs here: " << shell.standardError;
-    ASSERT_EQ(shell.status, 0) << shell.standardError;
-    EXPECT_EQ(readFile(board.file("out/status")), "1\n");
-    EXPECT_EQ(readFile(board.file("out/stdout")), "");
-    EXPECT_EQ(readFile(board.file("out/stderr")), "brennik-view: cannot write disk/page.html: No space left on device\n");
+    ProgramResult run = runOnTmpfs(board, {.mountPoint = "disk",
+                                           .size = "64k",
+                                           .setUp = "printf 'the old page' > disk/page.html\n"
+                                                    "dd if=/dev/zero of=disk/filler bs=1k 2>/dev/null || true\n",
+                                           .command = "\"" + kViewer + "\" --html -o disk/page.html TOP.BBS",
+                                           .afterwards = "cat disk/page.html > out/page; ls -a disk > out/listing\n"});
+    SKIP_WITHOUT_PRIVATE_MOUNTS(run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "brennik-view: cannot write disk/page.html: No space left on device\n");
     EXPECT_EQ(readFile(board.file("out/page")), "the old page");
     EXPECT_EQ(readFile(board.file("out/listing")), ".\n..\nfiller\npage.html\n");
 }
@@ -649,9 +635,7 @@ TEST(BrennikView, APageThatDrawsTooMuchKeepsTheOldOne) {
 
 // ---- Names in the messages ---------------------------------------------------
 
-struct NamedMessage {
-    friend void PrintTo(const NamedMessage& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NamedMessage : NamedCase {
     std::vector<std::string> arguments;
     std::string standardError;
 };
@@ -679,7 +663,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "brennik-view: L?]0;x?.BBS draws more than any bulletin (64 MiB or 100,000 lines)\n"},
         NamedMessage{"CannotWrite", {"-o", "w\x1B[1m/page.html", "TOP.BBS"},
                      "brennik-view: cannot write w?[1m/page.html: No such file or directory\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // The manual page's DIAGNOSTICS name every reason the viewer gives (the
 // system's own reasons aside).

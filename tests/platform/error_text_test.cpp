@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <ostream>
 
+#include "support/test_support.hpp"
+
 namespace brennik {
 namespace {
 
-struct ErrorCase {
-    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ErrorCase : test::NamedCase {
     int error;
     const char* text;
 };
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"UntrustedControlFile", kUntrustedControlFile,
                               "the control file may be changed by another account"},
                     ErrorCase{"PlaceNotConfined", kPlaceNotConfined, "the run cannot be confined to this place"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(ErrorText, OfTheLastCallIsErrnos) {
     errno = EACCES;

@@ -72,9 +72,7 @@ TEST(BufferedWriter, PassesAWriteLargerThanItsBufferStraightOn) {
 
 // A file no one but the running user and root could change: theirs, and
 // neither group nor others may write it.
-struct TrustCase {
-    friend void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct TrustCase : test::NamedCase {
     uid_t owner;  // 0 for the running user
     mode_t mode;
     bool trusted;
@@ -103,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Changeable,
                                          TrustCase{"OwnWorldWritable", 0, 0646, false},
                                          TrustCase{"AnotherAccounts", 65534, 0644, false},
                                          TrustCase{"AnotherAccountsPrivate", 65534, 0600, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::caseName);
 
 }  // namespace
 }  // namespace brennik

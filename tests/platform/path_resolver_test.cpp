@@ -32,9 +32,7 @@ std::string whereIs(const std::optional<Place>& place, const std::string& top) {
     return path + place->name + (place->found ? "" : " (new)");
 }
 
-struct LookupCase {
-    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LookupCase : test::NamedCase {
     std::vector<std::string> present;  // files, "dir/" directories and "link>target" links
     std::string asked;
     std::string found;  // below the directory; "" when nothing
@@ -149,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                    LastPart::Read, {"BULLETS"}},
         LookupCase{"AnotherAccountsEntryAloneIsTaken", {"user.dat"}, "USER.DAT", "user.dat", LastPart::Read,
                    {"user.dat"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(Lookup, TheDirectoryOwnersEntryIsTrusted) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a directory to another account";
@@ -170,9 +168,7 @@ TEST(Lookup, TheDirectoryOwnersEntryIsTrusted) {
 // Whether a place lies in a directory or below it, decided by the
 // directories themselves: a name that climbs out with "..", a link out, an
 // absolute path elsewhere are outside, whatever the name says.
-struct WithinCase {
-    friend void PrintTo(const WithinCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct WithinCase : test::NamedCase {
     std::string path;  // from the board, below the test's directory
     bool within;
 };
@@ -204,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WithinCase{"ThroughALinkOut", "out/top.ASC", false},
                     WithinCase{"AbsoluteElsewhere", "/elsewhere/top.ASC", false},
                     WithinCase{"TheRoot", "/../../../../../../../../../../../../top.ASC", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace brennik

@@ -47,9 +47,7 @@ int withoutUnnamedFiles(const std::function<int()>& body) {
             ::_exit(99);
         ::_exit(body());
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return test::waitForExit(child);
 }
 
 TEST(ReplacementFile, ReplacesTheOldFileOnlyOnCommit) {
@@ -173,9 +171,7 @@ TEST(ReplacementFile, ATerminatingSignalRemovesTheNamedTemporaryFile) {
 }
 
 // Leftovers of a run killed between a bulletin's link and its rename.
-struct LeftoverCase {
-    friend void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LeftoverCase : test::NamedCase {
     std::string entry;
     std::time_t age;       // seconds since it was last written
     bool othersFile;       // another account's (needs root)
@@ -217,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LeftoverCase{"AsLongAsOursCanBe", ".~abcdefghij", 60 * 60, false, true},
                     LeftoverCase{"LongerThanOursCanBe", ".~abcdefghijk", 60 * 60, false, false},
                     LeftoverCase{"ADirectoryOfThatNameStays", ".~k3x9q", 60 * 60, false, false, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(ReplacementFile, ACloseThatFailsOnADeviceIsReported) {
     test::TempDir dir;

@@ -15,9 +15,7 @@
 namespace brennik {
 namespace {
 
-struct EnvironmentCase {
-    friend void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct EnvironmentCase : test::NamedCase {
     std::optional<std::string> noColour;
     std::optional<std::string> term;
     bool refused;
@@ -43,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EnvironmentCase{"ANameThatBeginsWithDumb", std::nullopt, "dumb-emacs", false},
                     EnvironmentCase{"EmptyTerm", std::nullopt, "", false},
                     EnvironmentCase{"BothAsk", "1", "dumb", true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace brennik

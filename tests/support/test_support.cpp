@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Temporary directories, file helpers and a runner for the real binaries.
+// Temporary directories, file helpers and the one runner of programs.
 
 #include "support/test_support.hpp"
 
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,35 +132,83 @@ std::string ownNullDevice(const std::string& directory) {
     return path;
 }
 
+namespace {
+
+// In a new process, the descriptor for one of its standard streams.
+int streamOf(int given, const std::string& file, int devNull) {
+    if (given >= 0) return given;
+    if (file.empty()) return devNull;
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
+}  // namespace
+
+pid_t startProgram(const ProgramStart& start) {
+    // The new process allocates nothing of its own before the program
+    // starts: tests start programs from threads of their own, and a process
+    // forked from one may find the allocator's lock held by another.
+    std::vector<char*> argv{const_cast<char*>(start.program.c_str())};
+    for (const std::string& argument : start.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    std::vector<char*> envp;
+    if (!start.environment.empty()) {
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            std::string_view entry(*variable);
+            std::string_view name = entry.substr(0, entry.find('='));
+            if (std::none_of(start.environment.begin(), start.environment.end(),
+                             [&](const auto& change) { return change.first == name; }))
+                variables.emplace_back(entry);
+        }
+        for (const auto& [name, value] : start.environment)
+            if (value) variables.push_back(name + "=" + *value);
+        for (std::string& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+    }
+    pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("cannot start " + start.program);
+    if (child > 0) return child;
+    int devNull = ::open("/dev/null", O_RDWR);
+    const int streams[3] = {streamOf(start.input, "", devNull), streamOf(start.output, start.outputFile, devNull),
+                            streamOf(start.error, start.errorFile, devNull)};
+    for (int stream = 0; stream < 3; ++stream) ::dup2(streams[stream], stream);
+    for (int fd : streams)
+        if (fd > 2) ::close(fd);
+    if (devNull > 2) ::close(devNull);
+    for (int fd : start.closed) ::close(fd);
+    if (!start.directory.empty() && ::chdir(start.directory.c_str()) != 0) ::_exit(126);
+    if (start.prepare && !start.prepare()) ::_exit(99);
+    if (envp.empty()) {
+        ::execv(argv[0], argv.data());
+    } else {
+        ::execve(argv[0], argv.data(), envp.data());
+    }
+    ::_exit(127);
+}
+
+int exitStatusOf(int waited) { return WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited); }
+
+int waitForExit(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return exitStatusOf(status);
+}
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory) {
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(outPipe[1], 1);
-        ::dup2(errPipe[1], 2);
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        ::close(errPipe[0]);
-        ::close(errPipe[1]);
-        int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
-        if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+    pid_t child = startProgram({.program = program,
+                                .arguments = arguments,
+                                .directory = directory,
+                                .output = outPipe[1],
+                                .error = errPipe[1],
+                                .closed = {outPipe[0], errPipe[0]}});
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     ProgramResult result;
     drain(outPipe[0], errPipe[0], result.standardOutput, result.standardError);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = waitForExit(child);
     return result;
 }
 

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/types.h>
+
+#include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/build_kind.hpp"
@@ -24,6 +30,19 @@ inline constexpr bool kCoverage = true;
 #else
 inline constexpr bool kCoverage = false;
 #endif
+
+// A row of a TEST_P table, named: a table's case derives from it and gives
+// its name first. gtest prints the row as its name, and caseName, as
+// INSTANTIATE_TEST_SUITE_P's last argument, names each test after its row.
+struct NamedCase {
+    const char* name;
+    constexpr NamedCase(const char* rowName) : name(rowName) {}
+    template <std::derived_from<NamedCase> Case>
+    friend void PrintTo(const Case& row, std::ostream* os) {
+        *os << row.name;
+    }
+};
+inline constexpr auto caseName = [](const auto& row) { return std::string(row.param.name); };
 
 // A fresh directory, removed with everything in it at the end of the test.
 struct TempDir {
@@ -69,6 +88,38 @@ struct ProgramResult {
 // that one, never the host's /dev/null. The host's where a device cannot be
 // made (an ordinary account, which could not replace /dev/null either).
 std::string ownNullDevice(const std::string& directory);
+
+// A program to start: where it runs and what its standard streams are. Each
+// stream is the test's descriptor given, else a file made anew (0600) at the
+// path given, else /dev/null.
+struct ProgramStart {
+    std::string program;
+    std::vector<std::string> arguments = {};  // after its name
+    std::string directory = {};               // empty: the tests' own
+    int input = -1, output = -1, error = -1;
+    std::string outputFile = {}, errorFile = {};
+    // Descriptors of the test's that the program must not hold, such as the
+    // other end of a pipe it is given.
+    std::vector<int> closed = {};
+    // Variables of its environment set, or (nothing) unset.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment = {};
+    // Done in the new process just before the program starts (a filter of the
+    // test's, say); where it says false, the process ends with status 99.
+    std::function<bool()> prepare = {};
+};
+
+// Starts a program without waiting for it. In the new process the
+// descriptors given as streams are closed once in place, and so are those
+// of closed. A directory that cannot be entered ends it with 126, a program
+// that cannot be started with 127. Throws std::runtime_error ("cannot start
+// PROGRAM") where no process can be made.
+pid_t startProgram(const ProgramStart& start);
+
+// How a test tells a process's end: its exit status, or 128 + the signal
+// that ended it; of what waitpid gave, or of the process waited for
+// (-1 where it cannot be).
+int exitStatusOf(int waited);
+int waitForExit(pid_t child);
 
 // Runs a program in a directory with the given arguments, standard input empty.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

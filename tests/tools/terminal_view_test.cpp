@@ -9,17 +9,17 @@
 
 #include <ostream>
 
+#include "support/test_support.hpp"
+
 namespace brennik::view {
 namespace {
 
 using page::Format;
 
-struct ViewCase {
-    const char* name;
+struct ViewCase : test::NamedCase {
     Format format;
     std::string input;
     std::string shown;
-    friend void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Rendering : public testing::TestWithParam<ViewCase> {};
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"AvatarAttributeCutShort", Format::Avatar, "A\x16\x01", "A▬☺\x1B[0m"},
         ViewCase{"AvatarRepeatCutShort", Format::Avatar, "A\x19\xCD", "A↓═\x1B[0m"},
         ViewCase{"AvatarEscapeIsNotObeyed", Format::Avatar, "\x1B[2J", "←[2J\x1B[0m"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Sequences a bulletin might carry to turn the viewer against the SysOp's
 // terminal: none of them reaches it, and the text around them still does.
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"FullResetIsShownNotObeyed", Format::Ansi, "\x1B" "cA", "←cA\x1B[0m"},
         ViewCase{"PlainFileObeysNothing", Format::Plain, "\x1B[6n\x07", "←[6n•"},
         ViewCase{"AvatarFileObeysNoAnsi", Format::Avatar, "\x1B]0;x\x07", "←]0;x•\x1B[0m"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(Rendering, CanKeepTheScreen) {
     const std::string ans = "\x1B[2J\x1B[0;36;40mX", bbs = "\x0C\x16\x01\x03X";

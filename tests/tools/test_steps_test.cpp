@@ -33,9 +33,7 @@ std::string standInNpm(bool works) {
 
 enum class Npm { Works, Fails, Missing };
 
-struct PackagesCase {
-    friend void PrintTo(const PackagesCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct PackagesCase : NamedCase {
     Npm npm;
     bool there;          // axe-core in the build before
     std::string calls;   // what npm was asked, "BUILD" for the build directory
@@ -90,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "npm could not install axe-core@4 (see BUILD/npm-install.log): the browser test of "
                      "accessibility is skipped\n",
                      false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // One test of a CTestTestfile.cmake: a shell command and its properties.
 struct CtestEntry {
@@ -99,9 +97,7 @@ struct CtestEntry {
     std::string properties;  // "" or e.g. "SKIP_RETURN_CODE 77"
 };
 
-struct RunCase {
-    friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct RunCase : NamedCase {
     std::vector<CtestEntry> tests;
     int status;          // ctest's
     std::string ending;  // the last lines of standard output
@@ -164,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                 8,
                 "\nSkipped, and why:\n  Host.Traced: no strace here to watch the opens\n"
                 "  Units.Rated: systemd-analyze is not installed\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 }  // namespace
 }  // namespace brennik::test

@@ -67,9 +67,7 @@ TEST(UserDescription, NamesTheLineOfAMistake) {
     }
 }
 
-struct NameCase {
-    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NameCase : test::NamedCase {
     std::string written;  // in the description, UTF-8
     std::string stored;   // in the user file, code page 437
 };
@@ -91,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"BoxDrawingAsWritten", "│Bar", "\xB3" "Bar"},
                     NameCase{"RawByteEscape", "J\\x94rg", "J\x94rg"},
                     NameCase{"BackslashEscape", "A\\\\B", "A\\B"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // UTF-8 text with no control character (C0, DEL, C1): what reaches a
 // terminal as characters only.
@@ -103,9 +101,7 @@ bool isPrintableUtf8(std::string_view text) {
     return true;
 }
 
-struct MistakeCase {
-    friend void PrintTo(const MistakeCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct MistakeCase : test::NamedCase {
     std::string line;
     std::string said;  // part of the message
 };
@@ -142,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"ByteThatIsNotUtf8InANumber", "A | 1\x9B | NORMAL | - | 0 | 0", "bad times called '1\\x9b'"},
         MistakeCase{"C1ControlInTheName", "A\xC2\x9B[2J | 1 | NORMAL | - | 0 | 0",
                     "'\\xc2\\x9b' in the name has no code page 437 form"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // ---- The program -------------------------------------------------------------
 
@@ -156,9 +152,7 @@ std::string manyUsers(std::size_t users) {
 
 std::uintmax_t sizeOf(const std::string& path) { return std::filesystem::file_size(path); }
 
-struct CommandCase {
-    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CommandCase : test::NamedCase {
     std::string description;  // written under the name below, when not empty
     std::vector<std::string> arguments;
     int status;
@@ -206,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"AboveTheLimit", "", {"--random", "65536", "USER.DAT"}, 2, 0, kCountRefused},
                     CommandCase{"NotANumber", "", {"--random", "abc", "USER.DAT"}, 2, 0, kCountRefused},
                     CommandCase{"BadSeed", "", {"--random", "5", "USER.DAT", "x"}, 2, 0, kCountRefused}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Description, RecordBuilderCommand,
@@ -230,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NoOutput", "A | 1 | NORMAL | - | 0 | 0\n", {"users.txt"}, 2, 0, kUsageRefused},
         CommandCase{"AnOptionAsTheDescription", "A | 1 | NORMAL | - | 0 | 0\n", {"--rand", "USER.DAT"}, 2, 0,
                     kUsageRefused}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 const std::string kDaysRefused =
     "brennik-mkuserdat: --history takes days YYYY-MM-DD from 1970-01-01 on, each after the one before, each with "
@@ -250,13 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"ADayWithoutItsUserFile", "", {"--history", "H", "2026-06-02"}, 2, 0, kUsageRefused},
                     CommandCase{"AMissingUserFile", "", {"--history", "H", "2026-06-02", "none.dat"}, 1, 0,
                                 "brennik-mkuserdat: cannot read none.dat: No such file or directory\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // A name and its NUL must fit before times called (offset 136); the program
 // shows 35 characters of a longer one.
-struct NameLengthCase {
-    friend void PrintTo(const NameLengthCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NameLengthCase : test::NamedCase {
     std::string written;  // once in the description, UTF-8
     char stored;          // in the record, code page 437
     std::size_t length;   // times written
@@ -298,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameLengthCase{"OneIntoTimesCalled", "a", 'a', 136, false},
                     NameLengthCase{"FiveIntoTimesCalled", "a", 'a', 140, false},
                     NameLengthCase{"OneIntoTimesCalledInRawBytes", "\\x41", 'A', 136, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // ---- No memory ---------------------------------------------------------------
 

@@ -8,15 +8,15 @@
 #include <ostream>
 #include <string>
 
+#include "support/test_support.hpp"
+
 namespace brennik::page {
 namespace {
 
-struct FormatCase {
-    const char* name;
+struct FormatCase : test::NamedCase {
     std::string fileName;
     std::string content;
     Format format;
-    friend void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FormatOf : public testing::TestWithParam<FormatCase> {};
@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FormatOf,
                                          FormatCase{"UnknownWithFormFeed", "bulletin", "\x0C\x16\x01\x03", Format::Avatar},
                                          FormatCase{"UnknownWithCsi", "bulletin", "ab\x1B[0m", Format::Ansi},
                                          FormatCase{"UnknownPlain", "bulletin", "abc", Format::Plain}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::caseName);
 
 }  // namespace
 }  // namespace brennik::page

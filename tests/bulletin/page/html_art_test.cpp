@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cp437.hpp"
+#include "support/test_support.hpp"
 
 namespace brennik::page {
 namespace {
@@ -56,9 +57,7 @@ std::string everyDrawnCharacter() {
     return all;
 }
 
-struct GeometryCase {
-    friend void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct GeometryCase : test::NamedCase {
     std::uint8_t byte;
     std::vector<std::string> layers;
 };
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"LowerHalfBlock", 0xDC, {"0 100% / 100% 50%"}},
         GeometryCase{"RightHalfBlock", 0xDE, {"100% 0 / 50% 100%"}},
         GeometryCase{"FullBlock", 0xDB, {"0 0 / 100% 100%"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Every character from 0xB3 to 0xDF is a cell of its own with its glyph in
 // it (the text is still there to copy); the rest of the page is text, the

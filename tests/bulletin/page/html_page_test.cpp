@@ -8,6 +8,8 @@
 
 #include <ostream>
 
+#include "support/test_support.hpp"
+
 namespace brennik::page {
 namespace {
 
@@ -20,9 +22,7 @@ std::string pageOf(const std::optional<PageDating>& dating) {
     return out.text;
 }
 
-struct DatingCase {
-    friend void PrintTo(const DatingCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DatingCase : test::NamedCase {
     Period period;
     std::optional<Day> from;
     std::string dated;
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "The last 31 days, counted from <time datetime=\"2026-06-01\">2026-06-01</time>,"},
                     DatingCase{"TheLastDay", {PeriodKind::Days, 1}, kFirstOfJune + 19,
                                "The last day, counted from <time datetime=\"2026-06-20\">2026-06-20</time>,"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 TEST(Page, WithoutADatingSaysNothingOfWhen) {
     std::string page = pageOf(std::nullopt);

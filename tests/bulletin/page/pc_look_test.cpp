@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.hpp"
+
 namespace brennik::page {
 
 void PrintTo(const Look& look, std::ostream* os) {
@@ -18,9 +20,7 @@ void PrintTo(const Look& look, std::ostream* os) {
 
 namespace {
 
-struct LookCase {
-    friend void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct LookCase : test::NamedCase {
     std::vector<std::string> codes;  // SGR sequences, or one byte: an AVATAR attribute
     Look look;
 };
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"DefaultBackground", {"\x1B[32;45m", "\x1B[49m"}, {2, 0}},
         LookCase{"AnUnknownNumberChangesNothing", {"\x1B[33;44m", "\x1B[1000;99999999m"}, {6, 1}},
         LookCase{"AnAvatarAttributeSetsBothWithoutTheBlinkBit", {"\x1B[8m", "\x9E"}, {14, 1}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace brennik::page
