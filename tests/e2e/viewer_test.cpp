@@ -610,7 +610,7 @@ TEST(BrennikView, AFullDiskKeepsTheOldPage) {
     ProgramResult run = runOnTmpfs(board, {.mountPoint = "disk",
                                            .size = "64k",
                                            .setUp = "printf 'the old page' > disk/page.html\n"
-                                                    "dd if=/dev/zero of=disk/filler bs=1k 2>/dev/null || true\n",
+                                                    "dd if=/dev/zero of=disk/filler bs=1k count=64 2>/dev/null || true\n",
                                            .command = "\"" + kViewer + "\" --html -o disk/page.html TOP.BBS",
                                            .afterwards = "cat disk/page.html > out/page; ls -a disk > out/listing\n"});
     SKIP_WITHOUT_PRIVATE_MOUNTS(run);
