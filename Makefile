@@ -57,10 +57,13 @@ coverage:
 	$(CMAKE) --build $(BUILD)-coverage -j $(JOBS)
 	find $(BUILD)-coverage -name '*.gcda' -delete
 	# Runs as another account (nobody) add to the counters too: every
-	# directory and counter file below the build is open to all while it runs.
+	# directory below the build is open to all while it runs, and a default
+	# ACL opens the counter files made there (the tests' own files keep the
+	# umask: a history others may write is one a run refuses).
 	find $(BUILD)-coverage -type d -exec chmod 0777 {} +
-	cd $(BUILD)-coverage && umask 000 && ctest -j $(JOBS) >/dev/null || \
-	  (cd $(BUILD)-coverage && umask 000 && ctest --rerun-failed --output-on-failure)
+	find $(BUILD)-coverage -type d -exec setfacl -d -m u::rwX,g::rwX,o::rwX {} +
+	cd $(BUILD)-coverage && ctest -j $(JOBS) >/dev/null || \
+	  (cd $(BUILD)-coverage && ctest --rerun-failed --output-on-failure)
 	mkdir -p $(BUILD)-coverage/coverage/tools
 	cd $(SOURCE) && gcovr --root . --object-directory $(BUILD)-coverage --filter 'src/' \
 	  --exclude-throw-branches --exclude-unreachable-branches --print-summary \

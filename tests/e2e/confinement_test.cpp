@@ -556,9 +556,10 @@ INSTANTIATE_TEST_SUITE_P(
     Injected, ConfinementFaults,
     testing::Values(
         // The second layer's one rule, for the outputs' directory, the board
-        // (after the first layer's, and a sanitized build's own rule for /proc).
+        // (after the first layer's, and a build's own rules: a sanitized
+        // one's for /proc, a coverage build's for its counters).
         ConfinementFault{"TheOutputsRule", "landlock_add_rule",
-                         "error=EINVAL:when=" + std::to_string(kSanitized ? 3 : 2), 1,
+                         "error=EINVAL:when=" + std::to_string(2 + int{kSanitized} + int{kCoverage}), 1,
                          "Open error on BULLET01.ASC.\nOpen error on BULLET01.ANS.\nOpen error on BULLET01.BBS.\n",
                          "brennik: BULLET01.ASC: the run cannot be confined to this place\r\n", 2, {},
                          kBoardAfterARun},
