@@ -11,6 +11,7 @@
 // status 2.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +32,9 @@
 #include "core/failure.hpp"
 #include "core/version.hpp"
 #include "platform/file.hpp"
-#include "ranking/history.hpp"
+#include "platform/buffered_writer.hpp"
+#include "ranking/history_format.hpp"
+#include "ranking/period_plan.hpp"
 #include "userdat/user_record_builder.hpp"
 
 using namespace brennik::tools;
@@ -202,28 +205,38 @@ std::optional<Command> readCommandLine(const std::vector<std::string_view>& argu
     return command;
 }
 
-// The history that runs on those days would have left: the program's own
-// history code takes each user file as a day's first run takes USER.DAT.
+// The history that runs on those days would have left: each day's step is
+// the run's own, taken with the user file as a day's first run takes
+// USER.DAT, on the history the day before left (kept in memory between
+// them). The output is opened only once the last day is taken.
 void writeHistory(const Command& command) {
-    std::vector<std::uint8_t> history;
-    for (const auto& [day, path] : command.days) {
+    std::optional<File> before;
+    for (std::size_t i = 0; i < command.days.size(); ++i) {
+        const auto& [day, path] = command.days[i];
         std::string bytes = readDescription(path);
         if (bytes.size() / brennik::UserRecordLayout::kSize > kMostUsers)
             throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": more than " + std::to_string(kMostUsers) +
                           " users\n"};
         auto records = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        brennik::HistoryContent content;
-        if (!history.empty()) content = brennik::decodeHistory(history);
-        history = brennik::planPeriod(content, brennik::Period{brennik::PeriodKind::Days, 1}, day,
-                                      brennik::snapshotOfUserFile(records))
-                      .recorded;
+        brennik::DayStep step;
+        const File* history = before ? &*before : nullptr;
+        if (auto fault = brennik::stepTheDay(history, brennik::snapshotOfUserFile(records),
+                                             brennik::Period{brennik::PeriodKind::Days, 1}, day, step))
+            throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": " + brennik::faultText(*fault) + "\n"};
+        bool last = i + 1 == command.days.size();
+        // Private, as the run makes it.
+        File next(last ? ::open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600)
+                       : ::memfd_create("history", MFD_CLOEXEC));
+        const std::string& name = last ? command.output : path;
+        if (!next.isOpen()) cannot("write", name, errno);
+        brennik::BufferedWriter out = brennik::makeBufferedWriter(next);
+        if (auto failure = brennik::writeNextHistory(step, history, out))
+            throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": " + failure->cause + "\n"};
+        errno = 0;
+        if (!brennik::flush(out)) cannot("write", name, out.error != 0 ? out.error : EIO);
+        if (last && !brennik::closeFile(next)) cannot("write", name, errno);
+        before = std::move(next);
     }
-    // Private, as the run makes it.
-    File file(::open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600));
-    if (!file.isOpen()) cannot("write", command.output, errno);
-    errno = 0;
-    if (!brennik::writeAll(file, history)) cannot("write", command.output, errno != 0 ? errno : EIO);
-    if (!brennik::closeFile(file)) cannot("write", command.output, errno);
 }
 
 int showHelp() {

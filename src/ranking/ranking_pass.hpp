@@ -14,9 +14,9 @@ namespace brennik {
 // Ranks one category: reads USER.DAT, sorts the candidates by count, best first
 // (equal counts keep their file order), and writes the index file with each
 // candidate's name read again from USER.DAT. The index file, in the board
-// directory, stays open. With a snapshot, users are ranked by what their
-// totals grew by since it.
+// directory, stays open. With a period's base, users are ranked by what
+// the period counts of them.
 IndexFile runRankingPass(Category category, CandidateTable& table, UserFile& users, const RunSettings& settings,
-                         Console& console, const File& board, const Snapshot* since = nullptr);
+                         Console& console, const File& board, const PeriodBase* since = nullptr);
 
 }  // namespace brennik

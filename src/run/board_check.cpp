@@ -14,7 +14,9 @@
 #include "config/colour_scheme.hpp"
 #include "config/control_file.hpp"
 #include "config/control_notes.hpp"
+#include "core/calendar.hpp"
 #include "core/control_bytes.hpp"
+#include "platform/clock.hpp"
 #include "platform/error_text.hpp"
 #include "platform/standard_output.hpp"
 #include "ranking/candidate_table.hpp"
@@ -75,10 +77,12 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     std::string told;
     std::string name = withoutControl(settings.controlFileName);
     for (const ControlNote& note : check.notes) told += name + ":" + std::to_string(note.line) + ": " + note.text + "\n";
-    if (auto note = userFileNote(userRecordCount(users))) told += "USER.DAT: " + *note + "\n";
-    // Only a run with a period reads the history.
-    if (!countsLifetime(settings.period))
-        if (auto finding = historyFinding(board)) told += std::string(kHistoryFileName) + ": " + *finding + "\n";
+    auto userNote = userFileNote(userRecordCount(users));
+    if (userNote) told += "USER.DAT: " + *userNote + "\n";
+    // Only a run with a period reads the history, and only of a user file it can take.
+    if (!countsLifetime(settings.period) && !userNote)
+        if (auto finding = historyFinding(board, users, settings.period, runClockOf(readClock()).today))
+            told += std::string(kHistoryFileName) + ": " + *finding + "\n";
     writeStandardOutput(told);
     return told.empty() ? 0 : 1;
 }

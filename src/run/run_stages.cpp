@@ -88,29 +88,29 @@ void confineRun(const File& board, BulletinPlaces& places, RunRecords& records) 
         if (confined.refused[i]) refusals[i]();
 }
 
-PeriodStart startPeriod(const RunRecords& records, UserFile& users, const RunSettings& settings, Console& console) {
+DayStep startPeriod(const RunRecords& records, UserFile& users, const RunSettings& settings, Console& console) {
     if (countsLifetime(settings.period)) return {};
-    std::vector<std::uint8_t> bytes = readHistoryFile(records.history);
-    HistoryContent history = records.history.file ? checkedHistory(bytes) : HistoryContent{};
-    std::optional<Snapshot> todays;
     // A user file the candidate table cannot take ends the run right after
-    // this, with its own message: no snapshot of it is kept.
+    // this, with its own message: nothing is taken of it.
     std::uint32_t userRecords = userRecordCount(users);
-    if (needsSnapshotOf(history, records.clock.today) && userRecords > 0 && userRecords <= kMaxCandidates)
-        todays = takeSnapshot(users);
-    PeriodStart start = planPeriod(history, settings.period, records.clock.today, std::move(todays));
-    if (start.started) {
+    if (userRecords == 0 || userRecords > kMaxCandidates) return {};
+    const File* history = records.history.file ? &*records.history.file : nullptr;
+    DayStep step;
+    if (auto fault = stepTheDay(history, takeSnapshot(users), settings.period, records.clock.today, step))
+        throw historyReadFailure(*fault);
+    if (step.ahead) showHistoryNote(console, kHistoryFileName, clockBehindText(records.clock.today, *step.ahead));
+    if (step.started) {
         showHistoryStarted(console, kHistoryFileName);
-    } else if (!history.sections.empty()) {
-        showCountingFrom(console, isoDate(start.from));
+    } else {
+        showCountingFrom(console, isoDate(step.from), step.to ? isoDate(*step.to) : std::string());
     }
-    return start;
+    return step;
 }
 
 IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board,
-                     const PeriodStart& period) {
+                     const DayStep& period) {
     CandidateTable table = prepareCandidateTable(users, settings, console);
-    const Snapshot* since = countsLifetime(settings.period) ? nullptr : &period.base;
+    const PeriodBase* since = countsLifetime(settings.period) ? nullptr : &period.base;
     return {runRankingPass(Category::Callers, table, users, settings, console, board, since),
             runRankingPass(Category::Downloaders, table, users, settings, console, board, since),
             runRankingPass(Category::Uploaders, table, users, settings, console, board, since)};
@@ -124,7 +124,7 @@ bool told(bool written, const Bulletin& bulletin, Console& console) {
     return written;
 }
 
-bool recording(const RunRecords& records) { return !records.period.recorded.empty(); }
+bool recording(const RunRecords& records) { return records.period.next.wanted; }
 
 }  // namespace
 
@@ -156,13 +156,17 @@ bool publishBulletins(const RunSettings& settings, const ColourScheme& colours, 
     bool others = true;
     std::vector<const ReplacementFile*> published;
     if (records.json.wanted) {
-        RankingsHeading heading{settings.title, records.clock.time, settings.period, std::nullopt, settings.listLength};
+        RankingsHeading heading{settings.title, records.clock.time, settings.period, std::nullopt, std::nullopt,
+                                settings.listLength};
         if (!countsLifetime(settings.period)) heading.from = records.period.from;
+        heading.to = records.period.to;
         others = told(writeRankingsJson(heading, indexFiles, bulletins.json), bulletins.json, console);
         if (others) published.push_back(&bulletins.json.file);
     }
     if (recording(records)) {
-        std::optional<Failure> failure = writeHistoryUpdate(bulletins.history, records.period.recorded);
+        const File* old = records.history.file ? &*records.history.file : nullptr;
+        std::optional<Failure> failure = writeHistoryUpdate(
+            bulletins.history, [&](BufferedWriter& out) { return writeNextHistory(records.period, old, out); });
         if (failure) reportFailure(console, *failure);
         if (!failure) published.push_back(&bulletins.history.file);
         others = others && !failure;

@@ -12,6 +12,7 @@
 #include "platform/file.hpp"
 #include "ranking/history.hpp"
 #include "ranking/index_file.hpp"
+#include "ranking/period_plan.hpp"
 #include "ranking/ranking_pass.hpp"
 #include "ranking/user_file.hpp"
 
@@ -33,7 +34,7 @@ struct RunRecords {
     RunClock clock;
     JsonPlace json;
     HistoryFile history;
-    PeriodStart period;
+    DayStep period;
 };
 
 // The day and time of the run, read once, for a run with a period or JSON;
@@ -52,17 +53,17 @@ HistoryFile findHistory(const RunSettings& settings, const File& board);
 // the kernel offers the means and they cannot be applied.
 void confineRun(const File& board, BulletinPlaces& places, RunRecords& records);
 
-// For a run with a period: reads the history (throws "Read Error on
-// BRENNIK.HST." when it cannot), takes today's snapshot where it has none,
-// and tells on the console the day the counts start from, or that the
-// history starts now.
-PeriodStart startPeriod(const RunRecords& records, UserFile& users, const RunSettings& settings, Console& console);
+// For a run with a period: takes today's snapshot and the day's step with
+// the history (throws "Read Error on BRENNIK.HST." when it cannot take it),
+// and tells on the console the day the counts start from (and end at), or
+// that the history starts now, and where the clock is behind the history.
+DayStep startPeriod(const RunRecords& records, UserFile& users, const RunSettings& settings, Console& console);
 
 // Sizes the candidate table by USER.DAT and runs the passes for Callers,
 // Downloaders and Uploaders, in this order, over the period's growth where
 // there is a period. The index files stay open.
 IndexFiles rankBoard(UserFile& users, const RunSettings& settings, Console& console, const File& board,
-                     const PeriodStart& period = {});
+                     const DayStep& period = {});
 
 // What a run publishes: the three bulletins, by Rendering, and, where the
 // run has them, its rankings as JSON and the board's history.

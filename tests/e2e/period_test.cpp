@@ -20,7 +20,8 @@
 #include "core/calendar.hpp"
 #include "e2e/board.hpp"
 #include "e2e/host.hpp"
-#include "ranking/history.hpp"
+#include "ranking/history_format.hpp"
+#include "support/history_days.hpp"
 #include "support/expected_bulletin.hpp"
 
 namespace brennik::test {
@@ -60,12 +61,14 @@ void expectValidJson(const std::vector<std::string>& paths) {
     EXPECT_EQ(checked.status, 0) << checked.standardOutput << checked.standardError;
 }
 
-std::vector<std::string> historyDays(const std::string& path) {
+// The days a history holds, oldest first, and its version.
+std::vector<std::string> historyDays(const std::string& path, unsigned version = kHistoryVersion) {
     std::string bytes = readFile(path);
+    File file = memoryFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    HistoryLayout layout;
+    if (readHistoryLayout(file, layout) || layout.version != version) return {"not a history of version " + std::to_string(version)};
     std::vector<std::string> days;
-    for (const HistorySection& section :
-         decodeHistory(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).sections)
-        days.push_back(isoDate(section.day));
+    for (const SectionPlace& section : layout.sections) days.insert(days.begin(), isoDate(section.day));
     return days;
 }
 
@@ -97,7 +100,7 @@ TEST(Periods, TheFirstRunOfAllListsNoOneAndSaysSo) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(readFile(board.file("top.json")),
               "{\n  \"title\": \"This Month\",\n  \"time\": \"2026-06-15T12:00:00+00:00\",\n"
-              "  \"period\": \"MONTH\",\n  \"from\": \"2026-06-15\",\n"
+              "  \"period\": \"MONTH\",\n  \"from\": \"2026-06-15\",\n  \"to\": null,\n"
               "  \"callers\": [],\n  \"downloaders\": [],\n  \"uploaders\": []\n}\n");
     expectValidJson({board.file("top.json")});
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
@@ -213,7 +216,8 @@ class Clocks : public testing::TestWithParam<ClockCase> {};
 
 // A day is the local calendar's, and its offset goes with the time; a clock
 // outside the days the program takes counts as on the nearest of them, so
-// that the history it starts is one a later run can read.
+// that the history it starts is one a later run can read: by a run of a day
+// after it, or, behind it, without a day lost.
 TEST_P(Clocks, DateTheRunByTheLocalCalendarWithinTheDaysTaken) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     const ClockCase& c = GetParam();
@@ -227,9 +231,20 @@ TEST_P(Clocks, DateTheRunByTheLocalCalendarWithinTheDaysTaken) {
     expectValidJson({board.file("top.json")});
     EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{c.day});
 
+    // A run of a later day; or, where the first one's day is after it, one
+    // behind it, which says so and leaves the history as it is.
+    std::string before = readFile(board.file(kHistory));
     ProgramResult later = runOn(board, "2026-06-15");
     EXPECT_EQ(later.status, 0) << later.standardOutput << later.standardError;
-    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-15"});
+    bool behind = c.day > "2026-06-15";
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{behind ? c.day : "2026-06-15"});
+    EXPECT_EQ(later.standardError.find("BRENNIK.HST: the clock is behind the history's last day: today is 2026-06-15, "
+                                       "its last day " + c.day + "; no snapshot is recorded.\r\n") != std::string::npos,
+              behind)
+        << later.standardError;
+    if (behind) {
+        EXPECT_EQ(readFile(board.file(kHistory)), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,20 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, DefaultRuns,
 
 // ---- A history that cannot be read ------------------------------------------------
 
-// A history of two days made by the program's own code: ALICE in full on the
-// first, her calls changed on the second.
+// A history of two days of a board of ALICE made by the program's own
+// day step: her calls changed on the second.
 std::vector<std::uint8_t> aHistory() {
-    HistoryWriter writer = startHistory();
-    UserTotals alice;
-    alice.name = nameKeyOf(std::vector<std::uint8_t>{'A', 'L', 'I', 'C', 'E'});
-    alice.calls = 40;
-    alice.kDownloaded = 300;
-    alice.kUploaded = 10;
-    UserTotals later = alice;
-    later.calls = 41;
-    addFullSection(writer, *parseIsoDate("2026-06-01"), {alice});
-    addChangedSection(writer, *parseIsoDate("2026-06-02"), {alice}, {later});
-    return finishHistory(writer);
+    return historyOf({{"2026-06-01", {someone("ALICE", 40, 10, 300)}}, {"2026-06-02", {someone("ALICE", 41, 10, 300)}}});
 }
 
 struct DamageCase {
@@ -345,32 +350,37 @@ TEST_P(UnreadableHistories, EndTheRunAndAreLeftAsTheyWere) {
     EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
 }
 
-// Offsets: the header's 24 bytes; the first day at 24 (its day, then its
-// users' count at 28, ALICE at 32: name, state at 68, calls at 70, K down
-// at 72, K up at 76, the checksum at 80); the second day at 84.
+// Offsets: the header's 40 bytes (the table at 20, its checksum at 36); the
+// last day, 06-02, whole at 40 (its records at 48; ALICE's totals at 60:
+// calls at 62, K down at 64, K up at 68; her name at 74; the checksum at
+// 110); the day before at 114 (her calls at 136); 150 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableHistories,
     testing::Values(
         DamageCase{"Empty", [](auto& b) { b.clear(); }, "damaged at byte 0"},
         DamageCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, "damaged at byte 20"},
-        DamageCase{"CutInTheFirstDay", [](auto& b) { b.resize(70); }, "damaged at byte 70"},
-        DamageCase{"CutAfterTheFirstDay", [](auto& b) { b.resize(84); }, "damaged at byte 84"},
-        DamageCase{"CutInTheLastChecksum", [](auto& b) { b.pop_back(); }, "damaged at byte 143"},
+        DamageCase{"CutInTheLastDay", [](auto& b) { b.resize(70); }, "damaged at byte 70"},
+        DamageCase{"CutAfterTheLastDay", [](auto& b) { b.resize(114); }, "damaged at byte 114"},
+        DamageCase{"CutInTheFirstDaysChecksum", [](auto& b) { b.pop_back(); }, "damaged at byte 149"},
         DamageCase{"Foreign", [](auto& b) { b.assign({'G', 'I', 'F', '8', '9', 'a'}); }, "not a history of this program"},
-        DamageCase{"NewerVersion", [](auto& b) { b[16] = 2; }, "a newer version (2)"},
+        DamageCase{"NewerVersion", [](auto& b) { b[16] = 3; }, "a newer version (3)"},
         DamageCase{"FlippedInTheMagic", [](auto& b) { flip(b, 3); }, "not a history of this program"},
-        DamageCase{"FlippedInTheVersion", [](auto& b) { flip(b, 16, 0x01); }, "damaged at byte 16"},
+        DamageCase{"FlippedInTheVersion", [](auto& b) { flip(b, 16, 0x02); }, "damaged at byte 16"},
         DamageCase{"FlippedInTheDays", [](auto& b) { flip(b, 18); }, "damaged at byte 0"},
-        DamageCase{"FlippedInTheHeadersChecksum", [](auto& b) { flip(b, 21); }, "damaged at byte 0"},
-        DamageCase{"FlippedInADay", [](auto& b) { flip(b, 25); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheUsersCount", [](auto& b) { flip(b, 28, 0x01); }, "damaged at byte 24"},
-        DamageCase{"FlippedInAName", [](auto& b) { flip(b, 34); }, "damaged at byte 24"},
-        DamageCase{"FlippedInAState", [](auto& b) { flip(b, 68); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheCalls", [](auto& b) { flip(b, 70); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheKDownloaded", [](auto& b) { flip(b, 73); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheKUploaded", [](auto& b) { flip(b, 76); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheChecksum", [](auto& b) { flip(b, 82); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheSecondDay", [](auto& b) { flip(b, 84 + 8 + 38); }, "damaged at byte 84"}),
+        DamageCase{"FlippedInTheTable", [](auto& b) { flip(b, 21); }, "damaged at byte 0"},
+        DamageCase{"FlippedInTheHeadersChecksum", [](auto& b) { flip(b, 37); }, "damaged at byte 0"},
+        DamageCase{"FlippedInADay", [](auto& b) { flip(b, 41); }, "damaged at byte 40"},
+        DamageCase{"FlippedInTheRecords", [](auto& b) { flip(b, 48, 0x02); }, "damaged at byte 40"},
+        DamageCase{"FlippedInAName", [](auto& b) { flip(b, 75); }, "damaged at byte 40"},
+        DamageCase{"FlippedInTheCalls", [](auto& b) { flip(b, 62); }, "damaged at byte 40"},
+        DamageCase{"FlippedInTheKDownloaded", [](auto& b) { flip(b, 65); }, "damaged at byte 40"},
+        DamageCase{"FlippedInTheKUploaded", [](auto& b) { flip(b, 68); }, "damaged at byte 40"},
+        DamageCase{"FlippedInTheChecksum", [](auto& b) { flip(b, 112); }, "damaged at byte 40"},
+        DamageCase{"FlippedInTheDayBefore", [](auto& b) { flip(b, 136); }, "damaged at byte 114"},
+        // Well sealed, of users this board does not have.
+        DamageCase{"AnotherBoards",
+                   [](auto& b) { b = historyOf({{"2026-06-01", {someone("GINA GRAY", 303, 0, 1600)}}}); },
+                   "not this board's history"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UnreadableHistory, ALinkOfAnotherAccountIsNotFollowed) {

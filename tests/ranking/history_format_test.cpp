@@ -1,0 +1,542 @@
+// SPDX-License-Identifier: MIT
+// The history file's own checks: what it writes read back, every byte of a
+// file changed in turn, files cut short, foreign, newer, and files that are
+// well sealed but wrong inside; the first version's files, read; and the
+// largest file the format allows, read within the reader's bound, and one
+// byte more, refused. Every history is made inside its test.
+
+#include "ranking/history_format.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <ostream>
+
+#include "core/calendar.hpp"
+#include "ranking/period_plan.hpp"
+#include "support/history_days.hpp"
+#include "support/test_support.hpp"
+
+namespace brennik {
+namespace {
+
+using test::BoardDay;
+using test::contentOf;
+using test::dayOf;
+using test::FirstVersionDay;
+using test::FirstVersionUser;
+using test::memoryFile;
+using tools::UserSpec;
+
+UserSpec user(std::string name, std::uint16_t calls, std::int32_t down = 0) {
+    return UserSpec{std::move(name), calls, 0x50, 0, 0, 0, down};
+}
+
+// Every section read, each rolled from the one before: the last day's
+// records, or why the file cannot be read.
+std::string readThrough(const std::vector<std::uint8_t>& bytes, std::vector<Snapshot>* days = nullptr) {
+    File file = memoryFile(bytes);
+    HistoryLayout layout;
+    if (auto fault = readHistoryLayout(file, layout)) return faultText(*fault);
+    if (layout.version == 1) {
+        auto fault = readFirstFormat(file, layout, [&](Day, Snapshot& users) {
+            if (days) days->push_back(users);
+            return true;
+        });
+        return fault ? faultText(*fault) : "";
+    }
+    Snapshot rolled;
+    std::optional<SectionKind> after;
+    for (std::size_t k = 0; k < layout.sections.size(); ++k) {
+        SectionKind kind = SectionKind::Whole;
+        if (auto fault = readSection(file, layout, k, after, kind, &rolled)) return faultText(*fault);
+        after = kind;
+        if (days) days->push_back(rolled);
+    }
+    return "";
+}
+
+// A board's two days: ALICE called, BOB went, DAVE came.
+//   header: 24 + 2 * 8 bytes; the table at 20 (06-02 at 20, its size at 24;
+//   06-01 at 28, its size at 32)
+//   06-02, whole, at 40: records at 48, totals at 52, names at 56; totals
+//   entries at 60, 72, 84 (record, calls + 2, K down + 4, K up + 8); name
+//   entries at 96, 134, 172 (record, name + 2); its checksum at 210
+//   06-01, changes, at 214: records at 222; totals entries at 234, 246, 258;
+//   name entries (records 1 and 2) at 270, 308; its checksum at 346; 350 bytes
+std::vector<std::uint8_t> twoDays() {
+    return test::historyOf({{"2026-06-01", {user("ALICE", 5, 7), user("BOB", 1), user("CAROL", 2)}},
+                            {"2026-06-02", {user("ALICE", 6, 7), user("CAROL", 2), user("DAVE", 1)}}});
+}
+
+// A first-version history carried over: today whole, then the three days
+// the first version kept, named, the last first.
+std::vector<std::uint8_t> carriedDays() {
+    std::vector<std::uint8_t> old = test::firstVersionHistory(
+        {{"2026-06-01", {{"ALICE", 5, 7, 0}, {"BOB", 1, 0, 0}}},
+         {"2026-06-02", {{"ALICE", 6, 7, 0}, {"BOB", 1, 0, 0}}},
+         {"2026-06-03", {{"ALICE", 6, 7, 0}, {"BOB", 2, 0, 0}}}});
+    File file = memoryFile(old);
+    DayStep step;
+    EXPECT_EQ(stepTheDay(&file, test::snapshotOf({user("ALICE", 9, 7), user("BOB", 3)}), Period{PeriodKind::Month, 0},
+                         dayOf("2026-06-04"), step),
+              std::nullopt);
+    File next = memoryFile({});
+    BufferedWriter out = makeBufferedWriter(next);
+    EXPECT_EQ(writeNextHistory(step, &file, out), std::nullopt);
+    EXPECT_TRUE(flush(out));
+    return contentOf(next);
+}
+
+NameKey keyOf(const std::string& name) {
+    return nameKeyOf(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+}
+
+UserTotals totals(const std::string& name, std::uint16_t calls, std::int32_t down = 0, std::int32_t up = 0) {
+    return UserTotals{keyOf(name), calls, down, up};
+}
+
+TEST(HistoryFile, ReadsBackWhatItWrote) {
+    std::vector<Snapshot> days;
+    ASSERT_EQ(readThrough(twoDays(), &days), "");
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_TRUE(days[0].byRecord);
+    EXPECT_EQ(days[0].users, (std::vector<UserTotals>{totals("ALICE", 6, 7), totals("CAROL", 2), totals("DAVE", 1)}));
+    EXPECT_EQ(days[1].users, (std::vector<UserTotals>{totals("ALICE", 5, 7), totals("BOB", 1), totals("CAROL", 2)}));
+    EXPECT_EQ(twoDays().size(), 350u);
+}
+
+// Every byte, changed in turn, is found: by the checksum of its part, or
+// before it by what the header must hold.
+TEST(HistoryFile, FindsEveryByteChanged) {
+    for (const std::vector<std::uint8_t>& good : {twoDays(), carriedDays()}) {
+        for (std::size_t at = 0; at < good.size(); ++at) {
+            for (std::uint8_t flip : {std::uint8_t{0x01}, std::uint8_t{0x80}}) {
+                std::vector<std::uint8_t> bad = good;
+                bad[at] ^= flip;
+                EXPECT_NE(readThrough(bad), "") << "byte " << at << " ^ " << int{flip};
+            }
+        }
+    }
+}
+
+// A day records each record whose calls, K downloaded, K uploaded or name
+// changed, and no other; read back, the day holds what it held.
+TEST(HistoryFile, RecordsARecordWhenAnyOfItChanged) {
+    const Snapshot after{true, {totals("A", 1, 2, 3), totals("B", 1)}};
+    std::vector<std::function<void(UserTotals&)>> changes = {
+        [](UserTotals&) {}, [](UserTotals& t) { t.calls = 9; }, [](UserTotals& t) { t.kDownloaded = -2; },
+        [](UserTotals& t) { t.kUploaded = 4; }, [](UserTotals& t) { t.name = keyOf("Z"); }};
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        Snapshot before = after;
+        changes[k](before.users[0]);
+        std::vector<std::uint8_t> section = changesSection(dayOf("2026-06-01"), before, after);
+        std::size_t entries = k == 0 ? 0 : k == 4 ? 38 : 12;
+        EXPECT_EQ(section.size(), 20 + entries + 4) << k;
+        // As the day before a day of `after`.
+        File file = memoryFile({});
+        BufferedWriter out = makeBufferedWriter(file);
+        std::vector<SectionPlace> places = {{dayOf("2026-06-02"), 0, sectionSize(wholeHead(0, after))},
+                                            {dayOf("2026-06-01"), 0, static_cast<std::uint32_t>(section.size())}};
+        append(out, historyHeader(places));
+        writeWhole(out, dayOf("2026-06-02"), after);
+        append(out, section);
+        ASSERT_TRUE(flush(out));
+        std::vector<Snapshot> days;
+        ASSERT_EQ(readThrough(contentOf(file), &days), "") << k;
+        EXPECT_EQ(days[1].users, before.users) << k;
+    }
+}
+
+// Records past the end of the day after, and a day of fewer records.
+TEST(HistoryFile, KeepsADayOfMoreRecordsOrFewer) {
+    const Snapshot few{true, {totals("A", 1)}};
+    const Snapshot many{true, {totals("A", 2), totals("B", 1), UserTotals{}, totals("D", 0, 5)}};
+    for (const auto& [older, newer] : {std::pair{few, many}, std::pair{many, few}}) {
+        std::vector<std::uint8_t> section = changesSection(dayOf("2026-06-01"), older, newer);
+        File file = memoryFile({});
+        BufferedWriter out = makeBufferedWriter(file);
+        std::vector<SectionPlace> places = {{dayOf("2026-06-02"), 0, sectionSize(wholeHead(0, newer))},
+                                            {dayOf("2026-06-01"), 0, static_cast<std::uint32_t>(section.size())}};
+        append(out, historyHeader(places));
+        writeWhole(out, dayOf("2026-06-02"), newer);
+        append(out, section);
+        ASSERT_TRUE(flush(out));
+        std::vector<Snapshot> days;
+        ASSERT_EQ(readThrough(contentOf(file), &days), "");
+        EXPECT_EQ(days[0].users, newer.users);
+        EXPECT_EQ(days[1].users, older.users);
+    }
+}
+
+// CRC-32 as the format has it (reflected, 0xEDB88320), one bit at a time.
+std::uint32_t crc32Of(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        c ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+std::uint32_t u32In(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) value = value << 8 | bytes[at + i];
+    return value;
+}
+
+void putU32In(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void putU16In(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+using Change = std::function<void(std::vector<std::uint8_t>&)>;
+
+// A history changed by hand and sealed again: its header's checksum and
+// every section's (by the sizes its header gives) made to hold, so that only
+// what the bytes say is wrong.
+std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> bytes, const Change& change) {
+    change(bytes);
+    std::size_t sections = bytes[18] | (bytes[19] << 8);
+    std::size_t crcAt = 20 + 8 * sections;
+    putU32In(bytes, crcAt, crc32Of(bytes.data(), crcAt));
+    std::size_t at = crcAt + 4;
+    for (std::size_t k = 0; k < sections && at < bytes.size(); ++k) {
+        std::size_t size = u32In(bytes, 24 + 8 * k);
+        putU32In(bytes, at + size - 4, crc32Of(bytes.data() + at, size - 4));
+        at += size;
+    }
+    return bytes;
+}
+
+// The same for a first-version history: its header's checksum, and each
+// section's by its count of users.
+std::vector<std::uint8_t> resealedFirst(std::vector<std::uint8_t> bytes, const Change& change) {
+    change(bytes);
+    putU32In(bytes, 20, crc32Of(bytes.data(), 20));
+    for (std::size_t at = 24; at + 8 <= bytes.size();) {
+        std::size_t size = 8 + std::size_t{u32In(bytes, at + 4)} * 48;
+        putU32In(bytes, at + size, crc32Of(bytes.data() + at, size));
+        at += size + 4;
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> cutTo(std::size_t size) {
+    std::vector<std::uint8_t> bytes = twoDays();
+    bytes.resize(size);
+    return bytes;
+}
+
+std::vector<std::uint8_t> changed(std::size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> bytes = twoDays();
+    bytes[at] = value;
+    return bytes;
+}
+
+std::vector<std::uint8_t> sealedTwoDays(const Change& change) { return resealed(twoDays(), change); }
+
+struct FaultCase {
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> make;
+    std::function<std::string()> told;
+};
+
+std::function<std::string()> at(std::size_t byte) {
+    return [byte] { return "damaged at byte " + std::to_string(byte); };
+}
+std::function<std::string()> says(std::string text) {
+    return [text] { return text; };
+}
+
+class HistoryFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(HistoryFaults, AreToldWhereTheyShow) { EXPECT_EQ(readThrough(GetParam().make()), GetParam().told()); }
+
+const std::string kForeign = "not a history of this program";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HistoryFaults,
+    testing::Values(
+        FaultCase{"Empty", [] { return cutTo(0); }, at(0)},
+        FaultCase{"CutInTheMagic", [] { return cutTo(9); }, at(9)},
+        FaultCase{"CutInTheVersion", [] { return cutTo(17); }, at(17)},
+        FaultCase{"CutInTheTable", [] { return cutTo(30); }, at(30)},
+        FaultCase{"CutBeforeTheFirstDay", [] { return cutTo(40); }, at(40)},
+        FaultCase{"CutInAnEntry", [] { return cutTo(100); }, at(100)},
+        FaultCase{"CutBeforeTheSecondDay", [] { return cutTo(214); }, at(214)},
+        FaultCase{"CutInTheLastChecksum", [] { return cutTo(349); }, at(349)},
+        FaultCase{"TrailingBytes",
+                  [] {
+                      std::vector<std::uint8_t> bytes = twoDays();
+                      bytes.push_back(0);
+                      return bytes;
+                  },
+                  at(350)},
+        FaultCase{"Foreign", [] { return std::vector<std::uint8_t>{'P', 'K', 3, 4, 0, 0}; }, says(kForeign)},
+        FaultCase{"ForeignAtItsLastMagicByte", [] { return changed(15, 0); }, says(kForeign)},
+        FaultCase{"NewerVersion", [] { return changed(16, 3); }, says("a newer version (3)")},
+        FaultCase{"VersionZero", [] { return changed(16, 0); }, at(16)},
+        FaultCase{"HeaderChecksum", [] { return changed(21, 0x55); }, at(0)},
+        FaultCase{"FirstDaysChecksum", [] { return changed(62, 9); }, at(40)},
+        FaultCase{"SecondDaysChecksum", [] { return changed(240, 9); }, at(214)},
+        FaultCase{"NoDays", [] { return sealedTwoDays([](auto& b) { b[18] = 0; }); }, at(18)},
+        FaultCase{"MoreDaysThanAreKept", [] { return changed(18, 63); }, at(18)},
+        // Days the header places out of order, twice, or where no run is dated.
+        FaultCase{"TwoSectionsOfOneDay", [] { return sealedTwoDays([](auto& b) {
+                                                  putU32In(b, 28, u32In(b, 20));
+                                                  putU32In(b, 214, u32In(b, 20));
+                                              }); },
+                  at(28)},
+        FaultCase{"DaysOutOfOrder", [] { return sealedTwoDays([](auto& b) {
+                                             putU32In(b, 28, u32In(b, 20) + 1);
+                                             putU32In(b, 214, u32In(b, 20) + 1);
+                                         }); },
+                  at(28)},
+        FaultCase{"ADayBefore1970", [] { return sealedTwoDays([](auto& b) {
+                                            putU32In(b, 28, 0xFFFFFFFFu);
+                                            putU32In(b, 214, 0xFFFFFFFFu);
+                                        }); },
+                  at(28)},
+        FaultCase{"ADayAfterTheLastTaken", [] { return sealedTwoDays([](auto& b) {
+                                                   putU32In(b, 20, kLastDay + 1);
+                                                   putU32In(b, 40, kLastDay + 1);
+                                               }); },
+                  at(20)},
+        FaultCase{"TheFirstAndLastDaysTaken", [] { return sealedTwoDays([](auto& b) {
+                                                      putU32In(b, 20, kLastDay);
+                                                      putU32In(b, 40, kLastDay);
+                                                      putU32In(b, 28, kFirstDay);
+                                                      putU32In(b, 214, kFirstDay);
+                                                  }); },
+                  says("")},
+        FaultCase{"ASizeTooSmallForASection", [] { return sealedTwoDays([](auto& b) { putU32In(b, 24, 23); }); }, at(24)},
+        FaultCase{"ASectionsDayNotTheHeaders", [] { return sealedTwoDays([](auto& b) { b[214] ^= 1; }); }, at(214)},
+        // A section's head.
+        FaultCase{"AnUnknownKind", [] { return sealedTwoDays([](auto& b) { b[44] = 3; }); }, at(44)},
+        FaultCase{"ChangesFirst", [] { return sealedTwoDays([](auto& b) { b[44] = 1; }); }, at(44)},
+        FaultCase{"AReservedByte", [] { return sealedTwoDays([](auto& b) { b[46] = 1; }); }, at(46)},
+        FaultCase{"MoreRecordsThanABoardHolds", [] { return sealedTwoDays([](auto& b) { putU32In(b, 48, 65536); }); },
+                  at(48)},
+        FaultCase{"MoreTotalsThanRecords", [] { return sealedTwoDays([](auto& b) { putU32In(b, 52, 4); }); }, at(52)},
+        FaultCase{"MoreNamesThanRecords", [] { return sealedTwoDays([](auto& b) { putU32In(b, 56, 4); }); }, at(56)},
+        FaultCase{"CountsNotTheSectionsSize", [] { return sealedTwoDays([](auto& b) { putU32In(b, 52, 2); }); },
+                  at(52)},
+        FaultCase{"ANamedDayWithNameEntries", [] { return sealedTwoDays([](auto& b) { b[44] = 2; }); }, at(56)},
+        // Its entries.
+        FaultCase{"RecordsOutOfOrder", [] { return sealedTwoDays([](auto& b) { putU16In(b, 72, 0); }); }, at(72)},
+        FaultCase{"ARecordPastTheRecords", [] { return sealedTwoDays([](auto& b) { putU16In(b, 84, 3); }); }, at(84)},
+        FaultCase{"NameEntriesOutOfOrder", [] { return sealedTwoDays([](auto& b) { putU16In(b, 134, 0); }); },
+                  at(134)},
+        FaultCase{"ANameEntryPastTheRecords", [] { return sealedTwoDays([](auto& b) { putU16In(b, 308, 3); }); },
+                  at(308)},
+        FaultCase{"ALowerCaseName", [] { return sealedTwoDays([](auto& b) { b[99] = 'l'; }); }, at(99)},
+        FaultCase{"BytesBehindTheName", [] { return sealedTwoDays([](auto& b) { b[104] = 'X'; }); }, at(104)},
+        FaultCase{"ANameWithoutItsNul",
+                  [] { return sealedTwoDays([](auto& b) { std::fill(b.begin() + 98, b.begin() + 134, 'A'); }); },
+                  at(133)},
+        // A first-version day carried over: named, by name; changes cannot
+        // follow it. Today at 56, the days carried at 180 (users at 200,
+        // 246), 296 (its kind at 300) and 412.
+        FaultCase{"ChangesAfterANamedDay", [] { return resealed(carriedDays(), [](auto& b) { b[300] = 1; }); },
+                  at(300)},
+        FaultCase{"NamedUsersOutOfOrder",
+                  [] {
+                      return resealed(carriedDays(), [](auto& b) {
+                          std::fill(b.begin() + 200, b.begin() + 236, 0);
+                          std::copy_n("BOB", 3, b.begin() + 200);
+                      });
+                  },
+                  at(246)},
+        FaultCase{"ANamedUserWithALowerCaseName", [] { return resealed(carriedDays(), [](auto& b) { b[201] = 'l'; }); },
+                  at(201)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The carried days' layout, as the faults above take it.
+TEST(HistoryFile, CarriesAFirstVersionsDaysNamed) {
+    std::vector<std::uint8_t> bytes = carriedDays();
+    File file = memoryFile(bytes);
+    HistoryLayout layout;
+    ASSERT_EQ(readHistoryLayout(file, layout), std::nullopt);
+    ASSERT_EQ(layout.sections.size(), 4u);
+    EXPECT_EQ(layout.sections[0].at, 56u);
+    EXPECT_EQ(layout.sections[1].at, 180u);
+    EXPECT_EQ(layout.sections[2].at, 296u);
+    EXPECT_EQ(layout.sections[3].at, 412u);
+    std::vector<Snapshot> days;
+    ASSERT_EQ(readThrough(bytes, &days), "");
+    EXPECT_TRUE(days[0].byRecord);
+    EXPECT_EQ(days[0].users, (std::vector<UserTotals>{totals("ALICE", 9, 7), totals("BOB", 3)}));
+    for (std::size_t k = 1; k < 4; ++k) EXPECT_FALSE(days[k].byRecord) << k;
+    EXPECT_EQ(days[1].users, (std::vector<UserTotals>{totals("ALICE", 6, 7), totals("BOB", 2)}));
+    EXPECT_EQ(days[3].users, (std::vector<UserTotals>{totals("ALICE", 5, 7), totals("BOB", 1)}));
+}
+
+// ---- The first version ------------------------------------------------------------
+
+// ALICE in full on 06-01, her calls changed on 06-02.
+//   header 24 bytes (its checksum at 20); 06-01 at 24 (its users' count at 28,
+//   ALICE at 32: name, state at 68, calls at 70, K down at 72, K up at 76,
+//   the checksum at 80); 06-02 at 84 (ALICE at 92); 144 bytes
+std::vector<std::uint8_t> firstTwoDays() {
+    return test::firstVersionHistory({{"2026-06-01", {{"ALICE", 40, 300, 10}}}, {"2026-06-02", {{"ALICE", 41, 300, 10}}}});
+}
+
+std::vector<std::uint8_t> sealedFirstTwoDays(const Change& change) { return resealedFirst(firstTwoDays(), change); }
+
+std::vector<std::uint8_t> firstCutTo(std::size_t size) {
+    std::vector<std::uint8_t> bytes = firstTwoDays();
+    bytes.resize(size);
+    return bytes;
+}
+
+class FirstVersionFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FirstVersionFaults, AreToldWhereTheyShow) { EXPECT_EQ(readThrough(GetParam().make()), GetParam().told()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirstVersionFaults,
+    testing::Values(
+        FaultCase{"Whole", [] { return firstTwoDays(); }, says("")},
+        FaultCase{"CutInTheHeader", [] { return firstCutTo(20); }, at(20)},
+        FaultCase{"CutInTheFirstDay", [] { return firstCutTo(70); }, at(70)},
+        FaultCase{"TrailingBytes",
+                  [] {
+                      std::vector<std::uint8_t> bytes = firstTwoDays();
+                      bytes.push_back(0);
+                      return bytes;
+                  },
+                  at(144)},
+        FaultCase{"HeaderChecksum", [] { std::vector<std::uint8_t> b = firstTwoDays(); b[21] ^= 1; return b; }, at(0)},
+        FaultCase{"ADaysChecksum", [] { std::vector<std::uint8_t> b = firstTwoDays(); b[70] ^= 1; return b; }, at(24)},
+        FaultCase{"NoDays", [] { return sealedFirstTwoDays([](auto& b) { b[18] = 0; }); }, at(18)},
+        FaultCase{"MoreDaysThanItKept", [] { return sealedFirstTwoDays([](auto& b) { b[18] = 32; }); }, at(18)},
+        FaultCase{"TwoSectionsOfOneDay",
+                  [] { return sealedFirstTwoDays([](auto& b) { putU32In(b, 84, u32In(b, 24)); }); }, at(84)},
+        FaultCase{"AStateNeitherPresentNorGone", [] { return sealedFirstTwoDays([](auto& b) { putU16In(b, 128, 2); }); },
+                  at(128)},
+        FaultCase{"GoneOnTheFirstDay", [] { return sealedFirstTwoDays([](auto& b) { putU16In(b, 68, 1); }); }, at(68)},
+        FaultCase{"GoneWithCallsLeft", [] { return sealedFirstTwoDays([](auto& b) { putU16In(b, 128, 1); }); },
+                  at(130)},
+        FaultCase{"GoneWithoutHavingBeenThere",
+                  [] {
+                      return sealedFirstTwoDays([](auto& b) {
+                          b[92] = 'B';
+                          putU16In(b, 128, 1);
+                          std::fill(b.begin() + 130, b.begin() + 140, 0);
+                      });
+                  },
+                  at(92)},
+        FaultCase{"MoreUsersThanABoardHolds",
+                  [] {
+                      std::vector<FirstVersionUser> full;
+                      for (unsigned i = 0; i < 65535; ++i) full.push_back({"U" + std::to_string(100000 + i), 1, 0, 0});
+                      std::vector<FirstVersionUser> more = full;
+                      more.push_back({"U165535", 1, 0, 0});
+                      return test::firstVersionHistory({{"2026-06-01", full}, {"2026-06-02", more}});
+                  },
+                  at(24 + 8 + 65535 * 48 + 4 + 4)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- The days kept ----------------------------------------------------------------
+
+// As many days as a history keeps, and no more: the oldest is left out.
+TEST(HistoryFile, KeepsSixtyTwoDays) {
+    std::vector<BoardDay> days;
+    for (Day day = dayOf("2026-05-01"); day < dayOf("2026-05-01") + 63; ++day)
+        days.push_back({isoDate(day), {user("A", static_cast<std::uint16_t>(day % 100))}});
+    std::vector<std::uint8_t> history = test::historyOf(days);
+    File file = memoryFile(history);
+    HistoryLayout layout;
+    ASSERT_EQ(readHistoryLayout(file, layout), std::nullopt);
+    ASSERT_EQ(layout.sections.size(), 62u);
+    EXPECT_EQ(isoDate(layout.sections.front().day), isoDate(dayOf("2026-05-01") + 62));
+    EXPECT_EQ(isoDate(layout.sections.back().day), "2026-05-02");
+    EXPECT_EQ(readThrough(history), "");
+}
+
+// ---- The largest history ----------------------------------------------------------
+
+// The largest history the format allows: 62 days, each whole, every one of
+// 65,535 records with a name and totals, the last 2026-08-31, so that LAST
+// MONTH there reaches its first day (07-01).
+File largestHistoryFile(Snapshot& today) {
+    today = Snapshot{};
+    for (unsigned i = 0; i < 65535; ++i)
+        today.users.push_back(totals("USER " + std::to_string(100000 + i), 1, 2, static_cast<std::int32_t>(i + 1)));
+    File file = memoryFile({});
+    BufferedWriter out = makeBufferedWriter(file);
+    std::vector<SectionPlace> places;
+    for (unsigned k = 0; k < kMostHistoryDays; ++k) {
+        Day day = dayOf("2026-08-31") - static_cast<Day>(k);
+        places.push_back({day, 0, sectionSize(wholeHead(day, today))});
+    }
+    append(out, historyHeader(places));
+    for (const SectionPlace& place : places) writeWhole(out, place.day, today);
+    EXPECT_TRUE(flush(out));
+    return file;
+}
+
+// The data a process has now, in bytes.
+std::uint64_t dataInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmData:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Read at the reader's bound, it is taken, back to its first day and, on
+// the day after its last, every day it keeps, in a process that may have no
+// more than 32 MiB of data beyond what it had: a reader that held the file,
+// or its days, would be out of memory. One byte more is damaged where the
+// largest would end.
+TEST(HistoryBound, TheLargestHistoryIsReadWithinItsBoundAndOneByteMoreIsNot) {
+    Snapshot today;
+    File file = largestHistoryFile(today);
+    ASSERT_EQ(fileSize(file), largestHistory());
+    EXPECT_EQ(largestHistory(), 24u + 8 * 62 + 62 * (20 + 65535u * 50 + 4));
+    if (!test::kSanitized) {
+        struct Run {
+            Period period;
+            const char* day;
+            const char* from;
+        };
+        const std::vector<Run> runs = {{Period{PeriodKind::LastMonth, 0}, "2026-08-31", "2026-07-01"},
+                                       {Period{PeriodKind::Month, 0}, "2026-08-31", "2026-08-01"},
+                                       {Period{PeriodKind::LastMonth, 0}, "2026-09-01", "2026-08-01"},
+                                       {Period{PeriodKind::Month, 0}, "2026-09-01", "2026-09-01"}};
+        pid_t child = ::fork();
+        if (child == 0) {
+            rlimit limit{dataInUse() + (32u << 20), RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(3);
+            for (const Run& run : runs) {
+                DayStep step;
+                if (stepTheDay(&file, today, run.period, dayOf(run.day), step)) ::_exit(1);
+                if (step.from != dayOf(run.from)) ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    char more = 0;
+    ASSERT_EQ(::pwrite(file.fd, &more, 1, static_cast<off_t>(largestHistory())), 1);
+    HistoryLayout layout;
+    auto fault = readHistoryLayout(file, layout);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(faultText(*fault), "damaged at byte " + std::to_string(largestHistory()));
+}
+
+}  // namespace
+}  // namespace brennik
