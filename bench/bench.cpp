@@ -5,10 +5,13 @@
 // floor doing brennik's own I/O, in an order that turns from round to round;
 // the ratios are the medians of each round's own ratio, so a moment of load
 // on the machine weighs on both sides of it. Also reports brennik's peak
-// resident size and the machine's load before and after. Then a monthly
-// bulletin (PERIOD MONTH) at 10,922 and 65,535 users beside a default run:
-// the day's first run, which takes and records a snapshot into a history of
-// two earlier days, and a later run of the day, which only reads it.
+// resident size and the machine's load before and after. Then the period
+// runs at 10,922 and 65,535 users beside a default run, on the largest
+// history such a board keeps: 62 days, every user's totals changed each day.
+// PERIOD DAYS 31 (the deepest of this period's counts): the day's first run,
+// which takes and records a snapshot, and a later run of the day, which only
+// reads back to its first day; and PERIOD LAST MONTH, a later run, which
+// reads back to the month before this one.
 //
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]
 
@@ -162,19 +165,26 @@ void copyFile(const std::string& from, const std::string& to) {
     out << in.rdbuf();
 }
 
-// A board with a monthly control file and a history of two earlier days, 20
-// days back and yesterday, each of other totals than today's user file, so
-// that today's snapshot changes most users.
+// A board with period control files and a history of the 62 days before
+// today, its users' totals turning each day between two boards of the same
+// names (the builder's random boards of two seeds), so that every day
+// changes nearly every user, and today's snapshot too.
 std::string makePeriodBoard(const std::string& work, const std::string& mkuserdat, unsigned users) {
     std::string board = makeBoard(work, mkuserdat, users);
-    runIn(board, {mkuserdat, "--random", std::to_string(users), "EARLIER.DAT", "40"});
-    runIn(board, {mkuserdat, "--random", std::to_string(users), "YESTERDAY.DAT", "41"});
-    runIn(board, {mkuserdat, "--history", "HISTORY.KEPT", daysAgo(20), "EARLIER.DAT", daysAgo(1), "YESTERDAY.DAT"});
-    std::ofstream(board + "/MONTH.CTL") << "PERIOD MONTH\n";
+    runIn(board, {mkuserdat, "--random", std::to_string(users), "EVEN.DAT", "40"});
+    runIn(board, {mkuserdat, "--random", std::to_string(users), "ODD.DAT", "41"});
+    std::vector<std::string> history = {mkuserdat, "--history", "HISTORY.KEPT"};
+    for (int back = 62; back >= 1; --back) {
+        history.push_back(daysAgo(back));
+        history.push_back(back % 2 ? "ODD.DAT" : "EVEN.DAT");
+    }
+    runIn(board, history);
+    std::ofstream(board + "/DAYS.CTL") << "PERIOD DAYS 31\n";
+    std::ofstream(board + "/LAST.CTL") << "PERIOD LAST MONTH\n";
     return board;
 }
 
-enum PeriodRun : std::size_t { Lifetime, FirstOfDay, LaterInDay, kPeriodRuns };
+enum PeriodRun : std::size_t { Lifetime, FirstOfDay, LaterInDay, LastMonth, kPeriodRuns };
 
 struct PeriodTimings {
     std::array<std::vector<double>, kPeriodRuns> ms;
@@ -183,15 +193,16 @@ struct PeriodTimings {
 
 PeriodTimings measurePeriods(const std::string& board, const std::string& brennik, unsigned rounds) {
     const std::array<std::vector<std::string>, kPeriodRuns> commands = {
-        std::vector<std::string>{brennik}, {brennik, "-F", "MONTH.CTL"}, {brennik, "-F", "MONTH.CTL"}};
+        std::vector<std::string>{brennik}, {brennik, "-F", "DAYS.CTL"}, {brennik, "-F", "DAYS.CTL"},
+        {brennik, "-F", "LAST.CTL"}};
     PeriodTimings t;
     for (unsigned round = 0; round <= rounds; ++round) {
         // The day's first run meets yesterday's history; the later run, and
         // the default run beside them, in an order that turns.
         copyFile(board + "/HISTORY.KEPT", board + "/BRENNIK.HST");
         std::array<double, kPeriodRuns> ms{};
-        std::array<PeriodRun, kPeriodRuns> order = {FirstOfDay, Lifetime, LaterInDay};
-        if (round % 2) order = {Lifetime, FirstOfDay, LaterInDay};
+        std::array<PeriodRun, kPeriodRuns> order = {FirstOfDay, Lifetime, LaterInDay, LastMonth};
+        if (round % 2) order = {Lifetime, FirstOfDay, LastMonth, LaterInDay};
         for (PeriodRun run : order) {
             Sample sample = runIn(board, commands[run]);
             ms[run] = sample.milliseconds;
@@ -227,6 +238,7 @@ int main(int argc, char* argv[]) {
     std::printf("floor: the design's I/O in plain C; same I/O: the floor doing brennik's own reads and syncs\n");
 
     bool met = true;
+    bool periodsMet = true;
     std::vector<long> peaks;
     for (bool cold : {false, true}) {
         if (cold && !dropUserFile(boards[0])) {
@@ -254,18 +266,30 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    std::printf("\nPERIOD MONTH beside a default run (warm page cache; a history of two earlier days):\n");
-    std::printf("  %8s  %10s  %14s  %14s  %10s  %14s\n", "users", "default", "first of day", "later in day",
-                "history", "peak first");
+    std::printf("\nPeriods beside a default run (warm page cache; a history of 62 days, every user's totals "
+                "changed each day):\n");
+    std::printf("  %8s  %9s  %10s  %17s  %17s  %17s  %10s  %10s\n", "users", "history", "default", "DAYS 31 first",
+                "DAYS 31 later", "LAST MONTH later", "peak first", "peak later");
     for (unsigned users : {10922u, 65535u}) {
         std::string board = makePeriodBoard(work, mkuserdat, users);
         PeriodTimings t = measurePeriods(board, brennik, rounds);
         struct stat history {};
-        ::stat((board + "/BRENNIK.HST").c_str(), &history);
-        std::printf("  %8s  %7.2f ms  %8.2f ms %4.2fx  %8.2f ms %4.2fx  %7.2f MB  %+8ld KiB\n", thousands(users).c_str(),
-                    median(t.ms[Lifetime]), median(t.ms[FirstOfDay]), median(t.ms[FirstOfDay]) / median(t.ms[Lifetime]),
-                    median(t.ms[LaterInDay]), median(t.ms[LaterInDay]) / median(t.ms[Lifetime]),
-                    static_cast<double>(history.st_size) / 1e6, t.peakKiB[FirstOfDay] - t.peakKiB[Lifetime]);
+        ::stat((board + "/HISTORY.KEPT").c_str(), &history);
+        double lifetime = median(t.ms[Lifetime]);
+        auto ratio = [&](PeriodRun run) { return median(t.ms[run]) / lifetime; };
+        long peakLater = std::max(t.peakKiB[LaterInDay], t.peakKiB[LastMonth]);
+        std::printf("  %8s  %6.1f MB  %7.2f ms  %8.2f ms %5.2fx  %8.2f ms %5.2fx  %8.2f ms %5.2fx  %6ld KiB  %6ld KiB\n",
+                    thousands(users).c_str(), static_cast<double>(history.st_size) / 1e6, lifetime,
+                    median(t.ms[FirstOfDay]), ratio(FirstOfDay), median(t.ms[LaterInDay]), ratio(LaterInDay),
+                    median(t.ms[LastMonth]), ratio(LastMonth), t.peakKiB[FirstOfDay], peakLater);
+        if (users == 65535) {
+            bool times = ratio(FirstOfDay) <= 1.6 && ratio(LaterInDay) <= 1.3;
+            bool small = t.peakKiB[FirstOfDay] <= 16384 && peakLater <= 16384;
+            std::printf("  targets at 65,535: first of day at most 1.6x, later at most 1.3x: %s; peak resident at "
+                        "most 16 MiB: %s\n",
+                        times ? "met" : "MISSED", small ? "met" : "MISSED");
+            periodsMet = times && small;
+        }
     }
 
     long base = measure(smallest, commands, rounds, false).peakKiB;
@@ -273,7 +297,7 @@ int main(int argc, char* argv[]) {
     std::printf("\nPeak resident size of brennik: %ld KiB at 10 users; growth %ld KiB at 100, %ld KiB at 10,922 "
                 "(target at most 256: %s), %ld KiB at 65,535\n",
                 base, peaks[0] - base, growth, growth <= 256 ? "met" : "MISSED", peaks[2] - base);
-    met = met && growth <= 256;
+    met = met && growth <= 256 && periodsMet;
     std::printf("Load average (1, 5, 15 minutes): %s before, %s after\n", loadBefore.c_str(), load().c_str());
     return met ? 0 : 1;
 }

@@ -42,7 +42,7 @@ std::optional<std::uint32_t> checkEligibilitySince(const UserRecord& record, std
                                                    Category category, const RunSettings& settings,
                                                    const PeriodBase& since) {
     if (!listable(record, recordNumber, settings)) return std::nullopt;
-    return periodCount(since, recordNumber, totalsOfRecord(record), category);
+    return periodCount(since, recordNumber, record, category);
 }
 
 }  // namespace brennik

@@ -37,8 +37,11 @@ std::optional<std::string> historyFinding(const File& board, UserFile& users, co
     if (!place->found) return std::nullopt;
     auto file = openRegularAt(place->directory, place->name);
     if (!file) return lastErrorText();
+    // What the run would take first, then every day, which runs take only
+    // as a period reaches them.
     DayStep step;
     if (auto fault = stepTheDay(&*file, takeSnapshot(users), period, today, step)) return faultText(*fault);
+    if (auto fault = checkEveryDay(*file)) return faultText(*fault);
     if (step.ahead) return clockBehindText(today, *step.ahead);
     return std::nullopt;
 }

@@ -31,8 +31,9 @@ HistoryFile openHistory(const File& board);
 
 // What a check tells of the board's history: why a run on that day, with
 // that period and the user file as it stands, could not open or take it, in
-// the words the run's console gives, or that the clock is behind the
-// history's last day; nothing when a run could (or there is none yet).
+// the words the run's console gives, or why a later one could not (every
+// day of it is read), or that the clock is behind the history's last day;
+// nothing when a run could (or there is none yet).
 std::optional<std::string> historyFinding(const File& board, UserFile& users, const Period& period, Day today);
 
 // The history's new content, opened at the history's place while files may

@@ -2,38 +2,47 @@
 // The history file's format, and the one place that reads or writes it.
 // Little-endian, at explicit offsets:
 //
-//   header, 24 + 8n bytes
+//   header, 24 + 12n bytes
 //     0  16  "BRENNIK HISTORY" and Ctrl-Z (so that TYPE stops there)
 //    16   2  version, 2; what follows is this version's layout
 //    18   2  sections n, 1 to 62: one for each day kept, the last day first
-//    20  8n  for each section in turn: its day (4), counted from 1970-01-01
+//    20 12n  for each section in turn: its day (4), counted from 1970-01-01
 //            (day 0) on the local calendar, to the end of 9999 at most, each
-//            before the one before it; and its size in bytes (4)
+//            before the one before it; its size in bytes (4); its kind (1,
+//            below); 0 (3)
 //     .   4  CRC-32 of the header's bytes before it
 //   the sections, one after another in the header's order, to the end of
 //   the file
 //     0   4  day, as the header has it
-//     4   1  kind: 0 the day's records whole, 1 the records as they differed
-//            from the day after it (the section before), 2 a day of a
-//            first-version history, its users by name alone. The first
-//            section is whole or named; a changes section follows a whole
-//            or a changes one.
+//     4   1  kind, as the header has it: 0 the day's records whole, 1 the
+//            records as they differed from the day after it (the section
+//            before), 2 a day of a first-version history, its users by name
+//            alone. The first section is whole or named; a changes section
+//            follows a whole or a changes one. The first day of each month
+//            stands whole, so that a month's counts start from a day read
+//            alone.
 //     5   3  0
 //     8   4  records r: the user file's records that day, 0 to 65,535
 //            (named: its users)
 //    12   4  totals entries t, at most r (named: its users, r)
 //    16   4  name entries m, at most r (named: 0)
-//    20 12t  totals entries, by record, ascending: record (2, counted from
-//            0, below r), times called (2), K downloaded (4, signed as
+//    20   .  t totals entries, by record, ascending: record (2, counted from
+//            0, below r), fields (1: bit 0 times called, bit 1 K downloaded,
+//            bit 2 K uploaded, at least one, no other), and each field given,
+//            in that order: times called (2), K downloaded (4, signed as
 //            USER.DAT holds it), K uploaded (4, signed)
-//     . 38m  name entries, by record, ascending: record (2), name (36,
-//            ASCII letters in upper case, 35 bytes at most, NUL-padded)
-//            named: t users, ordered by name, each name once: name (36),
-//            times called (2), K downloaded (4), K uploaded (4)
-//     .   4  CRC-32 of the section's bytes before it
-//   A whole day's records are empty (no name, no totals) but where an entry
-//   says otherwise; a changes day's are the next day's first r records
-//   (empty past its end), changed where an entry says so.
+//     .   .  m name entries, by record, ascending: record (2), length (1, at
+//            most 35), the name's bytes (no NUL, no ASCII letter in lower
+//            case)
+//            named: t users, ordered by name, each name once: length (1),
+//            the name's bytes, times called (2), K downloaded (4), K
+//            uploaded (4)
+//     .   4  CRC-32 of the section's bytes before it; the entries end there
+//   A whole day's records have no name and no totals but where an entry
+//   says otherwise; a changes day's are the next day's first r records (empty
+//   past its end), each field and name an entry gives changed to it. A day
+//   so holds only what differs, in few bytes: most users who called change
+//   their calls alone.
 //
 // The first version (1), read so that a board's history survives the
 // upgrade, has a 24-byte header (the sections, 1 to 31, at 18 and its CRC-32
@@ -66,7 +75,7 @@ constexpr std::string_view kMagic = "BRENNIK HISTORY\x1A";
 constexpr std::size_t kVersionAt = 16;
 constexpr std::size_t kSectionsAt = 18;
 constexpr std::size_t kTableAt = 20;
-constexpr std::size_t kPlaceSize = 8;
+constexpr std::size_t kPlaceSize = 12;
 constexpr std::size_t kCrcSize = 4;
 static_assert(kMagic.size() == kVersionAt);
 
@@ -79,9 +88,15 @@ constexpr std::size_t kNamesAt = 16;
 
 constexpr std::size_t kNameField = 36;
 static_assert(std::tuple_size_v<NameKey> == kNameField);
-constexpr std::size_t kTotalsEntry = 12;               // record, calls, K down, K up
-constexpr std::size_t kNameEntry = 2 + kNameField;     // record, name
-constexpr std::size_t kNamedUser = kNameField + 10;    // name, calls, K down, K up
+constexpr std::size_t kLongestName = kNameField - 1;
+constexpr std::uint8_t kCallsField = 1;
+constexpr std::uint8_t kDownloadedField = 2;
+constexpr std::uint8_t kUploadedField = 4;
+constexpr std::uint8_t kEveryField = kCallsField | kDownloadedField | kUploadedField;
+constexpr std::size_t kEntryHead = 3;                           // record, and fields or length
+constexpr std::size_t kLongestTotalsEntry = kEntryHead + 10;
+constexpr std::size_t kLongestNameEntry = kEntryHead + kLongestName;
+constexpr std::size_t kLongestNamedUser = 1 + kLongestName + 10;
 constexpr std::uint32_t kMostRecords = kMaxCandidates;
 
 // The first version.
@@ -135,13 +150,24 @@ bool checksumHolds(std::uint32_t computed, std::uint32_t stored) {
 HistoryFault damagedAt(std::uint64_t at) { return HistoryFault{HistoryFault::Kind::Damaged, at, 0, 0}; }
 HistoryFault unreadable(int error) { return HistoryFault{HistoryFault::Kind::Unreadable, 0, 0, error}; }
 
+// A section's day, kind and counts, as its head holds them.
+struct SectionHead {
+    Day day = 0;
+    SectionKind kind = SectionKind::Whole;
+    std::uint32_t records = 0;
+    std::uint32_t totals = 0;
+    std::uint32_t names = 0;
+};
+
 // The bytes of one section before its checksum, read a piece at a time and
 // taken into the checksum as they are read.
 struct SectionReader {
     const File& file;
     std::uint64_t next;  // the file's next byte to read
     std::uint64_t end;   // where the bytes the checksum covers end
-    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kChunk);
+    // A piece, and room for the longest entry past it, so that one is
+    // always decoded from whole bytes of the buffer.
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kChunk + 16);
     std::size_t at = 0;
     std::size_t filled = 0;
     std::uint32_t crc = 0;
@@ -150,25 +176,45 @@ struct SectionReader {
 
 std::uint64_t offsetOf(const SectionReader& reader) { return reader.next - (reader.filled - reader.at); }
 
+// Reads in what the buffer can take of the section's bytes after those not
+// yet taken; false, with the fault kept, where the file cannot be read or
+// ends before the section does.
+bool readIn(SectionReader& reader) {
+    std::copy(reader.buffer.begin() + static_cast<std::ptrdiff_t>(reader.at),
+              reader.buffer.begin() + static_cast<std::ptrdiff_t>(reader.filled), reader.buffer.begin());
+    reader.filled -= reader.at;
+    reader.at = 0;
+    auto room = std::span(reader.buffer).first(kChunk).subspan(reader.filled);
+    room = room.first(static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), reader.end - reader.next)));
+    auto got = readAt(reader.file, reader.next, room);
+    if (!got) {
+        reader.fault = unreadable(errno);
+        return false;
+    }
+    reader.crc = crcOf(reader.crc, room.first(*got));
+    reader.filled += *got;
+    reader.next += *got;
+    if (*got < room.size()) {
+        reader.fault = damagedAt(reader.next);
+        return false;
+    }
+    return true;
+}
+
+// The bytes not yet taken, at least `wanted` where the section has as many
+// left (read in where the buffer holds fewer); nothing where the file cannot
+// be read.
+std::optional<std::span<const std::uint8_t>> ahead(SectionReader& reader, std::size_t wanted) {
+    if (reader.filled - reader.at < wanted && reader.next < reader.end && !readIn(reader)) return std::nullopt;
+    return std::span<const std::uint8_t>(reader.buffer).subspan(reader.at, reader.filled - reader.at);
+}
+
 // The next n bytes (at most a piece), valid until the next take; nothing,
 // with the fault kept, where the file cannot be read or ends before them.
 std::optional<std::span<const std::uint8_t>> take(SectionReader& reader, std::size_t n) {
     if (reader.filled - reader.at < n) {
-        std::copy(reader.buffer.begin() + static_cast<std::ptrdiff_t>(reader.at),
-                  reader.buffer.begin() + static_cast<std::ptrdiff_t>(reader.filled), reader.buffer.begin());
-        reader.filled -= reader.at;
-        reader.at = 0;
-        auto room = std::span(reader.buffer).subspan(reader.filled);
-        room = room.first(static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), reader.end - reader.next)));
-        auto got = readAt(reader.file, reader.next, room);
-        if (!got) {
-            reader.fault = unreadable(errno);
-            return std::nullopt;
-        }
-        reader.crc = crcOf(reader.crc, room.first(*got));
-        reader.filled += *got;
-        reader.next += *got;
-        // Shortened since its size was taken.
+        if (!readIn(reader)) return std::nullopt;
+        // The section ends before them.
         if (reader.filled < n) {
             reader.fault = damagedAt(reader.next);
             return std::nullopt;
@@ -209,17 +255,41 @@ NameKey nameIn(std::span<const std::uint8_t> field) {
     return name;
 }
 
+// A name of a length at a file offset, its bytes after it: no NUL, no ASCII
+// letter in lower case.
+std::optional<HistoryFault> lengthFault(std::uint8_t length, std::uint64_t at) {
+    if (length > kLongestName) return damagedAt(at);
+    return std::nullopt;
+}
+
+std::optional<HistoryFault> nameBytesFault(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == 0 || (bytes[i] >= 'a' && bytes[i] <= 'z')) return damagedAt(at + i);
+    return std::nullopt;
+}
+
+NameKey keyOfBytes(std::span<const std::uint8_t> bytes) {
+    NameKey name{};
+    std::copy(bytes.begin(), bytes.end(), name.begin());
+    return name;
+}
+
+std::size_t lengthOf(const NameKey& name) {
+    return static_cast<std::size_t>(std::find(name.begin(), name.end(), std::uint8_t{0}) - name.begin());
+}
+
+std::size_t totalsEntrySize(std::uint8_t fields) {
+    return kEntryHead + ((fields & kCallsField) ? 2 : 0) + ((fields & kDownloadedField) ? 4 : 0) +
+           ((fields & kUploadedField) ? 4 : 0);
+}
+
 // The head of a section, checked against its place and the section before.
 std::optional<HistoryFault> headFault(std::span<const std::uint8_t> head, const SectionPlace& place,
-                                      std::optional<SectionKind> kindAfter, SectionHead& out) {
+                                      SectionHead& out) {
     const std::uint64_t at = place.at;
     if (s32At(head, 0) != place.day) return damagedAt(at);
-    std::uint8_t kind = head[kKindAt];
-    if (kind > static_cast<std::uint8_t>(SectionKind::Named)) return damagedAt(at + kKindAt);
-    out.kind = static_cast<SectionKind>(kind);
-    // Only a day by record can be changed into the day before it.
-    if (out.kind == SectionKind::Changes && (!kindAfter || *kindAfter == SectionKind::Named))
-        return damagedAt(at + kKindAt);
+    if (head[kKindAt] != static_cast<std::uint8_t>(place.kind)) return damagedAt(at + kKindAt);
+    out.kind = place.kind;
     for (std::size_t i = kReservedAt; i < kRecordsAt; ++i)
         if (head[i] != 0) return damagedAt(at + i);
     out.day = place.day;
@@ -230,7 +300,6 @@ std::optional<HistoryFault> headFault(std::span<const std::uint8_t> head, const 
     bool named = out.kind == SectionKind::Named;
     if (named ? out.totals != out.records : out.totals > out.records) return damagedAt(at + kTotalsAt);
     if (named ? out.names != 0 : out.names > out.records) return damagedAt(at + kNamesAt);
-    if (sectionSize(out) != place.size) return damagedAt(at + kTotalsAt);
     return std::nullopt;
 }
 
@@ -239,29 +308,62 @@ std::optional<HistoryFault> headFault(std::span<const std::uint8_t> head, const 
 std::optional<HistoryFault> readEntries(SectionReader& reader, const SectionHead& head,
                                         std::vector<UserTotals>* records) {
     std::int64_t before = -1;
-    for (std::uint32_t i = 0; i < head.totals; ++i) {
-        std::uint64_t at = offsetOf(reader);
-        auto entry = take(reader, kTotalsEntry);
-        if (!entry) return reader.fault;
-        std::uint16_t record = u16At(*entry, 0);
-        if (record <= before || record >= head.records) return damagedAt(at);
-        before = record;
-        if (!records) continue;
-        UserTotals& user = (*records)[record];
-        user.calls = u16At(*entry, 2);
-        user.kDownloaded = s32At(*entry, 4);
-        user.kUploaded = s32At(*entry, 8);
+    for (std::uint32_t left = head.totals; left > 0;) {
+        auto bytes = ahead(reader, kLongestTotalsEntry);
+        if (!bytes) return reader.fault;
+        // The entries that stand whole in the buffer, one after another; the
+        // last few of a piece are read in again with what follows them.
+        const std::uint8_t* const start = bytes->data();
+        const std::uint8_t* entry = start;
+        const std::uint8_t* const end = start + bytes->size();
+        const bool last = reader.next == reader.end;
+        do {
+            if (end - entry < static_cast<std::ptrdiff_t>(kEntryHead))
+                return damagedAt(offsetOf(reader) + static_cast<std::uint64_t>(entry - start));
+            auto record = static_cast<std::uint16_t>(entry[0] | (entry[1] << 8));
+            std::uint8_t fields = entry[2];
+            const std::uint64_t at = offsetOf(reader) + static_cast<std::uint64_t>(entry - start);
+            if (record <= before || record >= head.records) return damagedAt(at);
+            if (fields == 0 || (fields & ~kEveryField) != 0) return damagedAt(at + 2);
+            // Where each field would stand, taken whole from the buffer and
+            // kept where the entry has it: no branch on which fields a user
+            // changed.
+            const std::size_t downloadedAt = kEntryHead + 2u * (fields & kCallsField);
+            const std::size_t uploadedAt = downloadedAt + 2u * (fields & kDownloadedField);
+            const std::size_t size = uploadedAt + (fields & kUploadedField);
+            if (end - entry < static_cast<std::ptrdiff_t>(size)) return damagedAt(at);
+            before = record;
+            if (records) {
+                UserTotals& user = (*records)[record];
+                const auto whole = std::span<const std::uint8_t>(entry, kLongestTotalsEntry);
+                const std::uint16_t calls = u16At(whole, kEntryHead);
+                const std::int32_t downloaded = s32At(whole, downloadedAt);
+                const std::int32_t uploaded = s32At(whole, uploadedAt);
+                user.calls = (fields & kCallsField) ? calls : user.calls;
+                user.kDownloaded = (fields & kDownloadedField) ? downloaded : user.kDownloaded;
+                user.kUploaded = (fields & kUploadedField) ? uploaded : user.kUploaded;
+            }
+            entry += size;
+            --left;
+        } while (left > 0 && (last || end - entry >= static_cast<std::ptrdiff_t>(kLongestTotalsEntry)));
+        reader.at += static_cast<std::size_t>(entry - start);
     }
     before = -1;
     for (std::uint32_t i = 0; i < head.names; ++i) {
-        std::uint64_t at = offsetOf(reader);
-        auto entry = take(reader, kNameEntry);
-        if (!entry) return reader.fault;
-        std::uint16_t record = u16At(*entry, 0);
+        auto bytes = ahead(reader, kLongestNameEntry);
+        if (!bytes) return reader.fault;
+        const std::uint64_t at = offsetOf(reader);
+        if (bytes->size() < kEntryHead) return damagedAt(at);
+        auto record = static_cast<std::uint16_t>((*bytes)[0] | ((*bytes)[1] << 8));
+        std::uint8_t length = (*bytes)[2];
         if (record <= before || record >= head.records) return damagedAt(at);
+        if (auto fault = lengthFault(length, at + 2)) return fault;
+        if (bytes->size() < kEntryHead + length) return damagedAt(at);
+        auto name = bytes->subspan(kEntryHead, length);
+        if (auto fault = nameBytesFault(name, at + kEntryHead)) return fault;
         before = record;
-        if (auto fault = nameFault(entry->subspan(2, kNameField), at + 2)) return fault;
-        if (records) (*records)[record].name = nameIn(entry->subspan(2, kNameField));
+        reader.at += kEntryHead + length;
+        if (records) (*records)[record].name = keyOfBytes(name);
     }
     return std::nullopt;
 }
@@ -271,16 +373,22 @@ std::optional<HistoryFault> readNamedUsers(SectionReader& reader, const SectionH
                                            std::vector<UserTotals>* users) {
     NameKey before{};
     for (std::uint32_t i = 0; i < head.totals; ++i) {
-        std::uint64_t at = offsetOf(reader);
-        auto entry = take(reader, kNamedUser);
-        if (!entry) return reader.fault;
-        if (auto fault = nameFault(entry->first(kNameField), at)) return fault;
-        NameKey name = nameIn(*entry);
+        auto bytes = ahead(reader, kLongestNamedUser);
+        if (!bytes) return reader.fault;
+        const std::uint64_t at = offsetOf(reader);
+        if (bytes->empty()) return damagedAt(at);
+        std::uint8_t length = (*bytes)[0];
+        if (auto fault = lengthFault(length, at)) return fault;
+        const std::size_t totals = 1 + std::size_t{length};
+        if (bytes->size() < totals + 10) return damagedAt(at);
+        auto nameBytes = bytes->subspan(1, length);
+        if (auto fault = nameBytesFault(nameBytes, at + 1)) return fault;
+        NameKey name = keyOfBytes(nameBytes);
         if (i > 0 && !(before < name)) return damagedAt(at);
         before = name;
         if (users)
-            users->push_back(UserTotals{name, u16At(*entry, kNameField), s32At(*entry, kNameField + 2),
-                                        s32At(*entry, kNameField + 6)});
+            users->push_back(UserTotals{name, u16At(*bytes, totals), s32At(*bytes, totals + 2), s32At(*bytes, totals + 6)});
+        reader.at += totals + 10;
     }
     return std::nullopt;
 }
@@ -383,7 +491,7 @@ void passIfFull(SectionWriter& writer) {
 }
 
 void startSection(SectionWriter& writer, const SectionHead& head) {
-    writer.bytes.reserve(writer.out ? kChunk + kNamedUser : sectionSize(head));
+    writer.bytes.reserve(writer.out ? kChunk + kLongestNamedUser : kHeadSize);
     putU32(writer.bytes, static_cast<std::uint32_t>(head.day));
     writer.bytes.push_back(static_cast<std::uint8_t>(head.kind));
     writer.bytes.insert(writer.bytes.end(), kRecordsAt - kReservedAt, 0);
@@ -392,22 +500,16 @@ void startSection(SectionWriter& writer, const SectionHead& head) {
     putU32(writer.bytes, head.names);
 }
 
-void addTotals(SectionWriter& writer, const UserTotals& user) {
-    putU16(writer.bytes, user.calls);
-    putU32(writer.bytes, static_cast<std::uint32_t>(user.kDownloaded));
-    putU32(writer.bytes, static_cast<std::uint32_t>(user.kUploaded));
+void addTotals(SectionWriter& writer, const UserTotals& user, std::uint8_t fields) {
+    if (fields & kCallsField) putU16(writer.bytes, user.calls);
+    if (fields & kDownloadedField) putU32(writer.bytes, static_cast<std::uint32_t>(user.kDownloaded));
+    if (fields & kUploadedField) putU32(writer.bytes, static_cast<std::uint32_t>(user.kUploaded));
 }
 
-void addTotalsEntry(SectionWriter& writer, std::size_t record, const UserTotals& user) {
-    putU16(writer.bytes, static_cast<std::uint16_t>(record));
-    addTotals(writer, user);
-    passIfFull(writer);
-}
-
-void addNameEntry(SectionWriter& writer, std::size_t record, const NameKey& name) {
-    putU16(writer.bytes, static_cast<std::uint16_t>(record));
-    writer.bytes.insert(writer.bytes.end(), name.begin(), name.end());
-    passIfFull(writer);
+void addName(SectionWriter& writer, const NameKey& name) {
+    std::size_t length = lengthOf(name);
+    writer.bytes.push_back(static_cast<std::uint8_t>(length));
+    writer.bytes.insert(writer.bytes.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 void finishSection(SectionWriter& writer) {
@@ -419,10 +521,63 @@ void finishSection(SectionWriter& writer) {
     }
 }
 
-bool hasTotals(const UserTotals& user) { return user.calls != 0 || user.kDownloaded != 0 || user.kUploaded != 0; }
-bool hasName(const UserTotals& user) { return user.name[0] != 0; }
-bool sameTotals(const UserTotals& a, const UserTotals& b) {
-    return a.calls == b.calls && a.kDownloaded == b.kDownloaded && a.kUploaded == b.kUploaded;
+// The fields of a record's totals that differ from another's.
+std::uint8_t fieldsOf(const UserTotals& user, const UserTotals& other) {
+    return static_cast<std::uint8_t>((user.calls != other.calls ? kCallsField : 0) |
+                                     (user.kDownloaded != other.kDownloaded ? kDownloadedField : 0) |
+                                     (user.kUploaded != other.kUploaded ? kUploadedField : 0));
+}
+
+// Each entry of a day's records as they differ from the day after's (or,
+// for a whole day, from no records at all), in the order of the section:
+// `totals(record, user, fields)`, then `name(record, name)`.
+template <typename Totals, typename Name>
+void eachEntry(const Snapshot& day, const Snapshot* after, Totals totals, Name name) {
+    const UserTotals empty;
+    auto next = [&](std::size_t at) -> const UserTotals& {
+        return after && at < after->users.size() ? after->users[at] : empty;
+    };
+    for (std::size_t at = 0; at < day.users.size(); ++at)
+        if (std::uint8_t fields = fieldsOf(day.users[at], next(at))) totals(at, day.users[at], fields);
+    for (std::size_t at = 0; at < day.users.size(); ++at)
+        if (day.users[at].name != next(at).name) name(at, day.users[at].name);
+}
+
+// The head of a day so written, and its size.
+SectionHead headOf(Day day, const Snapshot& records, const Snapshot* after, std::uint64_t& size) {
+    SectionHead head{day, after ? SectionKind::Changes : SectionKind::Whole,
+                     static_cast<std::uint32_t>(records.users.size()), 0, 0};
+    size = kHeadSize + kCrcSize;
+    eachEntry(
+        records, after,
+        [&](std::size_t, const UserTotals&, std::uint8_t fields) {
+            ++head.totals;
+            size += totalsEntrySize(fields);
+        },
+        [&](std::size_t, const NameKey& name) {
+            ++head.names;
+            size += kEntryHead + lengthOf(name);
+        });
+    return head;
+}
+
+void writeDay(SectionWriter& writer, Day day, const Snapshot& records, const Snapshot* after) {
+    std::uint64_t size = 0;
+    startSection(writer, headOf(day, records, after, size));
+    eachEntry(
+        records, after,
+        [&](std::size_t record, const UserTotals& user, std::uint8_t fields) {
+            putU16(writer.bytes, static_cast<std::uint16_t>(record));
+            writer.bytes.push_back(fields);
+            addTotals(writer, user, fields);
+            passIfFull(writer);
+        },
+        [&](std::size_t record, const NameKey& name) {
+            putU16(writer.bytes, static_cast<std::uint16_t>(record));
+            addName(writer, name);
+            passIfFull(writer);
+        });
+    finishSection(writer);
 }
 
 }  // namespace
@@ -443,10 +598,10 @@ std::uint64_t largestHistory(unsigned version) {
         return kFirstHeader + kFirstSectionHead + std::uint64_t{kMostRecords} * kFirstUser + kCrcSize +
                (kFirstMostSections - 1) *
                    (kFirstSectionHead + std::uint64_t{kFirstMostChanges} * kFirstUser + kCrcSize);
-    // Every day whole, each record with a name and totals.
-    SectionHead largest{0, SectionKind::Whole, kMostRecords, kMostRecords, kMostRecords};
+    // Every day whole, each record with every total and the longest name.
     return kTableAt + kPlaceSize * kMostHistoryDays + kCrcSize +
-           std::uint64_t{kMostHistoryDays} * sectionSize(largest);
+           std::uint64_t{kMostHistoryDays} *
+               (kHeadSize + std::uint64_t{kMostRecords} * (kLongestTotalsEntry + kLongestNameEntry) + kCrcSize);
 }
 
 std::optional<HistoryFault> readHistoryLayout(const File& file, HistoryLayout& layout) {
@@ -488,10 +643,18 @@ std::optional<HistoryFault> readHistoryLayout(const File& file, HistoryLayout& l
     std::uint64_t at = crcAt + kCrcSize;
     for (std::size_t k = 0; k < sections; ++k) {
         const std::size_t placeAt = kTableAt + kPlaceSize * k;
-        SectionPlace place{s32At(header, placeAt), at, u32At(header, placeAt + 4)};
+        SectionPlace place{s32At(header, placeAt), SectionKind::Whole, at, u32At(header, placeAt + 4)};
         if (place.day < kFirstDay || place.day > kLastDay || (k > 0 && place.day >= layout.sections.back().day))
             return damagedAt(placeAt);
         if (place.size < kHeadSize + kCrcSize) return damagedAt(placeAt + 4);
+        std::uint8_t kind = header[placeAt + 8];
+        if (kind > static_cast<std::uint8_t>(SectionKind::Named)) return damagedAt(placeAt + 8);
+        place.kind = static_cast<SectionKind>(kind);
+        // Only a day by record can be changed into the day before it.
+        if (place.kind == SectionKind::Changes && (k == 0 || layout.sections.back().kind == SectionKind::Named))
+            return damagedAt(placeAt + 8);
+        for (std::size_t i = placeAt + 9; i < placeAt + kPlaceSize; ++i)
+            if (header[i] != 0) return damagedAt(i);
         if (*size - at < place.size) return damagedAt(*size);
         layout.sections.push_back(place);
         at += place.size;
@@ -501,14 +664,13 @@ std::optional<HistoryFault> readHistoryLayout(const File& file, HistoryLayout& l
 }
 
 std::optional<HistoryFault> readSection(const File& file, const HistoryLayout& layout, std::size_t k,
-                                        std::optional<SectionKind> kindAfter, SectionKind& kind, Snapshot* rolled) {
+                                        Snapshot* rolled) {
     const SectionPlace& place = layout.sections[k];
     SectionReader reader{file, place.at, place.at + place.size - kCrcSize};
     auto headBytes = take(reader, kHeadSize);
     if (!headBytes) return reader.fault;
     SectionHead head;
-    if (auto fault = headFault(*headBytes, place, kindAfter, head)) return fault;
-    kind = head.kind;
+    if (auto fault = headFault(*headBytes, place, head)) return fault;
     if (head.kind == SectionKind::Named) {
         // The day after's records are not needed for it: only one snapshot is held.
         if (rolled) {
@@ -524,6 +686,7 @@ std::optional<HistoryFault> readSection(const File& file, const HistoryLayout& l
         }
         if (auto fault = readEntries(reader, head, rolled ? &rolled->users : nullptr)) return fault;
     }
+    if (offsetOf(reader) != reader.end) return damagedAt(offsetOf(reader));
     return sealHolds(reader, place.at);
 }
 
@@ -542,25 +705,41 @@ std::optional<HistoryFault> readFirstFormat(const File& file, const HistoryLayou
     return std::nullopt;
 }
 
-std::uint32_t sectionSize(const SectionHead& head) {
-    std::uint64_t entries = head.kind == SectionKind::Named
-                                ? std::uint64_t{head.totals} * kNamedUser
-                                : std::uint64_t{head.totals} * kTotalsEntry + std::uint64_t{head.names} * kNameEntry;
-    return static_cast<std::uint32_t>(kHeadSize + entries + kCrcSize);
+std::optional<HistoryFault> checkEveryDay(const File& file) {
+    HistoryLayout layout;
+    if (auto fault = readHistoryLayout(file, layout)) return fault;
+    if (layout.version == 1) return readFirstFormat(file, layout, [](Day, Snapshot&) { return true; });
+    Snapshot rolled;
+    for (std::size_t k = 0; k < layout.sections.size(); ++k)
+        if (auto fault = readSection(file, layout, k, &rolled)) return fault;
+    return std::nullopt;
 }
 
-SectionHead wholeHead(Day day, const Snapshot& snapshot) {
-    SectionHead head{day, SectionKind::Whole, static_cast<std::uint32_t>(snapshot.users.size()), 0, 0};
-    for (const UserTotals& user : snapshot.users) {
-        head.totals += hasTotals(user) ? 1u : 0u;
-        head.names += hasName(user) ? 1u : 0u;
+std::optional<HistoryFault> rollBackTo(const File& file, const HistoryLayout& layout, std::size_t k,
+                                       std::optional<std::size_t>& at, Snapshot& rolled) {
+    std::size_t from = at ? *at + 1 : 0;
+    for (std::size_t j = k + 1; j-- > from;) {
+        if (layout.sections[j].kind != SectionKind::Changes) {
+            from = j;
+            break;
+        }
     }
-    return head;
+    for (std::size_t day = from; day <= k; ++day)
+        if (auto fault = readSection(file, layout, day, &rolled)) return fault;
+    at = k;
+    return std::nullopt;
 }
 
-SectionHead namedHead(Day day, const Snapshot& snapshot) {
-    auto users = static_cast<std::uint32_t>(snapshot.users.size());
-    return SectionHead{day, SectionKind::Named, users, users, 0};
+std::uint32_t wholeSize(const Snapshot& snapshot) {
+    std::uint64_t size = 0;
+    headOf(0, snapshot, nullptr, size);
+    return static_cast<std::uint32_t>(size);
+}
+
+std::uint32_t namedSize(const Snapshot& snapshot) {
+    std::uint64_t size = kHeadSize + kCrcSize;
+    for (const UserTotals& user : snapshot.users) size += 1 + lengthOf(user.name) + 10;
+    return static_cast<std::uint32_t>(size);
 }
 
 std::vector<std::uint8_t> historyHeader(std::span<const SectionPlace> sections) {
@@ -570,6 +749,8 @@ std::vector<std::uint8_t> historyHeader(std::span<const SectionPlace> sections) 
     for (const SectionPlace& section : sections) {
         putU32(bytes, static_cast<std::uint32_t>(section.day));
         putU32(bytes, section.size);
+        bytes.push_back(static_cast<std::uint8_t>(section.kind));
+        bytes.insert(bytes.end(), kPlaceSize - 9, 0);
     }
     putU32(bytes, crcOf(0, bytes));
     return bytes;
@@ -577,42 +758,30 @@ std::vector<std::uint8_t> historyHeader(std::span<const SectionPlace> sections) 
 
 void writeWhole(BufferedWriter& out, Day day, const Snapshot& snapshot) {
     SectionWriter writer{&out, {}, 0};
-    startSection(writer, wholeHead(day, snapshot));
-    for (std::size_t at = 0; at < snapshot.users.size(); ++at)
-        if (hasTotals(snapshot.users[at])) addTotalsEntry(writer, at, snapshot.users[at]);
-    for (std::size_t at = 0; at < snapshot.users.size(); ++at)
-        if (hasName(snapshot.users[at])) addNameEntry(writer, at, snapshot.users[at].name);
-    finishSection(writer);
+    writeDay(writer, day, snapshot, nullptr);
 }
 
 void writeNamed(BufferedWriter& out, Day day, const Snapshot& snapshot) {
     SectionWriter writer{&out, {}, 0};
-    startSection(writer, namedHead(day, snapshot));
+    auto users = static_cast<std::uint32_t>(snapshot.users.size());
+    startSection(writer, SectionHead{day, SectionKind::Named, users, users, 0});
     for (const UserTotals& user : snapshot.users) {
-        writer.bytes.insert(writer.bytes.end(), user.name.begin(), user.name.end());
-        addTotals(writer, user);
+        addName(writer, user.name);
+        addTotals(writer, user, kEveryField);
         passIfFull(writer);
     }
     finishSection(writer);
 }
 
-std::vector<std::uint8_t> changesSection(Day day, const Snapshot& older, const Snapshot& newer) {
-    const UserTotals empty;
-    auto after = [&](std::size_t at) -> const UserTotals& {
-        return at < newer.users.size() ? newer.users[at] : empty;
-    };
-    SectionHead head{day, SectionKind::Changes, static_cast<std::uint32_t>(older.users.size()), 0, 0};
-    for (std::size_t at = 0; at < older.users.size(); ++at) {
-        head.totals += sameTotals(older.users[at], after(at)) ? 0u : 1u;
-        head.names += older.users[at].name == after(at).name ? 0u : 1u;
-    }
+std::vector<std::uint8_t> wholeSection(Day day, const Snapshot& snapshot) {
     SectionWriter writer;
-    startSection(writer, head);
-    for (std::size_t at = 0; at < older.users.size(); ++at)
-        if (!sameTotals(older.users[at], after(at))) addTotalsEntry(writer, at, older.users[at]);
-    for (std::size_t at = 0; at < older.users.size(); ++at)
-        if (older.users[at].name != after(at).name) addNameEntry(writer, at, older.users[at].name);
-    finishSection(writer);
+    writeDay(writer, day, snapshot, nullptr);
+    return std::move(writer.bytes);
+}
+
+std::vector<std::uint8_t> changesSection(Day day, const Snapshot& older, const Snapshot& newer) {
+    SectionWriter writer;
+    writeDay(writer, day, older, &newer);
     return std::move(writer.bytes);
 }
 

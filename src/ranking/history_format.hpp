@@ -57,6 +57,7 @@ enum class SectionKind : std::uint8_t {
 // Where a day's section lies, as the header gives it.
 struct SectionPlace {
     Day day = 0;
+    SectionKind kind = SectionKind::Whole;
     std::uint64_t at = 0;
     std::uint32_t size = 0;  // its bytes, its checksum included
 };
@@ -81,10 +82,15 @@ std::optional<HistoryFault> readHistoryLayout(const File& file, HistoryLayout& l
 // Reads the kth section of the layout and checks every field of it and its
 // checksum, a piece at a time. With a snapshot, rolls it to the section's
 // day: a whole or named section replaces it, a changes section turns the day
-// after's records (which it must hold) into that day's. `kind` gives the
-// section's kind; the first section holds its day whole or named.
+// after's records (which it must hold) into that day's.
 std::optional<HistoryFault> readSection(const File& file, const HistoryLayout& layout, std::size_t k,
-                                        std::optional<SectionKind> kindAfter, SectionKind& kind, Snapshot* rolled);
+                                        Snapshot* rolled);
+
+// Rolls a snapshot of the day `at` holds (or of none) back to the kth day,
+// reading from the last day on the way that stands alone (whole or named);
+// `at` is then k.
+std::optional<HistoryFault> rollBackTo(const File& file, const HistoryLayout& layout, std::size_t k,
+                                       std::optional<std::size_t>& at, Snapshot& rolled);
 
 // A history of the first version, read a section at a time, oldest day
 // first, each day's users rolled from the day before and checked: `visit`
@@ -93,23 +99,17 @@ std::optional<HistoryFault> readSection(const File& file, const HistoryLayout& l
 std::optional<HistoryFault> readFirstFormat(const File& file, const HistoryLayout& layout,
                                             const std::function<bool(Day, Snapshot&)>& visit);
 
-// A section to be written: its day, kind and counts, from which its size.
-struct SectionHead {
-    Day day = 0;
-    SectionKind kind = SectionKind::Whole;
-    std::uint32_t records = 0;
-    std::uint32_t totals = 0;
-    std::uint32_t names = 0;
-};
-std::uint32_t sectionSize(const SectionHead& head);
+// Every day of a history read and checked, each rolled from the one before,
+// as a check of the board reads it.
+std::optional<HistoryFault> checkEveryDay(const File& file);
 
-// The heads of a snapshot written whole (by record) or named (a first-version
-// day carried over).
-SectionHead wholeHead(Day day, const Snapshot& snapshot);
-SectionHead namedHead(Day day, const Snapshot& snapshot);
+// The size of a snapshot written as one section: whole (by record), or
+// named (a first-version day carried over).
+std::uint32_t wholeSize(const Snapshot& snapshot);
+std::uint32_t namedSize(const Snapshot& snapshot);
 
-// The header of a history of sections of these days and sizes, the last day
-// first.
+// The header of a history of sections of these days, kinds and sizes, the
+// last day first.
 std::vector<std::uint8_t> historyHeader(std::span<const SectionPlace> sections);
 
 // Writes a snapshot into the output as one section, sealed with its checksum:
@@ -117,8 +117,9 @@ std::vector<std::uint8_t> historyHeader(std::span<const SectionPlace> sections);
 void writeWhole(BufferedWriter& out, Day day, const Snapshot& snapshot);
 void writeNamed(BufferedWriter& out, Day day, const Snapshot& snapshot);
 
-// A day as what its records differed from the day after it: the section's
-// bytes, sealed.
+// A day whole, or as what its records differed from the day after it: the
+// section's bytes, sealed.
+std::vector<std::uint8_t> wholeSection(Day day, const Snapshot& snapshot);
 std::vector<std::uint8_t> changesSection(Day day, const Snapshot& older, const Snapshot& newer);
 
 // Copies a section of the file into the output as it stands.

@@ -5,8 +5,9 @@
 // already there? a clock behind it?), the days the period counts between
 // chosen, each record's totals at those days found, and the next history
 // planned. The history is read a section at a time and is never held: the
-// step keeps today's snapshot and one day rolled back from the last, and
-// the next history is written by copying the days kept from the old file.
+// step keeps today's snapshot and one day rolled back from the last (from
+// the last that stands whole on the way), and the next history is written
+// by copying the days kept from the old file.
 
 #include "ranking/period_plan.hpp"
 
@@ -17,6 +18,11 @@ namespace brennik {
 namespace {
 
 HistoryFault otherBoard() { return HistoryFault{HistoryFault::Kind::OtherBoard, 0, 0, 0}; }
+
+bool sameMonth(Day a, Day b) {
+    CivilDate first = civilOf(a), second = civilOf(b);
+    return first.year == second.year && first.month == second.month;
+}
 
 // The longest run of values, in their order, each above the one before it.
 std::size_t longestRising(const std::vector<std::uint32_t>& values) {
@@ -32,18 +38,24 @@ std::size_t longestRising(const std::vector<std::uint32_t>& values) {
     return tails.size();
 }
 
-// Whether the history's last day is of this board: most of its users are
-// found in the user file by name, and, where the day holds its records, most
+// Whether the history's last day is of this board: at least half of its
+// users stand at their records in the user file; or else at least half are
+// found in it by name, and, where the day holds its records, at least half
 // of those found stand in the same order (a user file packed since keeps its
 // users' order; another board's, even with many of the same names, has its
 // own).
 std::optional<HistoryFault> boardFault(const Snapshot& now, const Snapshot& last) {
+    std::size_t named = 0, atTheirRecords = 0;
+    for (std::size_t at = 0; at < last.users.size(); ++at) {
+        if (last.users[at].name[0] == 0) continue;
+        ++named;
+        if (last.byRecord && at < now.users.size() && now.users[at].name == last.users[at].name) ++atTheirRecords;
+    }
+    if (2 * atTheirRecords >= named) return std::nullopt;
     NameIndex index = indexNames(now);
-    std::size_t named = 0;
     std::vector<std::uint32_t> found;
     for (const UserTotals& user : last.users) {
         if (user.name[0] == 0) continue;
-        ++named;
         if (auto at = findName(index, user.name)) found.push_back(*at);
     }
     if (2 * found.size() < named) return otherBoard();
@@ -69,11 +81,11 @@ std::optional<HistoryFault> stepFromFirstFormat(const File& history, const Histo
     const Snapshot& now = step.base.today;
     // Once through, every day checked, for the days and the last of them.
     std::vector<Day> days;
-    std::vector<std::uint32_t> users;
+    std::vector<std::uint32_t> sizes;
     Snapshot last;
     auto listed = readFirstFormat(history, layout, [&](Day at, Snapshot& rolled) {
         days.push_back(at);
-        users.push_back(static_cast<std::uint32_t>(rolled.users.size()));
+        sizes.push_back(namedSize(rolled));
         if (days.size() == layout.sections.size()) last = std::move(rolled);
         return true;
     });
@@ -107,8 +119,7 @@ std::optional<HistoryFault> stepFromFirstFormat(const File& history, const Histo
     step.next.today = day;
     for (std::size_t k = days.size(); k-- > 0;) {
         if (day - days[k] > static_cast<Day>(kMostDaysBack)) break;
-        SectionHead head{days[k], SectionKind::Named, users[k], users[k], 0};
-        step.next.carried.push_back({days[k], k, sectionSize(head)});
+        step.next.carried.push_back({days[k], k, sizes[k]});
     }
     return std::nullopt;
 }
@@ -151,8 +162,8 @@ std::optional<HistoryFault> stepTheDay(const File* history, Snapshot today, cons
 
     // The last day: this board's, and today's or not.
     Snapshot rolled;
-    SectionKind kind = SectionKind::Whole;
-    if (auto fault = readSection(*history, layout, 0, std::nullopt, kind, &rolled)) return fault;
+    std::optional<std::size_t> at;
+    if (auto fault = rollBackTo(*history, layout, 0, at, rolled)) return fault;
     if (auto fault = boardFault(now, rolled)) return fault;
     const Day lastDay = layout.sections.front().day;
     if (day < lastDay) step.ahead = lastDay;
@@ -161,40 +172,38 @@ std::optional<HistoryFault> stepTheDay(const File* history, Snapshot today, cons
     if (recording) {
         step.next.wanted = true;
         step.next.today = day;
-        if (kept(0) && kind == SectionKind::Whole) {
+        if (kept(0) && layout.sections[0].kind == SectionKind::Whole) {
+            // The first day of its month stays whole: a month's counts, and
+            // the last month's, start from a day read alone.
+            bool firstOfMonth = layout.sections.size() == 1 || !sameMonth(lastDay, layout.sections[1].day);
             step.next.dayBefore = lastDay;
-            step.next.dayBeforeSection = changesSection(lastDay, rolled, now);
+            step.next.dayBeforeKind = firstOfMonth ? SectionKind::Whole : SectionKind::Changes;
+            step.next.dayBeforeSection = firstOfMonth ? wholeSection(lastDay, rolled) : changesSection(lastDay, rolled, now);
         } else if (kept(0)) {
             step.next.kept.push_back(layout.sections[0]);
         }
     }
 
-    // Back from the last day, rolling as far as the period reaches, then,
-    // for a run that records, only checking the days before: every day of
-    // the history it replaces, so that none it keeps is damaged.
+    // Back from the last day to the days the period counts between, the end
+    // first. The days before are copied as they stand, each sealed with its
+    // own checksum: a run that ever takes one checks it then (and a check,
+    // every day).
     std::vector<Day> days;
     for (const SectionPlace& section : layout.sections) days.push_back(section.day);
     ChosenDays chosen = chooseDays(days, period, day);
-    const std::size_t deepest = std::max(chosen.from.value_or(0), chosen.to.value_or(0));
-    for (std::size_t k = 0; k < layout.sections.size(); ++k) {
-        if (k > deepest && !recording) break;
-        if (k > 0) {
-            SectionKind after = kind;
-            if (auto fault = readSection(*history, layout, k, after, kind, k <= deepest ? &rolled : nullptr))
-                return fault;
-            if (recording && kept(k)) step.next.kept.push_back(layout.sections[k]);
-        }
-        if (chosen.to == k) {
-            step.to = days[k];
-            step.base.to = totalsByRecord(now, rolled);
-        }
-        if (chosen.from == k) {
-            step.from = days[k];
-            step.base.from = totalsByRecord(now, rolled);
-        }
-        if (k == deepest) rolled = Snapshot{};
+    if (chosen.to) {
+        if (auto fault = rollBackTo(*history, layout, *chosen.to, at, rolled)) return fault;
+        step.to = days[*chosen.to];
+        step.base.to = totalsByRecord(now, rolled);
+    }
+    if (chosen.from) {
+        if (auto fault = rollBackTo(*history, layout, *chosen.from, at, rolled)) return fault;
+        step.from = days[*chosen.from];
+        step.base.from = totalsByRecord(now, rolled);
     }
     countFromWhatIsChosen(step, period, day, chosen.to.has_value(), chosen.from.has_value());
+    for (std::size_t k = 1; recording && k < layout.sections.size() && kept(k); ++k)
+        step.next.kept.push_back(layout.sections[k]);
     return std::nullopt;
 }
 
@@ -210,11 +219,12 @@ Failure historyReadFailure(const HistoryFault& fault) {
 std::optional<Failure> writeNextHistory(const DayStep& step, const File* history, BufferedWriter& out) {
     const NextHistory& next = step.next;
     const Snapshot& today = step.base.today;
-    std::vector<SectionPlace> places = {{next.today, 0, sectionSize(wholeHead(next.today, today))}};
+    std::vector<SectionPlace> places = {{next.today, SectionKind::Whole, 0, wholeSize(today)}};
     if (!next.dayBeforeSection.empty())
-        places.push_back({next.dayBefore, 0, static_cast<std::uint32_t>(next.dayBeforeSection.size())});
+        places.push_back(
+            {next.dayBefore, next.dayBeforeKind, 0, static_cast<std::uint32_t>(next.dayBeforeSection.size())});
     for (const SectionPlace& section : next.kept) places.push_back(section);
-    for (const NextHistory::Carried& day : next.carried) places.push_back({day.day, 0, day.size});
+    for (const NextHistory::Carried& day : next.carried) places.push_back({day.day, SectionKind::Named, 0, day.size});
     append(out, historyHeader(places));
     writeWhole(out, next.today, today);
     append(out, next.dayBeforeSection);

@@ -38,7 +38,10 @@ struct NextHistory {
     bool wanted = false;  // false: the history stays as it is
     Day today = 0;
     Day dayBefore = 0;
-    std::vector<std::uint8_t> dayBeforeSection;  // the history's last day, as it differed from today's (or empty)
+    SectionKind dayBeforeKind = SectionKind::Changes;
+    // The history's last day, as it differed from today's or, the first of
+    // its month, whole; empty where it is not kept.
+    std::vector<std::uint8_t> dayBeforeSection;
     std::vector<SectionPlace> kept;              // earlier days, copied as they stand
     // The days of a first-version history, the last first: each is rolled
     // from the old file again and written named.
@@ -66,7 +69,8 @@ struct DayStep {
 // read a section at a time: its last day, which must be this board's (at
 // least half of its users' names found in the user file, and at least half
 // of those in the order of their records), then back to the days the period
-// counts between, and, where today's snapshot is recorded, every day of it. Today's snapshot is recorded where the history's last day is before
+// counts between; the days before are copied as they stand, each with its
+// own checksum, to be checked by the run that takes one. Today's snapshot is recorded where the history's last day is before
 // today; a clock behind that day counts from what the history holds up to
 // today and records nothing. Gives why the history cannot be taken.
 std::optional<HistoryFault> stepTheDay(const File* history, Snapshot today, const Period& period, Day day,

@@ -70,6 +70,14 @@ static_assert(std::tuple_size_v<NameKey> % 4 == 0);
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kPlaceBits = 0xFFFFFFFFu;
+
+std::uint64_t tagOf(std::uint64_t hash) { return hash & ~kPlaceBits; }
+
+}  // namespace
+
 NameIndex indexNames(const Snapshot& snapshot) {
     NameIndex index;
     index.snapshot = &snapshot;
@@ -77,15 +85,19 @@ NameIndex indexNames(const Snapshot& snapshot) {
     std::size_t size = 16;
     while (size < 2 * snapshot.users.size()) size *= 2;
     index.slots.assign(size, 0);
+    index.first.assign(snapshot.users.size(), false);
     const std::size_t mask = size - 1;
     for (std::uint32_t at = 0; at < snapshot.users.size(); ++at) {
-        for (std::size_t slot = hashOf(snapshot.users[at].name) & mask;; slot = (slot + 1) & mask) {
-            std::uint32_t taken = index.slots[slot];
+        const std::uint64_t hash = hashOf(snapshot.users[at].name);
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            std::uint64_t taken = index.slots[slot];
             if (taken == 0) {
-                index.slots[slot] = at + 1;
+                index.slots[slot] = tagOf(hash) | (at + 1);
+                index.first[at] = true;
                 break;
             }
-            if (snapshot.users[taken - 1].name == snapshot.users[at].name) break;
+            if (tagOf(taken) == tagOf(hash) && snapshot.users[(taken & kPlaceBits) - 1].name == snapshot.users[at].name)
+                break;
         }
     }
     return index;
@@ -93,10 +105,12 @@ NameIndex indexNames(const Snapshot& snapshot) {
 
 std::optional<std::uint32_t> findName(const NameIndex& index, const NameKey& name) {
     const std::size_t mask = index.slots.size() - 1;
-    for (std::size_t slot = hashOf(name) & mask;; slot = (slot + 1) & mask) {
-        std::uint32_t taken = index.slots[slot];
+    const std::uint64_t hash = hashOf(name);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        std::uint64_t taken = index.slots[slot];
         if (taken == 0) return std::nullopt;
-        if (index.snapshot->users[taken - 1].name == name) return taken - 1;
+        auto at = static_cast<std::uint32_t>((taken & kPlaceBits) - 1);
+        if (tagOf(taken) == tagOf(hash) && index.snapshot->users[at].name == name) return at;
     }
 }
 
@@ -105,13 +119,19 @@ std::vector<std::int32_t> matchUsers(const Snapshot& now, const Snapshot& then) 
     std::vector<std::int32_t> match(now.users.size(), -1);
     // The users of `then` whose name `now` still has, by the first of each name.
     std::vector<bool> named(then.users.size(), false);
+    const bool byRecord = now.byRecord && then.byRecord;
     for (std::size_t at = 0; at < now.users.size(); ++at) {
-        if (auto found = findName(index, now.users[at].name)) {
+        // Most users are where they were: the user at the same record, where
+        // it is the first of its name, needs no look.
+        if (byRecord && at < then.users.size() && index.first[at] && now.users[at].name == then.users[at].name) {
+            match[at] = static_cast<std::int32_t>(at);
+            named[at] = true;
+        } else if (auto found = findName(index, now.users[at].name)) {
             match[at] = static_cast<std::int32_t>(*found);
             named[*found] = true;
         }
     }
-    if (!now.byRecord || !then.byRecord) return match;
+    if (!byRecord) return match;
     for (std::size_t at = 0; at < std::min(now.users.size(), then.users.size()); ++at) {
         if (match[at] >= 0) continue;
         const UserTotals& was = then.users[at];
@@ -147,19 +167,40 @@ std::int64_t totalIn(const CountedTotals& totals, Category category) {
 
 }  // namespace
 
-std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::uint32_t recordNumber, const UserTotals& now,
+namespace {
+
+// Whether a record's name is the one a snapshot keeps: its bytes up to the
+// NUL, as many as a key holds, with ASCII letters in upper case.
+bool isNamed(const NameKey& key, std::span<const std::uint8_t> name) {
+    for (std::size_t i = 0; i < IndexRecord::kNameWidth; ++i) {
+        std::uint8_t byte = name[i];
+        if (byte == 0) return key[i] == 0;
+        if (static_cast<std::uint8_t>(upperAscii(static_cast<char>(byte))) != key[i]) return false;
+    }
+    return key[IndexRecord::kNameWidth] == 0;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::uint32_t recordNumber, const UserRecord& record,
                                          Category category) {
     const std::size_t at = recordNumber - 1;
-    const bool same = recordNumber >= 1 && at < base.today.users.size() && base.today.users[at].name == now.name;
-    const CountedTotals unknown;
-    const CountedTotals& from = same && at < base.from.size() ? base.from[at] : unknown;
-    std::int64_t end = totalIn(now, category);
-    if (!base.to.empty()) {
-        if (!same || at >= base.to.size() || !base.to[at].known) return std::nullopt;
+    const bool known = recordNumber >= 1 && at < base.today.users.size();
+    // The name is looked at only for a total that counts.
+    auto same = [&] {
+        return known && isNamed(base.today.users[at].name, record.bytes.first(IndexRecord::kNameWidth));
+    };
+    std::int64_t end = 0;
+    if (base.to.empty()) {
+        end = totalIn(UserTotals{{}, record.timesCalled(), record.kDownloaded(), record.kUploaded()}, category);
+        if (end <= 0) return std::nullopt;
+    } else {
+        if (!known || at >= base.to.size() || !base.to[at].known) return std::nullopt;
         end = totalIn(base.to[at], category);
+        if (end <= 0 || !same()) return std::nullopt;
     }
-    if (end <= 0) return std::nullopt;
-    std::int64_t start = from.known ? std::max<std::int64_t>(totalIn(from, category), 0) : 0;
+    std::int64_t start = 0;
+    if (at < base.from.size() && base.from[at].known && same()) start = std::max<std::int64_t>(totalIn(base.from[at], category), 0);
     auto grown = static_cast<std::uint32_t>(end >= start ? end - start : end);
     if (grown == 0) return std::nullopt;
     return grown;

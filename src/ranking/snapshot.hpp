@@ -54,7 +54,9 @@ Snapshot snapshotOfUserFile(std::span<const std::uint8_t> bytes);
 // A snapshot's users found by name: of two records of one name, the first.
 struct NameIndex {
     const Snapshot* snapshot = nullptr;
-    std::vector<std::uint32_t> slots;  // a user's place + 1, by the name's hash; 0 for none
+    // By the name's hash: the hash's high half and the user's place + 1; 0 for none.
+    std::vector<std::uint64_t> slots;
+    std::vector<bool> first;  // by place: the first user of its name
 };
 NameIndex indexNames(const Snapshot& snapshot);
 std::optional<std::uint32_t> findName(const NameIndex& index, const NameKey& name);
@@ -97,7 +99,7 @@ std::vector<CountedTotals> totalsByRecord(const Snapshot& today, const Snapshot&
 // not have. A record whose name is not the one the run's snapshot found at
 // its number (renamed while the run went on) counts as a user of its own.
 // recordNumber counts from 1.
-std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::uint32_t recordNumber, const UserTotals& now,
+std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::uint32_t recordNumber, const UserRecord& record,
                                          Category category);
 
 }  // namespace brennik

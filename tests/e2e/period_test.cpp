@@ -329,54 +329,58 @@ class UnreadableHistories : public testing::TestWithParam<DamageCase> {};
 
 void flip(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint8_t bits = 0x04) { bytes[at] ^= bits; }
 
-// The run ends before it writes anything, with its message and the cause;
-// the history stays as it was, and a check says the same.
+// A check, which reads every day of a history, tells why; a run whose
+// period reaches the damage ends before it writes anything, with its
+// message and the cause. The history stays as it was.
 TEST_P(UnreadableHistories, EndTheRunAndAreLeftAsTheyWere) {
     std::vector<std::uint8_t> bytes = aHistory();
     GetParam().damage(bytes);
-    Board board(smallBoard(), "PERIOD WEEK\n");
+    Board board(smallBoard(), "PERIOD MONTH\n");
     writeFile(board.file(kHistory), bytes);
-    ProgramResult result = board.run();
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: " + GetParam().cause + "\n");
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
+
+    // In June, the month reaches back to the history's first day.
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    ProgramResult result = runOn(board, "2026-06-15");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Read Error on BRENNIK.HST.\n");
     EXPECT_NE(result.standardError.find("\r\nbrennik: BRENNIK.HST: " + GetParam().cause + "\r\n"), std::string::npos)
         << result.standardError;
     EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"}));
-
-    ProgramResult check = board.run({"--check"});
-    EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: " + GetParam().cause + "\n");
-    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
 }
 
-// Offsets: the header's 40 bytes (the table at 20, its checksum at 36); the
-// last day, 06-02, whole at 40 (its records at 48; ALICE's totals at 60:
-// calls at 62, K down at 64, K up at 68; her name at 74; the checksum at
-// 110); the day before at 114 (her calls at 136); 150 bytes.
+// Offsets: the header's 48 bytes (the table at 20, its checksum at 44); the
+// last day, 06-02, whole at 48 (its records at 56; ALICE's totals at 68:
+// calls at 71, K down at 73, K up at 77; her name at 84; the checksum at
+// 89); the day before, the first of its month, whole at 93 (her calls at
+// 116); 138 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableHistories,
     testing::Values(
         DamageCase{"Empty", [](auto& b) { b.clear(); }, "damaged at byte 0"},
         DamageCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, "damaged at byte 20"},
         DamageCase{"CutInTheLastDay", [](auto& b) { b.resize(70); }, "damaged at byte 70"},
-        DamageCase{"CutAfterTheLastDay", [](auto& b) { b.resize(114); }, "damaged at byte 114"},
-        DamageCase{"CutInTheFirstDaysChecksum", [](auto& b) { b.pop_back(); }, "damaged at byte 149"},
+        DamageCase{"CutAfterTheLastDay", [](auto& b) { b.resize(93); }, "damaged at byte 93"},
+        DamageCase{"CutInTheFirstDaysChecksum", [](auto& b) { b.pop_back(); }, "damaged at byte 137"},
         DamageCase{"Foreign", [](auto& b) { b.assign({'G', 'I', 'F', '8', '9', 'a'}); }, "not a history of this program"},
         DamageCase{"NewerVersion", [](auto& b) { b[16] = 3; }, "a newer version (3)"},
         DamageCase{"FlippedInTheMagic", [](auto& b) { flip(b, 3); }, "not a history of this program"},
         DamageCase{"FlippedInTheVersion", [](auto& b) { flip(b, 16, 0x02); }, "damaged at byte 16"},
         DamageCase{"FlippedInTheDays", [](auto& b) { flip(b, 18); }, "damaged at byte 0"},
         DamageCase{"FlippedInTheTable", [](auto& b) { flip(b, 21); }, "damaged at byte 0"},
-        DamageCase{"FlippedInTheHeadersChecksum", [](auto& b) { flip(b, 37); }, "damaged at byte 0"},
-        DamageCase{"FlippedInADay", [](auto& b) { flip(b, 41); }, "damaged at byte 40"},
-        DamageCase{"FlippedInTheRecords", [](auto& b) { flip(b, 48, 0x02); }, "damaged at byte 40"},
-        DamageCase{"FlippedInAName", [](auto& b) { flip(b, 75); }, "damaged at byte 40"},
-        DamageCase{"FlippedInTheCalls", [](auto& b) { flip(b, 62); }, "damaged at byte 40"},
-        DamageCase{"FlippedInTheKDownloaded", [](auto& b) { flip(b, 65); }, "damaged at byte 40"},
-        DamageCase{"FlippedInTheKUploaded", [](auto& b) { flip(b, 68); }, "damaged at byte 40"},
-        DamageCase{"FlippedInTheChecksum", [](auto& b) { flip(b, 112); }, "damaged at byte 40"},
-        DamageCase{"FlippedInTheDayBefore", [](auto& b) { flip(b, 136); }, "damaged at byte 114"},
+        DamageCase{"FlippedInTheHeadersChecksum", [](auto& b) { flip(b, 45); }, "damaged at byte 0"},
+        DamageCase{"FlippedInADay", [](auto& b) { flip(b, 49); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheRecords", [](auto& b) { flip(b, 56, 0x02); }, "damaged at byte 48"},
+        DamageCase{"FlippedInAName", [](auto& b) { flip(b, 85); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheCalls", [](auto& b) { flip(b, 71); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheKDownloaded", [](auto& b) { flip(b, 74); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheKUploaded", [](auto& b) { flip(b, 77); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheChecksum", [](auto& b) { flip(b, 91); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheDayBefore", [](auto& b) { flip(b, 116); }, "damaged at byte 93"},
         // Well sealed, of users this board does not have.
         DamageCase{"AnotherBoards",
                    [](auto& b) { b = historyOf({{"2026-06-01", {someone("GINA GRAY", 303, 0, 1600)}}}); },

@@ -226,11 +226,8 @@ std::optional<HistoryFault> readThrough(const File& file, Snapshot& last, Day& l
         });
     }
     Snapshot rolled;
-    std::optional<SectionKind> after;
     for (std::size_t k = 0; k < layout.sections.size(); ++k) {
-        SectionKind kind = SectionKind::Whole;
-        if (auto fault = readSection(file, layout, k, after, kind, &rolled)) return fault;
-        after = kind;
+        if (auto fault = readSection(file, layout, k, &rolled)) return fault;
         if (k == 0) {
             last = rolled;
             lastDay = layout.sections[0].day;

@@ -50,27 +50,27 @@ std::string readThrough(const std::vector<std::uint8_t>& bytes, std::vector<Snap
         return fault ? faultText(*fault) : "";
     }
     Snapshot rolled;
-    std::optional<SectionKind> after;
     for (std::size_t k = 0; k < layout.sections.size(); ++k) {
-        SectionKind kind = SectionKind::Whole;
-        if (auto fault = readSection(file, layout, k, after, kind, &rolled)) return faultText(*fault);
-        after = kind;
+        if (auto fault = readSection(file, layout, k, &rolled)) return faultText(*fault);
         if (days) days->push_back(rolled);
     }
     return "";
 }
 
-// A board's two days: ALICE called, BOB went, DAVE came.
-//   header: 24 + 2 * 8 bytes; the table at 20 (06-02 at 20, its size at 24;
-//   06-01 at 28, its size at 32)
-//   06-02, whole, at 40: records at 48, totals at 52, names at 56; totals
-//   entries at 60, 72, 84 (record, calls + 2, K down + 4, K up + 8); name
-//   entries at 96, 134, 172 (record, name + 2); its checksum at 210
-//   06-01, changes, at 214: records at 222; totals entries at 234, 246, 258;
-//   name entries (records 1 and 2) at 270, 308; its checksum at 346; 350 bytes
-std::vector<std::uint8_t> twoDays() {
-    return test::historyOf({{"2026-06-01", {user("ALICE", 5, 7), user("BOB", 1), user("CAROL", 2)}},
-                            {"2026-06-02", {user("ALICE", 6, 7), user("CAROL", 2), user("DAVE", 1)}}});
+// A board's three days: ALICE called every day; then BOB went, DAVE came.
+//   header: 24 + 3 * 12 bytes; the table at 20 (06-03: day at 20, size at 24,
+//   kind at 28; 06-02 at 32; 06-01 at 44), its checksum at 56
+//   06-03, whole, at 60: kind at 64, records at 68, totals at 72, names at
+//   76; totals entries at 80 (ALICE: fields at 82, calls at 83, K down at
+//   85), 89 (CAROL, calls), 94 (DAVE); name entries at 99 (ALICE: length at
+//   101, bytes at 102), 107 (CAROL), 115 (DAVE); its checksum at 122
+//   06-02, changes, at 126: totals entries (calls alone) at 146, 151, 156;
+//   name entries (records 1 and 2) at 161, 167; its checksum at 175
+//   06-01, whole (the first day of its month), at 179; 244 bytes
+std::vector<std::uint8_t> threeDays() {
+    return test::historyOf({{"2026-06-01", {user("ALICE", 4, 7), user("BOB", 1), user("CAROL", 2)}},
+                            {"2026-06-02", {user("ALICE", 5, 7), user("BOB", 1), user("CAROL", 2)}},
+                            {"2026-06-03", {user("ALICE", 6, 7), user("CAROL", 2), user("DAVE", 1)}}});
 }
 
 // A first-version history carried over: today whole, then the three days
@@ -102,18 +102,26 @@ UserTotals totals(const std::string& name, std::uint16_t calls, std::int32_t dow
 
 TEST(HistoryFile, ReadsBackWhatItWrote) {
     std::vector<Snapshot> days;
-    ASSERT_EQ(readThrough(twoDays(), &days), "");
-    ASSERT_EQ(days.size(), 2u);
+    ASSERT_EQ(readThrough(threeDays(), &days), "");
+    ASSERT_EQ(days.size(), 3u);
     EXPECT_TRUE(days[0].byRecord);
     EXPECT_EQ(days[0].users, (std::vector<UserTotals>{totals("ALICE", 6, 7), totals("CAROL", 2), totals("DAVE", 1)}));
     EXPECT_EQ(days[1].users, (std::vector<UserTotals>{totals("ALICE", 5, 7), totals("BOB", 1), totals("CAROL", 2)}));
-    EXPECT_EQ(twoDays().size(), 350u);
+    EXPECT_EQ(days[2].users, (std::vector<UserTotals>{totals("ALICE", 4, 7), totals("BOB", 1), totals("CAROL", 2)}));
+    std::vector<std::uint8_t> bytes = threeDays();
+    File file = memoryFile(bytes);
+    HistoryLayout layout;
+    ASSERT_EQ(readHistoryLayout(file, layout), std::nullopt);
+    EXPECT_EQ(layout.sections[0].kind, SectionKind::Whole);
+    EXPECT_EQ(layout.sections[1].kind, SectionKind::Changes);
+    EXPECT_EQ(layout.sections[2].kind, SectionKind::Whole);
+    EXPECT_EQ(bytes.size(), 244u);
 }
 
 // Every byte, changed in turn, is found: by the checksum of its part, or
 // before it by what the header must hold.
 TEST(HistoryFile, FindsEveryByteChanged) {
-    for (const std::vector<std::uint8_t>& good : {twoDays(), carriedDays()}) {
+    for (const std::vector<std::uint8_t>& good : {threeDays(), carriedDays()}) {
         for (std::size_t at = 0; at < good.size(); ++at) {
             for (std::uint8_t flip : {std::uint8_t{0x01}, std::uint8_t{0x80}}) {
                 std::vector<std::uint8_t> bad = good;
@@ -135,13 +143,15 @@ TEST(HistoryFile, RecordsARecordWhenAnyOfItChanged) {
         Snapshot before = after;
         changes[k](before.users[0]);
         std::vector<std::uint8_t> section = changesSection(dayOf("2026-06-01"), before, after);
-        std::size_t entries = k == 0 ? 0 : k == 4 ? 38 : 12;
+        // A record, the fields, and what changed: calls, a K total, or a name.
+        std::size_t entries = std::vector<std::size_t>{0, 5, 7, 7, 4}[k];
         EXPECT_EQ(section.size(), 20 + entries + 4) << k;
         // As the day before a day of `after`.
         File file = memoryFile({});
         BufferedWriter out = makeBufferedWriter(file);
-        std::vector<SectionPlace> places = {{dayOf("2026-06-02"), 0, sectionSize(wholeHead(0, after))},
-                                            {dayOf("2026-06-01"), 0, static_cast<std::uint32_t>(section.size())}};
+        std::vector<SectionPlace> places = {
+            {dayOf("2026-06-02"), SectionKind::Whole, 0, wholeSize(after)},
+            {dayOf("2026-06-01"), SectionKind::Changes, 0, static_cast<std::uint32_t>(section.size())}};
         append(out, historyHeader(places));
         writeWhole(out, dayOf("2026-06-02"), after);
         append(out, section);
@@ -160,8 +170,9 @@ TEST(HistoryFile, KeepsADayOfMoreRecordsOrFewer) {
         std::vector<std::uint8_t> section = changesSection(dayOf("2026-06-01"), older, newer);
         File file = memoryFile({});
         BufferedWriter out = makeBufferedWriter(file);
-        std::vector<SectionPlace> places = {{dayOf("2026-06-02"), 0, sectionSize(wholeHead(0, newer))},
-                                            {dayOf("2026-06-01"), 0, static_cast<std::uint32_t>(section.size())}};
+        std::vector<SectionPlace> places = {
+            {dayOf("2026-06-02"), SectionKind::Whole, 0, wholeSize(newer)},
+            {dayOf("2026-06-01"), SectionKind::Changes, 0, static_cast<std::uint32_t>(section.size())}};
         append(out, historyHeader(places));
         writeWhole(out, dayOf("2026-06-02"), newer);
         append(out, section);
@@ -206,11 +217,11 @@ using Change = std::function<void(std::vector<std::uint8_t>&)>;
 std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> bytes, const Change& change) {
     change(bytes);
     std::size_t sections = bytes[18] | (bytes[19] << 8);
-    std::size_t crcAt = 20 + 8 * sections;
+    std::size_t crcAt = 20 + 12 * sections;
     putU32In(bytes, crcAt, crc32Of(bytes.data(), crcAt));
     std::size_t at = crcAt + 4;
     for (std::size_t k = 0; k < sections && at < bytes.size(); ++k) {
-        std::size_t size = u32In(bytes, 24 + 8 * k);
+        std::size_t size = u32In(bytes, 24 + 12 * k);
         putU32In(bytes, at + size - 4, crc32Of(bytes.data() + at, size - 4));
         at += size;
     }
@@ -231,18 +242,18 @@ std::vector<std::uint8_t> resealedFirst(std::vector<std::uint8_t> bytes, const C
 }
 
 std::vector<std::uint8_t> cutTo(std::size_t size) {
-    std::vector<std::uint8_t> bytes = twoDays();
+    std::vector<std::uint8_t> bytes = threeDays();
     bytes.resize(size);
     return bytes;
 }
 
 std::vector<std::uint8_t> changed(std::size_t at, std::uint8_t value) {
-    std::vector<std::uint8_t> bytes = twoDays();
+    std::vector<std::uint8_t> bytes = threeDays();
     bytes[at] = value;
     return bytes;
 }
 
-std::vector<std::uint8_t> sealedTwoDays(const Change& change) { return resealed(twoDays(), change); }
+std::vector<std::uint8_t> sealedThreeDays(const Change& change) { return resealed(threeDays(), change); }
 
 struct FaultCase {
     friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -271,94 +282,102 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CutInTheMagic", [] { return cutTo(9); }, at(9)},
         FaultCase{"CutInTheVersion", [] { return cutTo(17); }, at(17)},
         FaultCase{"CutInTheTable", [] { return cutTo(30); }, at(30)},
-        FaultCase{"CutBeforeTheFirstDay", [] { return cutTo(40); }, at(40)},
+        FaultCase{"CutBeforeTheFirstDay", [] { return cutTo(60); }, at(60)},
         FaultCase{"CutInAnEntry", [] { return cutTo(100); }, at(100)},
-        FaultCase{"CutBeforeTheSecondDay", [] { return cutTo(214); }, at(214)},
-        FaultCase{"CutInTheLastChecksum", [] { return cutTo(349); }, at(349)},
+        FaultCase{"CutBeforeTheSecondDay", [] { return cutTo(126); }, at(126)},
+        FaultCase{"CutInTheLastChecksum", [] { return cutTo(243); }, at(243)},
         FaultCase{"TrailingBytes",
                   [] {
-                      std::vector<std::uint8_t> bytes = twoDays();
+                      std::vector<std::uint8_t> bytes = threeDays();
                       bytes.push_back(0);
                       return bytes;
                   },
-                  at(350)},
+                  at(244)},
         FaultCase{"Foreign", [] { return std::vector<std::uint8_t>{'P', 'K', 3, 4, 0, 0}; }, says(kForeign)},
         FaultCase{"ForeignAtItsLastMagicByte", [] { return changed(15, 0); }, says(kForeign)},
         FaultCase{"NewerVersion", [] { return changed(16, 3); }, says("a newer version (3)")},
         FaultCase{"VersionZero", [] { return changed(16, 0); }, at(16)},
         FaultCase{"HeaderChecksum", [] { return changed(21, 0x55); }, at(0)},
-        FaultCase{"FirstDaysChecksum", [] { return changed(62, 9); }, at(40)},
-        FaultCase{"SecondDaysChecksum", [] { return changed(240, 9); }, at(214)},
-        FaultCase{"NoDays", [] { return sealedTwoDays([](auto& b) { b[18] = 0; }); }, at(18)},
+        FaultCase{"FirstDaysChecksum", [] { return changed(83, 9); }, at(60)},
+        FaultCase{"SecondDaysChecksum", [] { return changed(149, 9); }, at(126)},
+        FaultCase{"NoDays", [] { return sealedThreeDays([](auto& b) { b[18] = 0; }); }, at(18)},
         FaultCase{"MoreDaysThanAreKept", [] { return changed(18, 63); }, at(18)},
         // Days the header places out of order, twice, or where no run is dated.
-        FaultCase{"TwoSectionsOfOneDay", [] { return sealedTwoDays([](auto& b) {
-                                                  putU32In(b, 28, u32In(b, 20));
-                                                  putU32In(b, 214, u32In(b, 20));
+        FaultCase{"TwoSectionsOfOneDay", [] { return sealedThreeDays([](auto& b) {
+                                                  putU32In(b, 32, u32In(b, 20));
+                                                  putU32In(b, 126, u32In(b, 20));
                                               }); },
-                  at(28)},
-        FaultCase{"DaysOutOfOrder", [] { return sealedTwoDays([](auto& b) {
-                                             putU32In(b, 28, u32In(b, 20) + 1);
-                                             putU32In(b, 214, u32In(b, 20) + 1);
+                  at(32)},
+        FaultCase{"DaysOutOfOrder", [] { return sealedThreeDays([](auto& b) {
+                                             putU32In(b, 32, u32In(b, 20) + 1);
+                                             putU32In(b, 126, u32In(b, 20) + 1);
                                          }); },
-                  at(28)},
-        FaultCase{"ADayBefore1970", [] { return sealedTwoDays([](auto& b) {
-                                            putU32In(b, 28, 0xFFFFFFFFu);
-                                            putU32In(b, 214, 0xFFFFFFFFu);
+                  at(32)},
+        FaultCase{"ADayBefore1970", [] { return sealedThreeDays([](auto& b) {
+                                            putU32In(b, 44, 0xFFFFFFFFu);
+                                            putU32In(b, 179, 0xFFFFFFFFu);
                                         }); },
-                  at(28)},
-        FaultCase{"ADayAfterTheLastTaken", [] { return sealedTwoDays([](auto& b) {
+                  at(44)},
+        FaultCase{"ADayAfterTheLastTaken", [] { return sealedThreeDays([](auto& b) {
                                                    putU32In(b, 20, kLastDay + 1);
-                                                   putU32In(b, 40, kLastDay + 1);
+                                                   putU32In(b, 60, kLastDay + 1);
                                                }); },
                   at(20)},
-        FaultCase{"TheFirstAndLastDaysTaken", [] { return sealedTwoDays([](auto& b) {
+        FaultCase{"TheFirstAndLastDaysTaken", [] { return sealedThreeDays([](auto& b) {
                                                       putU32In(b, 20, kLastDay);
-                                                      putU32In(b, 40, kLastDay);
-                                                      putU32In(b, 28, kFirstDay);
-                                                      putU32In(b, 214, kFirstDay);
+                                                      putU32In(b, 60, kLastDay);
+                                                      putU32In(b, 32, kLastDay - 1);
+                                                      putU32In(b, 126, kLastDay - 1);
+                                                      putU32In(b, 44, kFirstDay);
+                                                      putU32In(b, 179, kFirstDay);
                                                   }); },
                   says("")},
-        FaultCase{"ASizeTooSmallForASection", [] { return sealedTwoDays([](auto& b) { putU32In(b, 24, 23); }); }, at(24)},
-        FaultCase{"ASectionsDayNotTheHeaders", [] { return sealedTwoDays([](auto& b) { b[214] ^= 1; }); }, at(214)},
+        FaultCase{"ASizeTooSmallForASection", [] { return sealedThreeDays([](auto& b) { putU32In(b, 24, 23); }); }, at(24)},
+        FaultCase{"AnUnknownKind", [] { return sealedThreeDays([](auto& b) { b[28] = 3; }); }, at(28)},
+        FaultCase{"ChangesFirst", [] { return sealedThreeDays([](auto& b) { b[28] = 1; }); }, at(28)},
+        FaultCase{"ATableReservedByte", [] { return sealedThreeDays([](auto& b) { b[30] = 1; }); }, at(30)},
+        FaultCase{"ASectionsDayNotTheHeaders", [] { return sealedThreeDays([](auto& b) { b[126] ^= 1; }); }, at(126)},
+        FaultCase{"ASectionsKindNotTheHeaders", [] { return sealedThreeDays([](auto& b) { b[64] = 1; }); }, at(64)},
         // A section's head.
-        FaultCase{"AnUnknownKind", [] { return sealedTwoDays([](auto& b) { b[44] = 3; }); }, at(44)},
-        FaultCase{"ChangesFirst", [] { return sealedTwoDays([](auto& b) { b[44] = 1; }); }, at(44)},
-        FaultCase{"AReservedByte", [] { return sealedTwoDays([](auto& b) { b[46] = 1; }); }, at(46)},
-        FaultCase{"MoreRecordsThanABoardHolds", [] { return sealedTwoDays([](auto& b) { putU32In(b, 48, 65536); }); },
-                  at(48)},
-        FaultCase{"MoreTotalsThanRecords", [] { return sealedTwoDays([](auto& b) { putU32In(b, 52, 4); }); }, at(52)},
-        FaultCase{"MoreNamesThanRecords", [] { return sealedTwoDays([](auto& b) { putU32In(b, 56, 4); }); }, at(56)},
-        FaultCase{"CountsNotTheSectionsSize", [] { return sealedTwoDays([](auto& b) { putU32In(b, 52, 2); }); },
-                  at(52)},
-        FaultCase{"ANamedDayWithNameEntries", [] { return sealedTwoDays([](auto& b) { b[44] = 2; }); }, at(56)},
+        FaultCase{"AReservedByte", [] { return sealedThreeDays([](auto& b) { b[66] = 1; }); }, at(66)},
+        FaultCase{"MoreRecordsThanABoardHolds", [] { return sealedThreeDays([](auto& b) { putU32In(b, 68, 65536); }); },
+                  at(68)},
+        FaultCase{"MoreTotalsThanRecords", [] { return sealedThreeDays([](auto& b) { putU32In(b, 72, 4); }); }, at(72)},
+        FaultCase{"MoreNamesThanRecords", [] { return sealedThreeDays([](auto& b) { putU32In(b, 76, 4); }); }, at(76)},
+        FaultCase{"EntriesShortOfTheChecksum", [] { return sealedThreeDays([](auto& b) { putU32In(b, 76, 2); }); },
+                  at(115)},
+        FaultCase{"EntriesPastTheChecksum", [] { return sealedThreeDays([](auto& b) {
+                                                    putU32In(b, 68, 4);
+                                                    putU32In(b, 76, 4);
+                                                }); },
+                  at(122)},
+        // 06-01 named, at 179: its names at 195.
+        FaultCase{"ANamedDayWithNameEntries", [] { return sealedThreeDays([](auto& b) { b[52] = b[183] = 2; }); },
+                  at(195)},
         // Its entries.
-        FaultCase{"RecordsOutOfOrder", [] { return sealedTwoDays([](auto& b) { putU16In(b, 72, 0); }); }, at(72)},
-        FaultCase{"ARecordPastTheRecords", [] { return sealedTwoDays([](auto& b) { putU16In(b, 84, 3); }); }, at(84)},
-        FaultCase{"NameEntriesOutOfOrder", [] { return sealedTwoDays([](auto& b) { putU16In(b, 134, 0); }); },
-                  at(134)},
-        FaultCase{"ANameEntryPastTheRecords", [] { return sealedTwoDays([](auto& b) { putU16In(b, 308, 3); }); },
-                  at(308)},
-        FaultCase{"ALowerCaseName", [] { return sealedTwoDays([](auto& b) { b[99] = 'l'; }); }, at(99)},
-        FaultCase{"BytesBehindTheName", [] { return sealedTwoDays([](auto& b) { b[104] = 'X'; }); }, at(104)},
-        FaultCase{"ANameWithoutItsNul",
-                  [] { return sealedTwoDays([](auto& b) { std::fill(b.begin() + 98, b.begin() + 134, 'A'); }); },
-                  at(133)},
+        FaultCase{"RecordsOutOfOrder", [] { return sealedThreeDays([](auto& b) { putU16In(b, 89, 0); }); }, at(89)},
+        FaultCase{"ARecordPastTheRecords", [] { return sealedThreeDays([](auto& b) { putU16In(b, 94, 3); }); }, at(94)},
+        FaultCase{"NoFields", [] { return sealedThreeDays([](auto& b) { b[91] = 0; }); }, at(91)},
+        FaultCase{"AFieldOfNoTotal", [] { return sealedThreeDays([](auto& b) { b[91] = 9; }); }, at(91)},
+        FaultCase{"NameEntriesOutOfOrder", [] { return sealedThreeDays([](auto& b) { putU16In(b, 107, 0); }); }, at(107)},
+        FaultCase{"ANameEntryPastTheRecords", [] { return sealedThreeDays([](auto& b) { putU16In(b, 167, 3); }); },
+                  at(167)},
+        FaultCase{"ANameLongerThanAKey", [] { return sealedThreeDays([](auto& b) { b[101] = 36; }); }, at(101)},
+        FaultCase{"ALowerCaseName", [] { return sealedThreeDays([](auto& b) { b[103] = 'l'; }); }, at(103)},
+        FaultCase{"ANulInAName", [] { return sealedThreeDays([](auto& b) { b[104] = 0; }); }, at(104)},
         // A first-version day carried over: named, by name; changes cannot
-        // follow it. Today at 56, the days carried at 180 (users at 200,
-        // 246), 296 (its kind at 300) and 412.
-        FaultCase{"ChangesAfterANamedDay", [] { return resealed(carriedDays(), [](auto& b) { b[300] = 1; }); },
-                  at(300)},
+        // follow it. The table's kinds at 28, 40, 52 and 64; today at 72, the
+        // days carried at 124 (ALICE at 144: her name's bytes at 145; BOB at
+        // 160: his at 161), 178 (its kind at 182) and 232.
+        FaultCase{"ChangesAfterANamedDay", [] { return resealed(carriedDays(), [](auto& b) { b[52] = b[182] = 1; }); },
+                  at(52)},
         FaultCase{"NamedUsersOutOfOrder",
-                  [] {
-                      return resealed(carriedDays(), [](auto& b) {
-                          std::fill(b.begin() + 200, b.begin() + 236, 0);
-                          std::copy_n("BOB", 3, b.begin() + 200);
-                      });
-                  },
-                  at(246)},
-        FaultCase{"ANamedUserWithALowerCaseName", [] { return resealed(carriedDays(), [](auto& b) { b[201] = 'l'; }); },
-                  at(201)}),
+                  [] { return resealed(carriedDays(), [](auto& b) { std::copy_n("AAA", 3, b.begin() + 161); }); },
+                  at(160)},
+        FaultCase{"ANamedUserWithALowerCaseName", [] { return resealed(carriedDays(), [](auto& b) { b[146] = 'l'; }); },
+                  at(146)},
+        FaultCase{"ANamedUserWithANameLongerThanAKey",
+                  [] { return resealed(carriedDays(), [](auto& b) { b[160] = 36; }); }, at(160)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The carried days' layout, as the faults above take it.
@@ -368,10 +387,10 @@ TEST(HistoryFile, CarriesAFirstVersionsDaysNamed) {
     HistoryLayout layout;
     ASSERT_EQ(readHistoryLayout(file, layout), std::nullopt);
     ASSERT_EQ(layout.sections.size(), 4u);
-    EXPECT_EQ(layout.sections[0].at, 56u);
-    EXPECT_EQ(layout.sections[1].at, 180u);
-    EXPECT_EQ(layout.sections[2].at, 296u);
-    EXPECT_EQ(layout.sections[3].at, 412u);
+    EXPECT_EQ(layout.sections[0].at, 72u);
+    EXPECT_EQ(layout.sections[1].at, 124u);
+    EXPECT_EQ(layout.sections[2].at, 178u);
+    EXPECT_EQ(layout.sections[3].at, 232u);
     std::vector<Snapshot> days;
     ASSERT_EQ(readThrough(bytes, &days), "");
     EXPECT_TRUE(days[0].byRecord);
@@ -467,18 +486,19 @@ TEST(HistoryFile, KeepsSixtyTwoDays) {
 // ---- The largest history ----------------------------------------------------------
 
 // The largest history the format allows: 62 days, each whole, every one of
-// 65,535 records with a name and totals, the last 2026-08-31, so that LAST
-// MONTH there reaches its first day (07-01).
+// 65,535 records with a name of 35 characters and every total, the last
+// 2026-08-31, so that LAST MONTH there reaches its first day (07-01).
 File largestHistoryFile(Snapshot& today) {
     today = Snapshot{};
     for (unsigned i = 0; i < 65535; ++i)
-        today.users.push_back(totals("USER " + std::to_string(100000 + i), 1, 2, static_cast<std::int32_t>(i + 1)));
+        today.users.push_back(
+            totals("U" + std::to_string(100000 + i) + std::string(28, 'X'), 1, 2, static_cast<std::int32_t>(i + 1)));
     File file = memoryFile({});
     BufferedWriter out = makeBufferedWriter(file);
     std::vector<SectionPlace> places;
     for (unsigned k = 0; k < kMostHistoryDays; ++k) {
         Day day = dayOf("2026-08-31") - static_cast<Day>(k);
-        places.push_back({day, 0, sectionSize(wholeHead(day, today))});
+        places.push_back({day, SectionKind::Whole, 0, wholeSize(today)});
     }
     append(out, historyHeader(places));
     for (const SectionPlace& place : places) writeWhole(out, place.day, today);
@@ -504,7 +524,8 @@ TEST(HistoryBound, TheLargestHistoryIsReadWithinItsBoundAndOneByteMoreIsNot) {
     Snapshot today;
     File file = largestHistoryFile(today);
     ASSERT_EQ(fileSize(file), largestHistory());
-    EXPECT_EQ(largestHistory(), 24u + 8 * 62 + 62 * (20 + 65535u * 50 + 4));
+    // Each record a totals entry of every field (13 bytes) and a name entry of 35 (38).
+    EXPECT_EQ(largestHistory(), 24u + 12 * 62 + 62 * (20 + 65535u * (13 + 38) + 4));
     if (!test::kSanitized) {
         struct Run {
             Period period;

@@ -403,10 +403,22 @@ TEST(PeriodRules, CountEveryUserOfTheLargestBoard) {
     EXPECT_EQ(std::count(runs.callers.begin(), runs.callers.end(), ','), 65533);
     EXPECT_EQ(runs.callers.find("USER 7 "), std::string::npos);
     EXPECT_EQ(runs.downloaders, "");
-    // Today whole, every user with totals and a name; the day before as the
-    // 65,534 users whose calls changed.
-    EXPECT_EQ(runs.history.size(), 24u + 2 * 8 + (20 + 65535 * 12 + 65535 * 38 + 4) + (20 + 65534 * 12 + 4));
+    // Both days whole (the first the first of its month): each record a
+    // totals entry of the totals it has, and a name entry.
+    auto wholeDay = [](const std::vector<UserSpec>& users) {
+        std::size_t bytes = 20 + 4;
+        for (const UserSpec& u : users) {
+            std::size_t fields = (u.timesCalled ? 2u : 0u) + (u.kDownloaded ? 4u : 0u) + (u.kUploaded ? 4u : 0u);
+            bytes += (fields ? 3 + fields : 0) + 3 + u.name.size();
+        }
+        return bytes;
+    };
+    EXPECT_EQ(runs.history.size(), 24u + 2 * 12 + wholeDay(after) + wholeDay(before));
     EXPECT_EQ(daysOf(runs.history), (std::vector<std::string>{"2026-06-01", "2026-06-02"}));
+    // In the same month, the day before is what changed: the 65,534 users
+    // whose calls did.
+    runs = runAll({{"2026-06-01", kMonth, before}, {"2026-06-02", kMonth, before}, {"2026-06-03", kMonth, after}});
+    EXPECT_EQ(runs.history.size(), 24u + 3 * 12 + wholeDay(after) + (20 + 65534 * 5 + 4) + wholeDay(before));
 }
 
 // ---- The days chosen -------------------------------------------------------------------

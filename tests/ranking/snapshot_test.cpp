@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "userdat/user_record_builder.hpp"
+
 namespace brennik {
 namespace {
 
@@ -70,21 +72,39 @@ TEST(Snapshots, MatchADayKeptByNameByNameAlone) {
     EXPECT_EQ(matchUsers(now, then), (std::vector<std::int32_t>{0, 1}));
 }
 
+// A record's count, as a pass reads it.
+std::optional<std::uint32_t> countOf(const PeriodBase& base, std::uint32_t number, const std::string& name,
+                                     std::uint16_t calls) {
+    tools::UserRecordBytes bytes = tools::encodeUserRecord(tools::UserSpec{name, calls, 0x50, 0, 0, 0, 0});
+    return periodCount(base, number, UserRecord{UserRecordSpan(bytes)}, Category::Callers);
+}
+
 // A record the BBS gave another name while the run went on is not the user
 // its snapshot found there: it counts as a user of its own.
 TEST(PeriodCounts, OfARecordRenamedWhileTheRunWentOnAreItsOwn) {
     PeriodBase base;
-    base.today = byRecord({totals("A", 10)});
-    base.from = totalsByRecord(base.today, byRecord({totals("A", 4)}));
-    EXPECT_EQ(periodCount(base, 1, totals("A", 10), Category::Callers), 6u);
-    EXPECT_EQ(periodCount(base, 1, totals("B", 10), Category::Callers), 10u);
+    base.today = byRecord({totals("ALICE", 10)});
+    base.from = totalsByRecord(base.today, byRecord({totals("ALICE", 4)}));
+    EXPECT_EQ(countOf(base, 1, "Alice", 10), 6u);
+    EXPECT_EQ(countOf(base, 1, "ALICEB", 10), 10u);
+    EXPECT_EQ(countOf(base, 1, "ALIC", 10), 10u);
     // The standings of a period before: only its own users.
     base.to = base.from;
-    EXPECT_EQ(periodCount(base, 1, totals("A", 10), Category::Callers), std::nullopt);
-    base.to = totalsByRecord(base.today, byRecord({totals("A", 7)}));
-    EXPECT_EQ(periodCount(base, 1, totals("A", 10), Category::Callers), 3u);
-    EXPECT_EQ(periodCount(base, 1, totals("B", 10), Category::Callers), std::nullopt);
-    EXPECT_EQ(periodCount(base, 2, totals("A", 10), Category::Callers), std::nullopt);
+    EXPECT_EQ(countOf(base, 1, "ALICE", 10), std::nullopt);
+    base.to = totalsByRecord(base.today, byRecord({totals("ALICE", 7)}));
+    EXPECT_EQ(countOf(base, 1, "ALICE", 10), 3u);
+    EXPECT_EQ(countOf(base, 1, "BOB", 10), std::nullopt);
+    EXPECT_EQ(countOf(base, 2, "ALICE", 10), std::nullopt);
+}
+
+// A name as long as a key keeps: its first 35 bytes are the name.
+TEST(PeriodCounts, FindTheRecordOfTheLongestName) {
+    std::string longName(40, 'x');
+    PeriodBase base;
+    base.today = byRecord({totals(std::string(35, 'X'), 10)});
+    base.from = totalsByRecord(base.today, byRecord({totals(std::string(35, 'X'), 4)}));
+    EXPECT_EQ(countOf(base, 1, longName, 10), 6u);
+    EXPECT_EQ(countOf(base, 1, std::string(34, 'x'), 10), 10u);
 }
 
 }  // namespace
