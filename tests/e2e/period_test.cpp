@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ostream>
 #include <thread>
@@ -68,6 +69,13 @@ std::vector<std::string> historyDays(const std::string& path, unsigned version =
     HistoryLayout layout;
     if (readHistoryLayout(file, layout) || layout.version != version) return {"not a history of version " + std::to_string(version)};
     std::vector<std::string> days;
+    if (version == 1) {
+        readFirstFormat(file, layout, [&](Day day, Snapshot&) {
+            days.push_back(isoDate(day));
+            return true;
+        });
+        return days;
+    }
     for (const SectionPlace& section : layout.sections) days.insert(days.begin(), isoDate(section.day));
     return days;
 }
@@ -201,6 +209,190 @@ TEST(Periods, NodesAtOnceEachPublishWhatOneRunDoesAndTheHistoryHoldsOneSnapshotA
                                                        "BULLET01.BBS", "USER.DAT", "top.json"}));
 }
 
+// ---- The standings of the month before, and the board's own history -------------------
+
+// A board with a monthly bulletin and one of last month, run every few days
+// across the end of June: on 07-01 last month's bulletin ends with the 1st's
+// own snapshot, so that the calls after 06-30's run are June's (a user who
+// joined then too); later in July it is the same. Over the month a user was renamed at her record and one
+// joined: the history stays the board's, and she counts from her record.
+TEST(Periods, LastMonthsStandingsEndWithTheFirstDaysSnapshotAndStayFinal) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    Board board(smallBoard());
+    writeFile(board.file("MONTH.CTL"), "PERIOD MONTH\nPATH MONTH\n");
+    writeFile(board.file("LAST.CTL"), "PERIOD LAST MONTH\nPATH LAST\nJSON last.json\nTITLE June\n");
+    tools::UserSpec sysop = smallBoard()[0];
+    struct Day {
+        std::string date;
+        std::vector<tools::UserSpec> users;
+    };
+    std::vector<Day> days = {
+        {"2026-06-01", {sysop, someone("ALICE", 10, 0, 100), someone("GINA GRAY", 303, 0, 1600), someone("BOB", 20, 5, 0)}},
+        {"2026-06-20",
+         {sysop, someone("ALICE", 14, 0, 100), someone("GINA GRAY-HILL", 306, 0, 1650), someone("BOB", 21, 5, 0)}},
+        {"2026-06-30",
+         {sysop, someone("ALICE", 15, 0, 150), someone("GINA GRAY-HILL", 308, 0, 1650), someone("BOB", 30, 5, 0)}},
+        // The last evening's calls, after 06-30's run, and a new user.
+        {"2026-07-01",
+         {sysop, someone("ALICE", 19, 0, 170), someone("GINA GRAY-HILL", 310, 0, 1700), someone("BOB", 31, 9, 0),
+          someone("CAROL", 2, 1, 0)}},
+        {"2026-07-10",
+         {sysop, someone("ALICE", 40, 0, 900), someone("GINA GRAY-HILL", 330, 0, 1800), someone("BOB", 50, 20, 0),
+          someone("CAROL", 9, 4, 0)}},
+    };
+    // CAROL, new on the last evening, is in June's too.
+    ExpectedInput june;
+    june.title = "June";
+    june.columns[0] = {{11, "BOB"}, {9, "ALICE"}, {7, "GINA GRAY-HILL"}, {2, "CAROL"}};
+    june.columns[1] = {{100, "GINA GRAY-HILL"}, {70, "ALICE"}};
+    june.columns[2] = {{4, "BOB"}, {1, "CAROL"}};
+    for (const Day& day : days) {
+        setUsers(board, day.users);
+        for (const char* control : {"LAST.CTL", "MONTH.CTL"}) {
+            ProgramResult result = runOn(board, day.date, {"-F", control});
+            ASSERT_EQ(result.status, 0) << day.date << " " << control << ": " << result.standardOutput;
+            if (std::string(control) == "LAST.CTL" && day.date >= "2026-07-01") {
+                EXPECT_NE(result.standardError.find("Counting from 2026-06-01 to 2026-07-01.\r\n"), std::string::npos)
+                    << result.standardError;
+                EXPECT_EQ(readFile(board.file("LAST.ASC")), expectedPlain(june)) << day.date;
+                std::string json = readFile(board.file("last.json"));
+                EXPECT_NE(json.find("\"period\": \"LAST MONTH\",\n  \"from\": \"2026-06-01\",\n  \"to\": \"2026-07-01\","),
+                          std::string::npos)
+                    << json;
+                expectValidJson({board.file("last.json")});
+            }
+        }
+    }
+    ExpectedInput july;
+    july.columns[0] = {{21, "ALICE"}, {20, "GINA GRAY-HILL"}, {19, "BOB"}, {7, "CAROL"}};
+    july.columns[1] = {{730, "ALICE"}, {100, "GINA GRAY-HILL"}};
+    july.columns[2] = {{11, "BOB"}, {3, "CAROL"}};
+    EXPECT_EQ(readFile(board.file("MONTH.ASC")), expectedPlain(july));
+    EXPECT_EQ(historyDays(board.file(kHistory)),
+              (std::vector<std::string>{"2026-06-01", "2026-06-20", "2026-06-30", "2026-07-01", "2026-07-10"}));
+}
+
+// LAST WEEK in the JSON file, by its schema: from the Monday before this
+// one to this Monday's snapshot.
+TEST(Periods, LastWeeksJsonTellsWhereItEnds) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    Board board(smallBoard(), "PERIOD LAST WEEK\nJSON top.json\n");
+    for (const char* day : {"2026-06-22", "2026-06-29", "2026-07-01"}) {
+        ProgramResult result = runOn(board, day);
+        ASSERT_EQ(result.status, 0) << day << ": " << result.standardOutput;
+    }
+    std::string json = readFile(board.file("top.json"));
+    EXPECT_NE(json.find("\"period\": \"LAST WEEK\",\n  \"from\": \"2026-06-22\",\n  \"to\": \"2026-06-29\","),
+              std::string::npos)
+        << json;
+    expectValidJson({board.file("top.json")});
+}
+
+struct BehindCase {
+    friend void PrintTo(const BehindCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string today;
+};
+
+class ClocksBehind : public testing::TestWithParam<BehindCase> {};
+
+// A clock behind the history's last day: the run counts from what the
+// history holds up to today, says so, naming both days, and leaves the
+// history as it was, every day of it; a check tells it.
+TEST_P(ClocksBehind, CountFromTheHistoryUpToTodayAndRecordNothing) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<tools::UserSpec> then = smallBoard(), later = smallBoard(), now = smallBoard();
+    later[1].timesCalled = 45;  // ALICE
+    now[1].timesCalled = 47;
+    Board board(now, "PERIOD MONTH\n");
+    writeFile(board.file(kHistory), historyOf({{"2026-06-01", then}, {"2026-06-12", later}}));
+    const std::string before = readFile(board.file(kHistory));
+    ProgramResult result = runOn(board, GetParam().today);
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    const std::string note = "BRENNIK.HST: the clock is behind the history's last day: today is " + GetParam().today +
+                             ", its last day 2026-06-12; no snapshot is recorded";
+    EXPECT_NE(result.standardError.find(note + ".\r\nCounting from 2026-06-01.\r\n"), std::string::npos)
+        << result.standardError;
+    ExpectedInput alice;
+    alice.columns[0] = {{7, "ALICE"}};
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice));
+    EXPECT_EQ(readFile(board.file(kHistory)), before);
+
+    ProgramResult check = runOn(board, GetParam().today, {"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, note + "\n");
+    EXPECT_EQ(readFile(board.file(kHistory)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ClocksBehind,
+                         testing::Values(BehindCase{"ByADay", "2026-06-11"}, BehindCase{"ByTenDays", "2026-06-02"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The users of a board as the first version of the history kept them: by
+// name, in upper case.
+std::vector<FirstVersionUser> keptByName(const std::vector<tools::UserSpec>& users) {
+    std::vector<FirstVersionUser> kept;
+    for (const tools::UserSpec& user : users) {
+        std::string name = user.name;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        kept.push_back({name, user.timesCalled, user.kDownloaded, user.kUploaded});
+    }
+    return kept;
+}
+
+// A board's history as the version before this one wrote it is read after
+// the upgrade and carried into this version, every day of it: the month
+// counts from its first day, and a later run the same day counts the same.
+TEST(Periods, AHistoryOfTheFirstVersionIsReadAndCarriedOver) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<tools::UserSpec> then = smallBoard(), later = smallBoard();
+    then[1].timesCalled = 30;  // ALICE
+    later[1].timesCalled = 35;
+    Board board(smallBoard(), "PERIOD MONTH\n");
+    writeFile(board.file(kHistory),
+              firstVersionHistory({{"2026-06-01", keptByName(then)}, {"2026-06-02", keptByName(later)}}));
+    EXPECT_EQ(historyDays(board.file(kHistory), 1), (std::vector<std::string>{"2026-06-01", "2026-06-02"}));
+    ProgramResult check = runOn(board, "2026-06-15", {"--check"});
+    EXPECT_EQ(check.status, 0) << check.standardOutput;
+    ExpectedInput alice;
+    alice.columns[0] = {{10, "ALICE"}};
+    for (int run = 0; run < 2; ++run) {
+        ProgramResult result = runOn(board, "2026-06-15");
+        EXPECT_EQ(result.status, 0) << result.standardOutput;
+        EXPECT_NE(result.standardError.find("Counting from 2026-06-01.\r\n"), std::string::npos) << result.standardError;
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice)) << run;
+        EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-02", "2026-06-15"}));
+    }
+    check = runOn(board, "2026-06-15", {"--check"});
+    EXPECT_EQ(check.status, 0) << check.standardOutput;
+}
+
+// The record builder's history is private, as a run makes it, and takes no
+// user file of more records than a board holds.
+TEST(RecordBuilderHistory, IsPrivateAndOfNoMoreUsersThanABoardHolds) {
+    TempDir dir;
+    writeFile(dir.file("A.DAT"), tools::buildUserFile(smallBoard()));
+    ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, {"--history", kHistory, "2026-06-01", "A.DAT"},
+                                    dir.path);
+    EXPECT_EQ(made.status, 0) << made.standardError;
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file(kHistory).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(historyDays(dir.file(kHistory)), std::vector<std::string>{"2026-06-01"});
+
+    writeFile(dir.file("FULL.DAT"), std::string(65535 * 1024, '\0'));
+    ProgramResult full = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, {"--history", "FULL.HST", "2026-06-01", "FULL.DAT"},
+                                    dir.path);
+    EXPECT_EQ(full.status, 0) << full.standardError;
+    writeFile(dir.file("MORE.DAT"), std::string(65536 * 1024, '\0'));
+    ProgramResult more = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, {"--history", "MORE.HST", "2026-06-01", "MORE.DAT"},
+                                    dir.path);
+    EXPECT_EQ(more.status, 1);
+    EXPECT_EQ(more.standardError, "brennik-mkuserdat: MORE.DAT: more than 65535 users\n");
+    EXPECT_FALSE(fileExists(dir.file("MORE.HST")));
+}
+
 // ---- The run's day -----------------------------------------------------------------
 
 struct ClockCase {
@@ -296,6 +488,9 @@ TEST_P(DefaultRuns, PublishWhatTheyAlwaysDidAndNeverTouchTheHistory) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
                                                        "BULLET01.BBS", "USER.DAT"}));
+    // Nor does a check tell of it.
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.standardOutput.find("BRENNIK.HST"), std::string::npos) << check.standardOutput;
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to see that no call names the history";
     ProgramResult traced = runUnderStrace(board.dir.path, {"-f", "-e", "trace=%file,%desc", "-o", "/dev/stderr"});
     if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
