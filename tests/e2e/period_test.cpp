@@ -971,33 +971,49 @@ TEST(RankingsJson, ListsAsManyAsTheBulletin) {
 }
 
 // The demo board as tools/demo.sh makes it, on a day of June: its all-time
-// bulletin, and its monthly one from the history of the first of the month.
+// bulletin, its monthly one from the history of the first of the month, and
+// May's final standings, from the first of May to the first of June.
 TEST(RankingsJson, OfTheDemoBoardValidateAndNameItsUsersInUtf8) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     const std::string demo = BRENNIK_EXAMPLES_DIR "/demo";
+    const std::vector<std::string> controls = {"BRENNIK.CTL", "MONTH.CTL", "LASTMONTH.CTL"};
     Board board;
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
     writeFile(board.file("USER.DAT"), tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users.txt"))));
     writeFile(board.file("THEN.DAT"),
               tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users-then.txt"))));
-    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) writeFile(board.file(control), readFile(demo + "/" + control));
+    writeFile(board.file("BEFORE.DAT"),
+              tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users-lastmonth.txt"))));
+    for (const std::string& control : controls) writeFile(board.file(control), readFile(demo + "/" + control));
     ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS,
-                                    {"--history", kHistory, "2026-06-01", "THEN.DAT"}, board.dir.path);
+                                    {"--history", kHistory, "2026-05-01", "BEFORE.DAT", "2026-06-01", "THEN.DAT"},
+                                    board.dir.path);
     ASSERT_EQ(made.status, 0) << made.standardError;
-    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) {
+    for (const std::string& control : controls) {
         ProgramResult result = runOn(board, "2026-06-20", {"-F", control});
         ASSERT_EQ(result.status, 0) << control << ": " << result.standardOutput;
     }
     std::string month = readFile(board.file("bullets/month.json"));
     EXPECT_NE(month.find("\"title\": \"The Lighthouse BBS  -  Top Users of the Month\""), std::string::npos);
-    EXPECT_NE(month.find("\"period\": \"MONTH\",\n  \"from\": \"2026-06-01\""), std::string::npos) << month;
+    EXPECT_NE(month.find("\"period\": \"MONTH\",\n  \"from\": \"2026-06-01\",\n  \"to\": null"), std::string::npos)
+        << month;
     EXPECT_NE(month.find("{\"rank\": 1, \"name\": \"J\xC3\xBCrgen \xC3\x96hler\", \"calls\": 52}"), std::string::npos)
         << month;
+    // Fiona MacLeod was Fiona Stewart in May, at the same record.
+    std::string lastMonth = readFile(board.file("bullets/lastmonth.json"));
+    EXPECT_NE(lastMonth.find("\"period\": \"LAST MONTH\",\n  \"from\": \"2026-05-01\",\n  \"to\": \"2026-06-01\""),
+              std::string::npos)
+        << lastMonth;
+    EXPECT_NE(lastMonth.find("{\"rank\": 1, \"name\": \"Oscar Delacroix\", \"calls\": 101},\n"
+                             "    {\"rank\": 2, \"name\": \"Fiona MacLeod\", \"calls\": 100}"),
+              std::string::npos)
+        << lastMonth;
     std::string allTime = readFile(board.file("bullets/topusers.json"));
     EXPECT_NE(allTime.find("Top Users of All Time"), std::string::npos);
-    EXPECT_NE(allTime.find("\"period\": \"ALL\",\n  \"from\": null"), std::string::npos) << allTime;
-    expectValidJson({board.file("bullets/month.json"), board.file("bullets/topusers.json")});
-    EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-20"}));
+    EXPECT_NE(allTime.find("\"period\": \"ALL\",\n  \"from\": null,\n  \"to\": null"), std::string::npos) << allTime;
+    expectValidJson({board.file("bullets/month.json"), board.file("bullets/lastmonth.json"),
+                     board.file("bullets/topusers.json")});
+    EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-05-01", "2026-06-01", "2026-06-20"}));
 }
 
 struct JsonPlaceCase {
