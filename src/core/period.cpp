@@ -5,6 +5,8 @@
 
 #include "core/period.hpp"
 
+#include <algorithm>
+
 namespace brennik {
 
 namespace {
@@ -35,6 +37,11 @@ Day periodStart(const Period& period, Day today) {
         case PeriodKind::All: break;
     }
     return today;
+}
+
+Day earliestStart(Day today) {
+    return std::min(periodStart(Period{PeriodKind::LastMonth, 0}, today),
+                    periodStart(Period{PeriodKind::Days, kMostPeriodDays}, today));
 }
 
 std::optional<Day> periodEnd(const Period& period, Day today) {

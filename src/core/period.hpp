@@ -48,6 +48,11 @@ std::string periodText(const Period& period);
 // Never after today, never more than kMostDaysBack days back.
 Day periodStart(const Period& period, Day today);
 
+// The first day any period takes in on a day: the first of the month
+// before, or the first of the 31 days of DAYS 31, whichever is earlier. A
+// history keeps the days from it on.
+Day earliestStart(Day today);
+
 // Where the counts of LAST MONTH and LAST WEEK end: the first day of this
 // month or week, whose first snapshot closes the period before it. Nothing
 // for the others, which count up to the run itself.

@@ -31,7 +31,7 @@ inline constexpr std::string_view kHistoryFileName = "BRENNIK.HST";
 // The version a run writes; it reads that and the first.
 inline constexpr unsigned kHistoryVersion = 2;
 
-// The days a history keeps: today and the kMostDaysBack days before it.
+// The most days a history keeps: today and the kMostDaysBack days before it.
 inline constexpr unsigned kMostHistoryDays = kMostDaysBack + 1;
 
 // Why a history cannot be taken.

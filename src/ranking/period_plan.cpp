@@ -118,7 +118,7 @@ std::optional<HistoryFault> stepFromFirstFormat(const File& history, const Histo
     step.next.wanted = true;
     step.next.today = day;
     for (std::size_t k = days.size(); k-- > 0;) {
-        if (day - days[k] > static_cast<Day>(kMostDaysBack)) break;
+        if (days[k] < earliestStart(day)) break;
         step.next.carried.push_back({days[k], k, sizes[k]});
     }
     return std::nullopt;
@@ -168,7 +168,8 @@ std::optional<HistoryFault> stepTheDay(const File* history, Snapshot today, cons
     const Day lastDay = layout.sections.front().day;
     if (day < lastDay) step.ahead = lastDay;
     const bool recording = day > lastDay;
-    auto kept = [&](std::size_t k) { return day - layout.sections[k].day <= static_cast<Day>(kMostDaysBack); };
+    // Only the days a period can still reach are kept.
+    auto kept = [&](std::size_t k) { return layout.sections[k].day >= earliestStart(day); };
     if (recording) {
         step.next.wanted = true;
         step.next.today = day;

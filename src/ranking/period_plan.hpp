@@ -32,8 +32,9 @@ struct ChosenDays {
 ChosenDays chooseDays(std::span<const Day> days, const Period& period, Day today);
 
 // What a run that records today's snapshot leaves in the history: today's
-// snapshot first, then the days the longest period still reaches, as far as
-// kMostDaysBack days back.
+// snapshot first, then the days a period can still reach (earliestStart: the
+// first of last month, or 30 days back, whichever is earlier; on the 31st,
+// kMostDaysBack days).
 struct NextHistory {
     bool wanted = false;  // false: the history stays as it is
     Day today = 0;

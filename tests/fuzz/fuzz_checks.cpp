@@ -294,7 +294,7 @@ std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes)
                 return std::string("what a run records counts otherwise");
             HistoryLayout layout;
             readHistoryLayout(next, layout);
-            if (layout.version == kHistoryVersion && day - layout.sections.back().day > static_cast<Day>(kMostDaysBack))
+            if (layout.version == kHistoryVersion && layout.sections.back().day < earliestStart(day))
                 return std::string("a day kept that no period reaches");
         }
     }

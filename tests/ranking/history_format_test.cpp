@@ -468,18 +468,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The days kept ----------------------------------------------------------------
 
-// As many days as a history keeps, and no more: the oldest is left out.
+// As many days as a history keeps, on the 31st after a month of 31 days,
+// and no more: the oldest is left out.
 TEST(HistoryFile, KeepsSixtyTwoDays) {
     std::vector<BoardDay> days;
-    for (Day day = dayOf("2026-05-01"); day < dayOf("2026-05-01") + 63; ++day)
+    for (Day day = dayOf("2026-06-30"); day <= dayOf("2026-08-31"); ++day)
         days.push_back({isoDate(day), {user("A", static_cast<std::uint16_t>(day % 100))}});
     std::vector<std::uint8_t> history = test::historyOf(days);
     File file = memoryFile(history);
     HistoryLayout layout;
     ASSERT_EQ(readHistoryLayout(file, layout), std::nullopt);
     ASSERT_EQ(layout.sections.size(), 62u);
-    EXPECT_EQ(isoDate(layout.sections.front().day), isoDate(dayOf("2026-05-01") + 62));
-    EXPECT_EQ(isoDate(layout.sections.back().day), "2026-05-02");
+    EXPECT_EQ(isoDate(layout.sections.front().day), "2026-08-31");
+    EXPECT_EQ(isoDate(layout.sections.back().day), "2026-07-01");
     EXPECT_EQ(readThrough(history), "");
 }
 

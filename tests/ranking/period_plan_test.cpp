@@ -162,12 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"2026-05-10", days(31), {user("A", 1)}}, {"2026-05-11", days(31), {user("A", 3)}},
                     {"2026-06-10", days(31), {user("A", 10)}}},
                    "2026-05-11", "A 7", {"2026-05-10", "2026-05-11", "2026-06-10"}},
-        // Today and the 61 days before it are kept, as far as LAST MONTH
-        // reaches on the 31st: on 2026-06-10, 2026-04-10 on.
-        PeriodCase{"SixtyTwoDaysKept",
-                   {{"2026-04-09", kMonth, {user("A", 1)}}, {"2026-04-10", kMonth, {user("A", 3)}},
+        // The days a period can still reach are kept: on 06-10, from the
+        // first of May (LAST MONTH's) on.
+        PeriodCase{"TheDaysAPeriodCanReachKept",
+                   {{"2026-04-30", kMonth, {user("A", 1)}}, {"2026-05-01", kMonth, {user("A", 3)}},
                     {"2026-06-10", kMonth, {user("A", 10)}}},
-                   "2026-06-10", "", {"2026-04-10", "2026-06-10"}},
+                   "2026-06-10", "", {"2026-05-01", "2026-06-10"}},
+        // On 03-01, from the first of the 31 days of DAYS 31 (01-30) on.
+        PeriodCase{"TheDaysOfThirtyOneDaysKept",
+                   {{"2026-01-29", kMonth, {user("A", 1)}}, {"2026-01-30", kMonth, {user("A", 3)}},
+                    {"2026-03-01", days(31), {user("A", 10)}}},
+                   "2026-01-30", "A 7", {"2026-01-30", "2026-03-01"}},
         // The history is younger than the period: its earliest snapshot.
         PeriodCase{"AHistoryYoungerThanThePeriod",
                    {{"2026-06-10", kMonth, {user("A", 4)}}, {"2026-06-20", kMonth, {user("A", 10)}}}, "2026-06-10",
