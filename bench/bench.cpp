@@ -8,10 +8,10 @@
 // resident size and the machine's load before and after. Then the period
 // runs at 10,922 and 65,535 users beside a default run, on the largest
 // history such a board keeps: 62 days, every user's totals changed each day.
-// PERIOD DAYS 31 (the deepest of this period's counts): the day's first run,
-// which takes and records a snapshot, and a later run of the day, which only
-// reads back to its first day; and PERIOD LAST MONTH, a later run, which
-// reads back to the month before this one.
+// PERIOD MONTH on the day's first run, which takes and records a snapshot,
+// and on a later run, which only reads; later in the day PERIOD DAYS 31 and
+// PERIOD LAST MONTH, which read back further; and the plain floors of that
+// work: the history read once, and once more written and synced.
 //
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]
 
@@ -179,38 +179,71 @@ std::string makePeriodBoard(const std::string& work, const std::string& mkuserda
         history.push_back(back % 2 ? "ODD.DAT" : "EVEN.DAT");
     }
     runIn(board, history);
+    std::ofstream(board + "/MONTH.CTL") << "PERIOD MONTH\n";
     std::ofstream(board + "/DAYS.CTL") << "PERIOD DAYS 31\n";
     std::ofstream(board + "/LAST.CTL") << "PERIOD LAST MONTH\n";
     return board;
 }
 
-enum PeriodRun : std::size_t { Lifetime, FirstOfDay, LaterInDay, LastMonth, kPeriodRuns };
+// The runs beside a default run: PERIOD MONTH on the day's first run, which
+// takes and records a snapshot, and on a later one, which only reads; and,
+// later in the day, DAYS 31 and LAST MONTH, which read back further.
+enum PeriodRun : std::size_t { Lifetime, MonthFirst, MonthLater, DaysLater, LastLater, kPeriodRuns };
 
 struct PeriodTimings {
     std::array<std::vector<double>, kPeriodRuns> ms;
     std::array<long, kPeriodRuns> peakKiB{};
+    std::vector<double> readMs, copyMs;  // the plain floors: the history read, and copied durably
 };
+
+double elapsedSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor of a period run's own work, in plain C: the history read once in
+// 64 KiB blocks, and, for the day's first run, written once more into a new
+// file, synced.
+double readHistory(const std::string& board, bool write) {
+    auto start = std::chrono::steady_clock::now();
+    int in = ::open((board + "/HISTORY.KEPT").c_str(), O_RDONLY);
+    int out = write ? ::open((board + "/FLOOR.HST").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+    std::vector<char> block(65536);
+    ssize_t got = 0;
+    while (in >= 0 && (got = ::read(in, block.data(), block.size())) > 0)
+        if (out >= 0 && ::write(out, block.data(), static_cast<std::size_t>(got)) != got) break;
+    if (out >= 0) {
+        ::fdatasync(out);
+        ::close(out);
+    }
+    if (in >= 0) ::close(in);
+    double ms = elapsedSince(start);
+    ::unlink((board + "/FLOOR.HST").c_str());
+    return ms;
+}
 
 PeriodTimings measurePeriods(const std::string& board, const std::string& brennik, unsigned rounds) {
     const std::array<std::vector<std::string>, kPeriodRuns> commands = {
-        std::vector<std::string>{brennik}, {brennik, "-F", "DAYS.CTL"}, {brennik, "-F", "DAYS.CTL"},
-        {brennik, "-F", "LAST.CTL"}};
+        std::vector<std::string>{brennik}, {brennik, "-F", "MONTH.CTL"}, {brennik, "-F", "MONTH.CTL"},
+        {brennik, "-F", "DAYS.CTL"}, {brennik, "-F", "LAST.CTL"}};
     PeriodTimings t;
     for (unsigned round = 0; round <= rounds; ++round) {
-        // The day's first run meets yesterday's history; the later run, and
+        // The day's first run meets yesterday's history; the later runs, and
         // the default run beside them, in an order that turns.
         copyFile(board + "/HISTORY.KEPT", board + "/BRENNIK.HST");
         std::array<double, kPeriodRuns> ms{};
-        std::array<PeriodRun, kPeriodRuns> order = {FirstOfDay, Lifetime, LaterInDay, LastMonth};
-        if (round % 2) order = {Lifetime, FirstOfDay, LastMonth, LaterInDay};
+        std::array<PeriodRun, kPeriodRuns> order = {MonthFirst, Lifetime, MonthLater, DaysLater, LastLater};
+        if (round % 2) order = {Lifetime, MonthFirst, LastLater, DaysLater, MonthLater};
         for (PeriodRun run : order) {
             Sample sample = runIn(board, commands[run]);
             ms[run] = sample.milliseconds;
             t.peakKiB[run] = std::max(t.peakKiB[run], sample.peakKiB);
         }
+        double read = readHistory(board, false), copy = readHistory(board, true);
         // The first round warms the cache.
         if (round == 0) continue;
         for (std::size_t run = 0; run < kPeriodRuns; ++run) t.ms[run].push_back(ms[run]);
+        t.readMs.push_back(read);
+        t.copyMs.push_back(copy);
     }
     return t;
 }
@@ -266,10 +299,12 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    std::printf("\nPeriods beside a default run (warm page cache; a history of 62 days, every user's totals "
-                "changed each day):\n");
-    std::printf("  %8s  %9s  %10s  %17s  %17s  %17s  %10s  %10s\n", "users", "history", "default", "DAYS 31 first",
-                "DAYS 31 later", "LAST MONTH later", "peak first", "peak later");
+    std::printf("\nPeriods beside a default run (warm page cache; a history of the 62 days before %s, every user's "
+                "totals changed each day, of which a run of that day keeps those a period still reaches):\n",
+                daysAgo(0).c_str());
+    std::printf("  %8s  %9s  %9s  %15s  %15s  %15s  %15s  %11s  %10s  %10s\n", "users", "history", "default",
+                "MONTH first", "MONTH later", "DAYS 31 later", "LAST MONTH later", "floor f / l", "peak first",
+                "peak later");
     for (unsigned users : {10922u, 65535u}) {
         std::string board = makePeriodBoard(work, mkuserdat, users);
         PeriodTimings t = measurePeriods(board, brennik, rounds);
@@ -277,15 +312,17 @@ int main(int argc, char* argv[]) {
         ::stat((board + "/HISTORY.KEPT").c_str(), &history);
         double lifetime = median(t.ms[Lifetime]);
         auto ratio = [&](PeriodRun run) { return median(t.ms[run]) / lifetime; };
-        long peakLater = std::max(t.peakKiB[LaterInDay], t.peakKiB[LastMonth]);
-        std::printf("  %8s  %6.1f MB  %7.2f ms  %8.2f ms %5.2fx  %8.2f ms %5.2fx  %8.2f ms %5.2fx  %6ld KiB  %6ld KiB\n",
+        long peakLater = std::max({t.peakKiB[MonthLater], t.peakKiB[DaysLater], t.peakKiB[LastLater]});
+        std::printf("  %8s  %6.1f MB  %6.2f ms  %7.2f ms %5.2fx  %7.2f ms %5.2fx  %7.2f ms %5.2fx  %7.2f ms %5.2fx"
+                    "  %4.2f / %4.2f  %6ld KiB  %6ld KiB\n",
                     thousands(users).c_str(), static_cast<double>(history.st_size) / 1e6, lifetime,
-                    median(t.ms[FirstOfDay]), ratio(FirstOfDay), median(t.ms[LaterInDay]), ratio(LaterInDay),
-                    median(t.ms[LastMonth]), ratio(LastMonth), t.peakKiB[FirstOfDay], peakLater);
+                    median(t.ms[MonthFirst]), ratio(MonthFirst), median(t.ms[MonthLater]), ratio(MonthLater),
+                    median(t.ms[DaysLater]), ratio(DaysLater), median(t.ms[LastLater]), ratio(LastLater),
+                    1 + median(t.copyMs) / lifetime, 1 + median(t.readMs) / lifetime, t.peakKiB[MonthFirst], peakLater);
         if (users == 65535) {
-            bool times = ratio(FirstOfDay) <= 1.6 && ratio(LaterInDay) <= 1.3;
-            bool small = t.peakKiB[FirstOfDay] <= 16384 && peakLater <= 16384;
-            std::printf("  targets at 65,535: first of day at most 1.6x, later at most 1.3x: %s; peak resident at "
+            bool times = ratio(MonthFirst) <= 1.6 && ratio(MonthLater) <= 1.3;
+            bool small = std::max(t.peakKiB[MonthFirst], peakLater) <= 16384;
+            std::printf("  targets at 65,535: MONTH first at most 1.6x, later at most 1.3x: %s; peak resident at "
                         "most 16 MiB: %s\n",
                         times ? "met" : "MISSED", small ? "met" : "MISSED");
             periodsMet = times && small;

@@ -221,11 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"2026-06-01", kMonth, {user("A", 10), user("B", 20)}},
                     {"2026-06-20", kMonth, {user("N", 25), user("B", 21), user("A", 12)}}},
                    "2026-06-01", "N 25, B 1, A 2", {"2026-06-01", "2026-06-20"}},
-        // Fewer calls than the record's user had: a new user in a record freed.
+        // Fewer K than the record's user had: a new user in a record freed,
+        // counted in full.
         PeriodCase{"ANewUserAtTheRecordOfOneGone",
-                   {{"2026-06-01", kMonth, {user("A", 10), user("B", 20)}},
-                    {"2026-06-20", kMonth, {user("A", 11), user("N", 5)}}},
-                   "2026-06-01", "A 1, N 5", {"2026-06-01", "2026-06-20"}},
+                   {{"2026-06-01", kMonth, {user("A", 10), user("B", 20, 100)}},
+                    {"2026-06-20", kMonth, {user("A", 11), user("N", 25)}}},
+                   "2026-06-01", "A 1, N 25", {"2026-06-01", "2026-06-20"}},
         // A new name at a record the snapshot did not have.
         PeriodCase{"ANewUserPastTheRecordsOfTheSnapshot",
                    {{"2026-06-01", kMonth, {user("A", 10)}},
@@ -336,9 +337,9 @@ std::vector<UserSpec> aMonthLater() {
     return users;
 }
 
-// Packed: the first ten records removed, every other user ten records up.
-std::vector<UserSpec> packed(std::vector<UserSpec> users) {
-    users.erase(users.begin(), users.begin() + 10);
+// Packed: the first records removed, every other user as many records up.
+std::vector<UserSpec> packed(std::vector<UserSpec> users, std::ptrdiff_t removed = 10) {
+    users.erase(users.begin(), users.begin() + removed);
     return users;
 }
 
@@ -386,8 +387,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BoardCase{"AMonthsComingGoingAndRenaming", board(50), aMonthLater(), ""},
                     BoardCase{"APackedUserFile", board(50), packed(board(50)), ""},
                     BoardCase{"AnotherBoards", board(50, "OTHER "), board(50), kOtherBoard},
-                    BoardCase{"HalfItsNamesFound", board(50), withPrefix(board(50), 25, "NOT "), ""},
-                    BoardCase{"FewerThanHalfItsNamesFound", board(50), withPrefix(board(50), 26, "NOT "), kOtherBoard},
+                    BoardCase{"HalfItsNamesAtTheirRecords", board(50), withPrefix(board(50), 25, "NOT "), ""},
+                    // Found by name alone: the file packed as well.
+                    BoardCase{"HalfItsNamesFound", board(50), packed(withPrefix(board(50), 25, "NOT "), 10), ""},
+                    BoardCase{"FewerThanHalfItsNamesFound", board(50), packed(withPrefix(board(50), 26, "NOT "), 10),
+                              kOtherBoard},
                     // Another board of the same callers, in another order.
                     BoardCase{"TheSameNamesInAnotherOrder", board(50), reversed(board(50)), kOtherBoard},
                     BoardCase{"AnEmptyDay", {}, board(5), ""},
