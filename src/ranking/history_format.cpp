@@ -111,8 +111,10 @@ constexpr std::uint16_t kGone = 1;
 // A day's changes: every user of the day before gone, every user of the day new.
 constexpr std::uint32_t kFirstMostChanges = 2 * kMostRecords;
 
-// Pieces of a section are read this many bytes at a time.
+// Pieces of a section are read this many bytes at a time; days kept are
+// copied in larger ones, for fewer calls.
 constexpr std::size_t kChunk = 65536;
+constexpr std::size_t kCopyPiece = 4 * kChunk;
 
 std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -786,9 +788,10 @@ std::vector<std::uint8_t> changesSection(Day day, const Snapshot& older, const S
 }
 
 std::optional<HistoryFault> copySection(const File& file, const SectionPlace& place, BufferedWriter& out) {
-    std::vector<std::uint8_t> piece(kChunk);
+    std::vector<std::uint8_t> piece(kCopyPiece);
     for (std::uint64_t done = 0; done < place.size;) {
-        auto room = std::span(piece).first(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, place.size - done)));
+        auto room =
+            std::span(piece).first(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPiece, place.size - done)));
         auto got = readAt(file, place.at + done, room);
         if (!got) return unreadable(errno);
         if (*got < room.size()) return damagedAt(place.at + done + *got);

@@ -216,7 +216,7 @@ using Change = std::function<void(std::vector<std::uint8_t>&)>;
 // what the bytes say is wrong.
 std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> bytes, const Change& change) {
     change(bytes);
-    std::size_t sections = bytes[18] | (bytes[19] << 8);
+    std::size_t sections = bytes[18] | (std::size_t{bytes[19]} << 8);
     std::size_t crcAt = 20 + 12 * sections;
     putU32In(bytes, crcAt, crc32Of(bytes.data(), crcAt));
     std::size_t at = crcAt + 4;
