@@ -305,10 +305,9 @@ std::optional<HistoryFault> headFault(std::span<const std::uint8_t> head, const 
     return std::nullopt;
 }
 
-// The entries of a whole or changes section, applied to the records where
-// there are records to apply them to.
+// The entries of a whole or changes section, applied to its records.
 std::optional<HistoryFault> readEntries(SectionReader& reader, const SectionHead& head,
-                                        std::vector<UserTotals>* records) {
+                                        std::vector<UserTotals>& records) {
     std::int64_t before = -1;
     for (std::uint32_t left = head.totals; left > 0;) {
         auto bytes = ahead(reader, kLongestTotalsEntry);
@@ -335,16 +334,14 @@ std::optional<HistoryFault> readEntries(SectionReader& reader, const SectionHead
             const std::size_t size = uploadedAt + (fields & kUploadedField);
             if (end - entry < static_cast<std::ptrdiff_t>(size)) return damagedAt(at);
             before = record;
-            if (records) {
-                UserTotals& user = (*records)[record];
-                const auto whole = std::span<const std::uint8_t>(entry, kLongestTotalsEntry);
-                const std::uint16_t calls = u16At(whole, kEntryHead);
-                const std::int32_t downloaded = s32At(whole, downloadedAt);
-                const std::int32_t uploaded = s32At(whole, uploadedAt);
-                user.calls = (fields & kCallsField) ? calls : user.calls;
-                user.kDownloaded = (fields & kDownloadedField) ? downloaded : user.kDownloaded;
-                user.kUploaded = (fields & kUploadedField) ? uploaded : user.kUploaded;
-            }
+            UserTotals& user = records[record];
+            const auto whole = std::span<const std::uint8_t>(entry, kLongestTotalsEntry);
+            const std::uint16_t calls = u16At(whole, kEntryHead);
+            const std::int32_t downloaded = s32At(whole, downloadedAt);
+            const std::int32_t uploaded = s32At(whole, uploadedAt);
+            user.calls = (fields & kCallsField) ? calls : user.calls;
+            user.kDownloaded = (fields & kDownloadedField) ? downloaded : user.kDownloaded;
+            user.kUploaded = (fields & kUploadedField) ? uploaded : user.kUploaded;
             entry += size;
             --left;
         } while (left > 0 && (last || end - entry >= static_cast<std::ptrdiff_t>(kLongestTotalsEntry)));
@@ -365,14 +362,14 @@ std::optional<HistoryFault> readEntries(SectionReader& reader, const SectionHead
         if (auto fault = nameBytesFault(name, at + kEntryHead)) return fault;
         before = record;
         reader.at += kEntryHead + length;
-        if (records) (*records)[record].name = keyOfBytes(name);
+        records[record].name = keyOfBytes(name);
     }
     return std::nullopt;
 }
 
-// The users of a named section, kept where they are wanted.
+// The users of a named section.
 std::optional<HistoryFault> readNamedUsers(SectionReader& reader, const SectionHead& head,
-                                           std::vector<UserTotals>* users) {
+                                           std::vector<UserTotals>& users) {
     NameKey before{};
     for (std::uint32_t i = 0; i < head.totals; ++i) {
         auto bytes = ahead(reader, kLongestNamedUser);
@@ -388,8 +385,7 @@ std::optional<HistoryFault> readNamedUsers(SectionReader& reader, const SectionH
         NameKey name = keyOfBytes(nameBytes);
         if (i > 0 && !(before < name)) return damagedAt(at);
         before = name;
-        if (users)
-            users->push_back(UserTotals{name, u16At(*bytes, totals), s32At(*bytes, totals + 2), s32At(*bytes, totals + 6)});
+        users.push_back(UserTotals{name, u16At(*bytes, totals), s32At(*bytes, totals + 2), s32At(*bytes, totals + 6)});
         reader.at += totals + 10;
     }
     return std::nullopt;
@@ -666,7 +662,7 @@ std::optional<HistoryFault> readHistoryLayout(const File& file, HistoryLayout& l
 }
 
 std::optional<HistoryFault> readSection(const File& file, const HistoryLayout& layout, std::size_t k,
-                                        Snapshot* rolled) {
+                                        Snapshot& rolled) {
     const SectionPlace& place = layout.sections[k];
     SectionReader reader{file, place.at, place.at + place.size - kCrcSize};
     auto headBytes = take(reader, kHeadSize);
@@ -675,18 +671,14 @@ std::optional<HistoryFault> readSection(const File& file, const HistoryLayout& l
     if (auto fault = headFault(*headBytes, place, head)) return fault;
     if (head.kind == SectionKind::Named) {
         // The day after's records are not needed for it: only one snapshot is held.
-        if (rolled) {
-            *rolled = Snapshot{false, {}};
-            rolled->users.reserve(head.totals);
-        }
-        if (auto fault = readNamedUsers(reader, head, rolled ? &rolled->users : nullptr)) return fault;
+        rolled = Snapshot{false, {}};
+        rolled.users.reserve(head.totals);
+        if (auto fault = readNamedUsers(reader, head, rolled.users)) return fault;
     } else {
-        if (rolled) {
-            if (head.kind == SectionKind::Whole) rolled->users.assign(head.records, UserTotals{});
-            rolled->users.resize(head.records);
-            rolled->byRecord = true;
-        }
-        if (auto fault = readEntries(reader, head, rolled ? &rolled->users : nullptr)) return fault;
+        if (head.kind == SectionKind::Whole) rolled.users.assign(head.records, UserTotals{});
+        rolled.users.resize(head.records);
+        rolled.byRecord = true;
+        if (auto fault = readEntries(reader, head, rolled.users)) return fault;
     }
     if (offsetOf(reader) != reader.end) return damagedAt(offsetOf(reader));
     return sealHolds(reader, place.at);
@@ -713,7 +705,7 @@ std::optional<HistoryFault> checkEveryDay(const File& file) {
     if (layout.version == 1) return readFirstFormat(file, layout, [](Day, Snapshot&) { return true; });
     Snapshot rolled;
     for (std::size_t k = 0; k < layout.sections.size(); ++k)
-        if (auto fault = readSection(file, layout, k, &rolled)) return fault;
+        if (auto fault = readSection(file, layout, k, rolled)) return fault;
     return std::nullopt;
 }
 
@@ -727,7 +719,7 @@ std::optional<HistoryFault> rollBackTo(const File& file, const HistoryLayout& la
         }
     }
     for (std::size_t day = from; day <= k; ++day)
-        if (auto fault = readSection(file, layout, day, &rolled)) return fault;
+        if (auto fault = readSection(file, layout, day, rolled)) return fault;
     at = k;
     return std::nullopt;
 }

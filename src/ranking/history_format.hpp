@@ -80,11 +80,11 @@ std::uint64_t largestHistory(unsigned version = kHistoryVersion);
 std::optional<HistoryFault> readHistoryLayout(const File& file, HistoryLayout& layout);
 
 // Reads the kth section of the layout and checks every field of it and its
-// checksum, a piece at a time. With a snapshot, rolls it to the section's
-// day: a whole or named section replaces it, a changes section turns the day
+// checksum, a piece at a time, rolling the snapshot to the section's day: a
+// whole or named section replaces it, a changes section turns the day
 // after's records (which it must hold) into that day's.
 std::optional<HistoryFault> readSection(const File& file, const HistoryLayout& layout, std::size_t k,
-                                        Snapshot* rolled);
+                                        Snapshot& rolled);
 
 // Rolls a snapshot of the day `at` holds (or of none) back to the kth day,
 // reading from the last day on the way that stands alone (whole or named);

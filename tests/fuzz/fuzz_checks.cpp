@@ -227,7 +227,7 @@ std::optional<HistoryFault> readThrough(const File& file, Snapshot& last, Day& l
     }
     Snapshot rolled;
     for (std::size_t k = 0; k < layout.sections.size(); ++k) {
-        if (auto fault = readSection(file, layout, k, &rolled)) return fault;
+        if (auto fault = readSection(file, layout, k, rolled)) return fault;
         if (k == 0) {
             last = rolled;
             lastDay = layout.sections[0].day;

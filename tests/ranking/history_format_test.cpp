@@ -7,6 +7,7 @@
 
 #include "ranking/history_format.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,7 +52,7 @@ std::string readThrough(const std::vector<std::uint8_t>& bytes, std::vector<Snap
     }
     Snapshot rolled;
     for (std::size_t k = 0; k < layout.sections.size(); ++k) {
-        if (auto fault = readSection(file, layout, k, &rolled)) return faultText(*fault);
+        if (auto fault = readSection(file, layout, k, rolled)) return faultText(*fault);
         if (days) days->push_back(rolled);
     }
     return "";
@@ -73,13 +74,17 @@ std::vector<std::uint8_t> threeDays() {
                             {"2026-06-03", {user("ALICE", 6, 7), user("CAROL", 2), user("DAVE", 1)}}});
 }
 
+// Three days of a first-version history.
+std::vector<std::uint8_t> carriedDaysSource() {
+    return test::firstVersionHistory({{"2026-06-01", {{"ALICE", 5, 7, 0}, {"BOB", 1, 0, 0}}},
+                                      {"2026-06-02", {{"ALICE", 6, 7, 0}, {"BOB", 1, 0, 0}}},
+                                      {"2026-06-03", {{"ALICE", 6, 7, 0}, {"BOB", 2, 0, 0}}}});
+}
+
 // A first-version history carried over: today whole, then the three days
 // the first version kept, named, the last first.
 std::vector<std::uint8_t> carriedDays() {
-    std::vector<std::uint8_t> old = test::firstVersionHistory(
-        {{"2026-06-01", {{"ALICE", 5, 7, 0}, {"BOB", 1, 0, 0}}},
-         {"2026-06-02", {{"ALICE", 6, 7, 0}, {"BOB", 1, 0, 0}}},
-         {"2026-06-03", {{"ALICE", 6, 7, 0}, {"BOB", 2, 0, 0}}}});
+    std::vector<std::uint8_t> old = carriedDaysSource();
     File file = memoryFile(old);
     DayStep step;
     EXPECT_EQ(stepTheDay(&file, test::snapshotOf({user("ALICE", 9, 7), user("BOB", 3)}), Period{PeriodKind::Month, 0},
@@ -446,6 +451,43 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"GoneOnTheFirstDay", [] { return sealedFirstTwoDays([](auto& b) { putU16In(b, 68, 1); }); }, at(68)},
         FaultCase{"GoneWithCallsLeft", [] { return sealedFirstTwoDays([](auto& b) { putU16In(b, 128, 1); }); },
                   at(130)},
+        FaultCase{"CutInADaysHead", [] { return firstCutTo(28); }, at(28)},
+        FaultCase{"ANameWithoutItsNul",
+                  [] { return sealedFirstTwoDays([](auto& b) { std::fill(b.begin() + 32, b.begin() + 68, 'A'); }); },
+                  at(67)},
+        FaultCase{"ALowerCaseName", [] { return sealedFirstTwoDays([](auto& b) { b[33] = 'l'; }); }, at(33)},
+        // ALICE at 32, BOB at 80, their names changed about.
+        FaultCase{"NamesOutOfOrder",
+                  [] {
+                      return resealedFirst(test::firstVersionHistory({{"2026-06-01", {{"ALICE", 1, 0, 0}, {"BOB", 1, 0, 0}}}}),
+                                           [](auto& b) {
+                                               std::fill(b.begin() + 32, b.begin() + 37, 0);
+                                               std::copy_n("BOB", 3, b.begin() + 32);
+                                               std::copy_n("ALICE", 5, b.begin() + 80);
+                                           });
+                  },
+                  at(80)},
+        FaultCase{"MoreUsersOnTheFirstDayThanABoardHolds",
+                  [] { return sealedFirstTwoDays([](auto& b) { putU32In(b, 28, 65536); }); }, at(28)},
+        FaultCase{"ADayBefore1970", [] { return sealedFirstTwoDays([](auto& b) { putU32In(b, 24, 0xFFFFFFFFu); }); },
+                  at(24)},
+        FaultCase{"GoneWithKDownloadedLeft",
+                  [] {
+                      return sealedFirstTwoDays([](auto& b) {
+                          putU16In(b, 128, 1);
+                          putU16In(b, 130, 0);
+                      });
+                  },
+                  at(132)},
+        FaultCase{"GoneWithKUploadedLeft",
+                  [] {
+                      return sealedFirstTwoDays([](auto& b) {
+                          putU16In(b, 128, 1);
+                          putU16In(b, 130, 0);
+                          putU32In(b, 132, 0);
+                      });
+                  },
+                  at(136)},
         FaultCase{"GoneWithoutHavingBeenThere",
                   [] {
                       return sealedFirstTwoDays([](auto& b) {
@@ -465,6 +507,115 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   at(24 + 8 + 65535 * 48 + 4 + 4)}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Sections cut where their counts say there is more ------------------------------
+
+// A history of one day of one record, its section's entries as given, every
+// size and checksum as the layout has them: the section at 36, its entries
+// at 56.
+std::vector<std::uint8_t> oneDay(std::uint8_t kind, std::uint32_t records, std::uint32_t totals, std::uint32_t names,
+                                 std::vector<std::uint8_t> entries) {
+    std::vector<std::uint8_t> section;
+    test::putLittle(section, static_cast<std::uint32_t>(dayOf("2026-06-01")), 4);
+    section.push_back(kind);
+    section.insert(section.end(), 3, 0);
+    test::putLittle(section, records, 4);
+    test::putLittle(section, totals, 4);
+    test::putLittle(section, names, 4);
+    section.insert(section.end(), entries.begin(), entries.end());
+    test::putLittle(section, crc32Of(section.data(), section.size()), 4);
+    std::vector<std::uint8_t> bytes = {'B', 'R', 'E', 'N', 'N', 'I', 'K', ' ', 'H', 'I', 'S', 'T', 'O', 'R', 'Y', 0x1A};
+    test::putLittle(bytes, 2, 2);
+    test::putLittle(bytes, 1, 2);
+    test::putLittle(bytes, static_cast<std::uint32_t>(dayOf("2026-06-01")), 4);
+    test::putLittle(bytes, section.size(), 4);
+    bytes.push_back(kind);
+    bytes.insert(bytes.end(), 3, 0);
+    test::putLittle(bytes, crc32Of(bytes.data(), bytes.size()), 4);
+    bytes.insert(bytes.end(), section.begin(), section.end());
+    return bytes;
+}
+
+class CutEntries : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(CutEntries, AreDamagedWhereTheyBegin) { EXPECT_EQ(readThrough(GetParam().make()), GetParam().told()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, CutEntries,
+    testing::Values(
+        FaultCase{"AWholeDay", [] { return oneDay(0, 1, 1, 1, {0, 0, 1, 7, 0, 0, 0, 1, 'A'}); }, says("")},
+        FaultCase{"ATotalsEntryWithoutItsHead", [] { return oneDay(0, 1, 1, 0, {0, 0}); }, at(56)},
+        FaultCase{"ATotalsEntryWithoutItsTotals", [] { return oneDay(0, 1, 1, 0, {0, 0, 3, 7, 0, 0}); }, at(56)},
+        FaultCase{"ANameEntryWithoutItsHead", [] { return oneDay(0, 1, 0, 1, {0, 0}); }, at(56)},
+        FaultCase{"ANameEntryWithoutItsBytes", [] { return oneDay(0, 1, 0, 1, {0, 0, 5, 'A', 'B'}); }, at(56)},
+        FaultCase{"ANamedDay", [] { return oneDay(2, 1, 1, 0, {1, 'A', 7, 0, 5, 0, 0, 0, 6, 0, 0, 0}); }, says("")},
+        FaultCase{"ANamedUserWithoutItsLength", [] { return oneDay(2, 1, 1, 0, {}); }, at(56)},
+        FaultCase{"ANamedUserWithoutItsTotals", [] { return oneDay(2, 1, 1, 0, {1, 'A', 7, 0}); }, at(56)},
+        FaultCase{"ANulInANamedUsersName", [] { return oneDay(2, 1, 1, 0, {1, 0, 7, 0, 5, 0, 0, 0, 6, 0, 0, 0}); },
+                  at(57)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Reads that fail, and a history shortened while it is read --------------------
+
+// The same file open for writing only: every read of it fails.
+File writeOnly(const File& file) { return File(::open(("/proc/self/fd/" + std::to_string(file.fd)).c_str(), O_WRONLY)); }
+
+TEST(HistoryReads, ThatFailAreToldInTheSystemsWords) {
+    for (const std::vector<std::uint8_t>& bytes : {threeDays(), firstTwoDays()}) {
+        File file = memoryFile(bytes);
+        HistoryLayout layout;
+        ASSERT_EQ(readHistoryLayout(file, layout), std::nullopt);
+        File unreadable = writeOnly(file);
+        ASSERT_TRUE(unreadable.isOpen());
+        Snapshot rolled;
+        auto fault = layout.version == 1 ? readFirstFormat(unreadable, layout, [](Day, Snapshot&) { return true; })
+                                         : readSection(unreadable, layout, 0, rolled);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(faultText(*fault), "Bad file descriptor");
+        HistoryLayout none;
+        fault = readHistoryLayout(unreadable, none);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(faultText(*fault), "Bad file descriptor");
+    }
+}
+
+// Cut after its header was read: in a day's entries, in its checksum.
+TEST(HistoryReads, OfAHistoryShortenedMeanwhileAreDamagedWhereItEnds) {
+    for (std::size_t cut : {100u, 124u}) {
+        File file = memoryFile(threeDays());
+        HistoryLayout layout;
+        ASSERT_EQ(readHistoryLayout(file, layout), std::nullopt);
+        ASSERT_EQ(::ftruncate(file.fd, static_cast<off_t>(cut)), 0);
+        Snapshot rolled;
+        auto fault = readSection(file, layout, 0, rolled);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(faultText(*fault), "damaged at byte " + std::to_string(cut));
+    }
+}
+
+// Days kept that cannot be read again when the next history is written: it
+// is not written, and what is told is the history's Read Error.
+TEST(HistoryReads, ThatFailAsTheNextHistoryIsWrittenAreTold) {
+    struct Old {
+        std::vector<std::uint8_t> bytes;
+        std::size_t cut;
+    };
+    for (const Old& old : {Old{threeDays(), 130}, Old{carriedDaysSource(), 40}}) {
+        File file = memoryFile(old.bytes);
+        DayStep step;
+        ASSERT_EQ(stepTheDay(&file, test::snapshotOf({user("ALICE", 9, 7), user("BOB", 3), user("CAROL", 2)}),
+                             Period{PeriodKind::Month, 0}, dayOf("2026-06-04"), step),
+                  std::nullopt);
+        ASSERT_TRUE(step.next.wanted);
+        ASSERT_EQ(::ftruncate(file.fd, static_cast<off_t>(old.cut)), 0);
+        File next = memoryFile({});
+        BufferedWriter out = makeBufferedWriter(next);
+        std::optional<Failure> failure = writeNextHistory(step, &file, out);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, "Read Error on BRENNIK.HST.\n");
+        EXPECT_EQ(failure->cause.rfind("damaged at byte ", 0), 0u) << failure->cause;
+    }
+}
 
 // ---- The days kept ----------------------------------------------------------------
 

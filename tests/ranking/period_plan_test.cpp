@@ -60,8 +60,9 @@ std::string counted(const std::vector<UserSpec>& users, const PeriodBase& base, 
     return told;
 }
 
-Runs runAll(const std::vector<Step>& steps) {
+Runs runAll(const std::vector<Step>& steps, std::vector<std::uint8_t> history = {}) {
     Runs runs;
+    runs.history = std::move(history);
     for (const Step& step : steps) {
         File before = memoryFile(runs.history);
         DayStep taken;
@@ -428,6 +429,34 @@ TEST(PeriodRules, CountEveryUserOfTheLargestBoard) {
     // whose calls did.
     runs = runAll({{"2026-06-01", kMonth, before}, {"2026-06-02", kMonth, before}, {"2026-06-03", kMonth, after}});
     EXPECT_EQ(runs.history.size(), 24u + 3 * 12 + wholeDay(after) + (20 + 65534 * 5 + 4) + wholeDay(before));
+}
+
+// A history whose last day stands by name alone, as a day of the first
+// version carried over does: a run counts from it by name, and records
+// today's snapshot before it, kept as it is.
+TEST(PeriodRules, KeepALastDayByNameAloneAsItIs) {
+    UserTotals a, b;
+    a.name = test::snapshotOf({user("A", 5)}).users[0].name;
+    a.calls = 5;
+    b.name = test::snapshotOf({user("B", 3)}).users[0].name;
+    b.calls = 3;
+    Snapshot named{false, {a, b}};
+    File old = memoryFile({});
+    BufferedWriter out = makeBufferedWriter(old);
+    std::vector<SectionPlace> places = {{dayOf("2026-06-01"), SectionKind::Named, 0, namedSize(named)}};
+    append(out, historyHeader(places));
+    writeNamed(out, dayOf("2026-06-01"), named);
+    ASSERT_TRUE(flush(out));
+    Runs runs = runAll({{"2026-06-10", kMonth, {user("B", 4), user("A", 8)}}}, contentOf(old));
+    ASSERT_EQ(runs.fault, "");
+    EXPECT_EQ(runs.callers, "B 1, A 3");
+    File next = memoryFile(runs.history);
+    HistoryLayout layout;
+    ASSERT_EQ(readHistoryLayout(next, layout), std::nullopt);
+    ASSERT_EQ(layout.sections.size(), 2u);
+    EXPECT_EQ(layout.sections[0].kind, SectionKind::Whole);
+    EXPECT_EQ(layout.sections[1].kind, SectionKind::Named);
+    EXPECT_EQ(checkEveryDay(next), std::nullopt);
 }
 
 // ---- The days chosen -------------------------------------------------------------------
