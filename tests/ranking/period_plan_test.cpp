@@ -459,6 +459,21 @@ TEST(PeriodRules, KeepALastDayByNameAloneAsItIs) {
     EXPECT_EQ(checkEveryDay(next), std::nullopt);
 }
 
+// A history of the version before this one: read by name, refused when it
+// is another board's, and carried into this version but for the days no
+// period reaches any more.
+TEST(PeriodRules, TakeAHistoryOfTheVersionBefore) {
+    std::vector<std::uint8_t> old = test::firstVersionHistory(
+        {{"2026-03-01", {{"A", 1, 0, 0}, {"B", 1, 0, 0}}}, {"2026-06-01", {{"A", 5, 0, 0}, {"B", 3, 0, 0}}}});
+    Runs other = runAll({{"2026-06-10", kMonth, {user("X", 9), user("Y", 9)}}}, old);
+    EXPECT_EQ(other.fault, "not this board's history");
+    EXPECT_EQ(other.history, old);
+    Runs runs = runAll({{"2026-06-10", kMonth, {user("B", 4), user("A", 8)}}}, old);
+    ASSERT_EQ(runs.fault, "");
+    EXPECT_EQ(runs.callers, "B 1, A 3");
+    EXPECT_EQ(daysOf(runs.history), (std::vector<std::string>{"2026-06-01", "2026-06-10"}));
+}
+
 // ---- The days chosen -------------------------------------------------------------------
 
 struct ChoiceCase {
