@@ -7,10 +7,13 @@
 // on the machine weighs on both sides of it. Also reports brennik's peak
 // resident size and the machine's load before and after, and where a
 // default run's time goes at each size: its phases, timed at the console's
-// texts as they come, each as its share of the run. Then a monthly
-// bulletin (PERIOD MONTH) at 10,922 and 65,535 users beside a default run:
-// the day's first run, which takes and records a snapshot into a history of
-// two earlier days, and a later run of the day, which only reads it.
+// texts as they come, each as its share of the run. Then the period runs at
+// 10,922 and 65,535 users beside a default run, on the largest history such
+// a board keeps: 62 days, every user's totals changed each day. PERIOD MONTH
+// on the day's first run, which takes and records a snapshot, and on a later
+// run, which only reads; later in the day PERIOD DAYS 31 and PERIOD LAST
+// MONTH, which read back further; and the plain floors of that work: the
+// history read once, and once more written and synced.
 //
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]
 
@@ -306,44 +309,85 @@ std::string markerLibrary() {
     return ::access(marker.c_str(), R_OK) == 0 ? marker : "";
 }
 
-// A board with a monthly control file and a history of two earlier days, 20
-// days back and yesterday, each of other totals than today's user file, so
-// that today's snapshot changes most users.
+// A board with period control files and a history of the 62 days before
+// today, its users' totals turning each day between two boards of the same
+// names (the builder's random boards of two seeds), so that every day
+// changes nearly every user, and today's snapshot too.
 std::string makePeriodBoard(const std::string& work, const std::string& mkuserdat, unsigned users) {
     std::string board = makeBoard(work, mkuserdat, users);
-    runIn(board, {mkuserdat, "--random", std::to_string(users), "EARLIER.DAT", "40"});
-    runIn(board, {mkuserdat, "--random", std::to_string(users), "YESTERDAY.DAT", "41"});
-    runIn(board, {mkuserdat, "--history", "HISTORY.KEPT", daysAgo(20), "EARLIER.DAT", daysAgo(1), "YESTERDAY.DAT"});
+    runIn(board, {mkuserdat, "--random", std::to_string(users), "EVEN.DAT", "40"});
+    runIn(board, {mkuserdat, "--random", std::to_string(users), "ODD.DAT", "41"});
+    std::vector<std::string> history = {mkuserdat, "--history", "HISTORY.KEPT"};
+    for (int back = 62; back >= 1; --back) {
+        history.push_back(daysAgo(back));
+        history.push_back(back % 2 ? "ODD.DAT" : "EVEN.DAT");
+    }
+    runIn(board, history);
     std::ofstream(board + "/MONTH.CTL") << "PERIOD MONTH\n";
+    std::ofstream(board + "/DAYS.CTL") << "PERIOD DAYS 31\n";
+    std::ofstream(board + "/LAST.CTL") << "PERIOD LAST MONTH\n";
     return board;
 }
 
-enum PeriodRun : std::size_t { Lifetime, FirstOfDay, LaterInDay, kPeriodRuns };
+// The runs beside a default run: PERIOD MONTH on the day's first run, which
+// takes and records a snapshot, and on a later one, which only reads; and,
+// later in the day, DAYS 31 and LAST MONTH, which read back further.
+enum PeriodRun : std::size_t { Lifetime, MonthFirst, MonthLater, DaysLater, LastLater, kPeriodRuns };
 
 struct PeriodTimings {
     std::array<std::vector<double>, kPeriodRuns> ms;
     std::array<long, kPeriodRuns> peakKiB{};
+    std::vector<double> readMs, copyMs;  // the plain floors: the history read, and copied durably
 };
+
+double elapsedSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor of a period run's own work, in plain C: the history read once in
+// 64 KiB blocks, and, for the day's first run, written once more into a new
+// file, synced.
+double readHistory(const std::string& board, bool write) {
+    auto start = std::chrono::steady_clock::now();
+    int in = ::open((board + "/HISTORY.KEPT").c_str(), O_RDONLY);
+    int out = write ? ::open((board + "/FLOOR.HST").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+    std::vector<char> block(65536);
+    ssize_t got = 0;
+    while (in >= 0 && (got = ::read(in, block.data(), block.size())) > 0)
+        if (out >= 0 && ::write(out, block.data(), static_cast<std::size_t>(got)) != got) break;
+    if (out >= 0) {
+        ::fdatasync(out);
+        ::close(out);
+    }
+    if (in >= 0) ::close(in);
+    double ms = elapsedSince(start);
+    ::unlink((board + "/FLOOR.HST").c_str());
+    return ms;
+}
 
 PeriodTimings measurePeriods(const std::string& board, const std::string& brennik, unsigned rounds) {
     const std::array<std::vector<std::string>, kPeriodRuns> commands = {
-        std::vector<std::string>{brennik}, {brennik, "-F", "MONTH.CTL"}, {brennik, "-F", "MONTH.CTL"}};
+        std::vector<std::string>{brennik}, {brennik, "-F", "MONTH.CTL"}, {brennik, "-F", "MONTH.CTL"},
+        {brennik, "-F", "DAYS.CTL"}, {brennik, "-F", "LAST.CTL"}};
     PeriodTimings t;
     for (unsigned round = 0; round <= rounds; ++round) {
-        // The day's first run meets yesterday's history; the later run, and
+        // The day's first run meets yesterday's history; the later runs, and
         // the default run beside them, in an order that turns.
         copyFile(board + "/HISTORY.KEPT", board + "/BRENNIK.HST");
         std::array<double, kPeriodRuns> ms{};
-        std::array<PeriodRun, kPeriodRuns> order = {FirstOfDay, Lifetime, LaterInDay};
-        if (round % 2) order = {Lifetime, FirstOfDay, LaterInDay};
+        std::array<PeriodRun, kPeriodRuns> order = {MonthFirst, Lifetime, MonthLater, DaysLater, LastLater};
+        if (round % 2) order = {Lifetime, MonthFirst, LastLater, DaysLater, MonthLater};
         for (PeriodRun run : order) {
             Sample sample = runIn(board, commands[run]);
             ms[run] = sample.milliseconds;
             t.peakKiB[run] = std::max(t.peakKiB[run], sample.peakKiB);
         }
+        double read = readHistory(board, false), copy = readHistory(board, true);
         // The first round warms the cache.
         if (round == 0) continue;
         for (std::size_t run = 0; run < kPeriodRuns; ++run) t.ms[run].push_back(ms[run]);
+        t.readMs.push_back(read);
+        t.copyMs.push_back(copy);
     }
     return t;
 }
@@ -374,6 +418,7 @@ int main(int argc, char* argv[]) {
     std::printf("floor: the design's I/O in plain C; same I/O: the floor doing brennik's own reads and syncs\n");
 
     bool met = true;
+    bool periodsMet = true;
     std::vector<long> peaks;
     for (bool cold : {false, true}) {
         if (cold && !dropUserFile(boards[0])) {
@@ -401,18 +446,34 @@ int main(int argc, char* argv[]) {
 
     reportPhases(boards, std::vector<unsigned>(kSizes.begin(), kSizes.end()), brennik, markerLibrary(), rounds);
 
-    std::printf("\nPERIOD MONTH beside a default run (warm page cache; a history of two earlier days):\n");
-    std::printf("  %8s  %10s  %14s  %14s  %10s  %14s\n", "users", "default", "first of day", "later in day",
-                "history", "peak first");
+    std::printf("\nPeriods beside a default run (warm page cache; a history of the 62 days before %s, every user's "
+                "totals changed each day, of which a run of that day keeps those a period still reaches):\n",
+                daysAgo(0).c_str());
+    std::printf("  %8s  %9s  %9s  %15s  %15s  %15s  %15s  %11s  %10s  %10s\n", "users", "history", "default",
+                "MONTH first", "MONTH later", "DAYS 31 later", "LAST MONTH later", "floor f / l", "peak first",
+                "peak later");
     for (unsigned users : {10922u, 65535u}) {
         std::string board = makePeriodBoard(work, mkuserdat, users);
         PeriodTimings t = measurePeriods(board, brennik, rounds);
         struct stat history {};
-        ::stat((board + "/BRENNIK.HST").c_str(), &history);
-        std::printf("  %8s  %7.2f ms  %8.2f ms %4.2fx  %8.2f ms %4.2fx  %7.2f MB  %+8ld KiB\n", thousands(users).c_str(),
-                    median(t.ms[Lifetime]), median(t.ms[FirstOfDay]), median(t.ms[FirstOfDay]) / median(t.ms[Lifetime]),
-                    median(t.ms[LaterInDay]), median(t.ms[LaterInDay]) / median(t.ms[Lifetime]),
-                    static_cast<double>(history.st_size) / 1e6, t.peakKiB[FirstOfDay] - t.peakKiB[Lifetime]);
+        ::stat((board + "/HISTORY.KEPT").c_str(), &history);
+        double lifetime = median(t.ms[Lifetime]);
+        auto ratio = [&](PeriodRun run) { return median(t.ms[run]) / lifetime; };
+        long peakLater = std::max({t.peakKiB[MonthLater], t.peakKiB[DaysLater], t.peakKiB[LastLater]});
+        std::printf("  %8s  %6.1f MB  %6.2f ms  %7.2f ms %5.2fx  %7.2f ms %5.2fx  %7.2f ms %5.2fx  %7.2f ms %5.2fx"
+                    "  %4.2f / %4.2f  %6ld KiB  %6ld KiB\n",
+                    thousands(users).c_str(), static_cast<double>(history.st_size) / 1e6, lifetime,
+                    median(t.ms[MonthFirst]), ratio(MonthFirst), median(t.ms[MonthLater]), ratio(MonthLater),
+                    median(t.ms[DaysLater]), ratio(DaysLater), median(t.ms[LastLater]), ratio(LastLater),
+                    1 + median(t.copyMs) / lifetime, 1 + median(t.readMs) / lifetime, t.peakKiB[MonthFirst], peakLater);
+        if (users == 65535) {
+            bool times = ratio(MonthFirst) <= 1.6 && ratio(MonthLater) <= 1.3;
+            bool small = std::max(t.peakKiB[MonthFirst], peakLater) <= 16384;
+            std::printf("  targets at 65,535: MONTH first at most 1.6x, later at most 1.3x: %s; peak resident at "
+                        "most 16 MiB: %s\n",
+                        times ? "met" : "MISSED", small ? "met" : "MISSED");
+            periodsMet = times && small;
+        }
     }
 
     long base = measure(smallest, commands, rounds, false).peakKiB;
@@ -420,7 +481,7 @@ int main(int argc, char* argv[]) {
     std::printf("\nPeak resident size of brennik: %ld KiB at 10 users; growth %ld KiB at 100, %ld KiB at 10,922 "
                 "(target at most 512: %s), %ld KiB at 65,535\n",
                 base, peaks[0] - base, growth, growth <= 512 ? "met" : "MISSED", peaks[2] - base);
-    met = met && growth <= 512;
+    met = met && growth <= 512 && periodsMet;
     std::printf("Load average (1, 5, 15 minutes): %s before, %s after\n", loadBefore.c_str(), load().c_str());
     return met ? 0 : 1;
 }

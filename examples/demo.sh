@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes a fresh demo board from examples/demo, runs brennik there for its
-# all-time bulletin (BRENNIK.CTL), its monthly one (MONTH.CTL) and the
-# all-time one drawn in the board's own art as well (PODIUM.CTL), and shows
-# what it wrote. The monthly one counts from a history the demo makes with
-# the record builder: the board as it was on the first of this month
-# (users-then.txt), a few weeks before the board of today (users.txt). The
-# art, art/PODIUM.ANS, is made from podium-art.txt (examples/demo-art.sh: UTF-8
-# text, "\e" for ESC).
+# all-time bulletin (BRENNIK.CTL), its monthly one (MONTH.CTL), last
+# month's final standings (LASTMONTH.CTL) and the all-time one drawn in the
+# board's own art as well (PODIUM.CTL), and shows what it wrote. The periods
+# count from a history the demo makes with the record builder: the board as
+# it was on the first of last month (users-lastmonth.txt) and on the first
+# of this month (users-then.txt), a few weeks before the board of today
+# (users.txt). The art, art/PODIUM.ANS, is made from podium-art.txt
+# (examples/demo-art.sh: UTF-8 text, "\e" for ESC).
 # Usage: examples/demo.sh BUILD_DIRECTORY
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,21 +19,26 @@ demo="$top/examples/demo"
 rm -rf "$board"
 mkdir -p "$board" "$board/bullets"
 "$build/tools/brennik-mkuserdat" "$demo/users.txt" "$board/USER.DAT"
-for control in BRENNIK.CTL MONTH.CTL PODIUM.CTL; do
+controls="BRENNIK.CTL MONTH.CTL LASTMONTH.CTL PODIUM.CTL"
+for control in $controls; do
     if [ -f "$demo/$control" ]; then cp "$demo/$control" "$board/"; fi
 done
 if [ -f "$demo/podium-art.txt" ]; then
     mkdir -p "$board/art"
     "$top/examples/demo-art.sh" "$demo/podium-art.txt" "$board/art/PODIUM.ANS"
 fi
-if [ -f "$demo/users-then.txt" ]; then
+if [ -f "$demo/users-then.txt" ] && [ -f "$demo/users-lastmonth.txt" ]; then
+    this_month="$(date +%Y-%m-01)"
+    last_month="$(date -d "$this_month -1 month" +%Y-%m-01)"
+    "$build/tools/brennik-mkuserdat" "$demo/users-lastmonth.txt" "$board/BEFORE.DAT"
     "$build/tools/brennik-mkuserdat" "$demo/users-then.txt" "$board/THEN.DAT"
-    "$build/tools/brennik-mkuserdat" --history "$board/BRENNIK.HST" "$(date +%Y-%m-01)" "$board/THEN.DAT"
-    rm -f "$board/THEN.DAT"
+    "$build/tools/brennik-mkuserdat" --history "$board/BRENNIK.HST" \
+        "$last_month" "$board/BEFORE.DAT" "$this_month" "$board/THEN.DAT"
+    rm -f "$board/BEFORE.DAT" "$board/THEN.DAT"
 fi
 
 status=0
-for control in BRENNIK.CTL MONTH.CTL PODIUM.CTL; do
+for control in $controls; do
     [ -f "$board/$control" ] || continue
     echo "== brennik -F $control, in $board"
     (cd "$board" && "$build/brennik" -F "$control") || status=$?

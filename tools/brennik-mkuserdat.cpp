@@ -30,10 +30,12 @@
 #include "core/failure.hpp"
 #include "core/version.hpp"
 #include "platform/file.hpp"
+#include "platform/buffered_writer.hpp"
 #include "platform/named_file.hpp"
 #include "platform/path_resolver.hpp"
 #include "platform/replacement_file.hpp"
-#include "ranking/history.hpp"
+#include "ranking/history_format.hpp"
+#include "ranking/period_plan.hpp"
 #include "userdat/user_record_builder.hpp"
 
 using namespace brennik::tools;
@@ -225,27 +227,42 @@ std::optional<Command> readCommandLine(const std::vector<std::string_view>& argu
     return command;
 }
 
-// The history that runs on those days would have left: the program's own
-// history code takes each user file as a day's first run takes USER.DAT.
+// The history that runs on those days would have left: each day's step is
+// the run's own, taken with the user file as a day's first run takes
+// USER.DAT, on the history the day before left (kept in memory between
+// them). The output is opened only once the last day is taken.
 void writeHistory(const Command& command) {
-    std::vector<std::uint8_t> history;
-    for (const auto& [day, path] : command.days) {
+    std::optional<File> before;
+    for (std::size_t i = 0; i < command.days.size(); ++i) {
+        const auto& [day, path] = command.days[i];
         std::string bytes = readNamedFile(path);
         if (bytes.size() / brennik::UserRecordLayout::kSize > kMostUsers)
             throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": more than " + std::to_string(kMostUsers) +
                           " users\n"};
         auto records = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        brennik::HistoryContent content;
-        if (!history.empty()) content = brennik::decodeHistory(history);
-        history = brennik::planPeriod(content, brennik::Period{brennik::PeriodKind::Days, 1}, day,
-                                      brennik::snapshotOfUserFile(records))
-                      .recorded;
+        brennik::DayStep step;
+        const File* history = before ? &*before : nullptr;
+        if (auto fault = brennik::stepTheDay(history, brennik::snapshotOfUserFile(records),
+                                             brennik::Period{brennik::PeriodKind::Days, 1}, day, step))
+            throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": " + brennik::faultText(*fault) + "\n"};
+        auto told = [&](const Failure& failure) {
+            return Failure{"brennik-mkuserdat: " + withoutControl(path) + ": " + failure.cause + "\n"};
+        };
+        if (i + 1 == command.days.size()) {
+            // Private, as the run makes it, and replaced as a run replaces it.
+            NamedOutput output;
+            openOutput(output, command.output, true);
+            if (auto failure = brennik::writeNextHistory(step, history, output.replacement.writer)) throw told(*failure);
+            finish(output);
+            return;
+        }
+        std::optional<File> next = brennik::createMemoryFile();
+        if (!next) cannot("write", path, errno);
+        brennik::BufferedWriter out = brennik::makeBufferedWriter(*next);
+        if (auto failure = brennik::writeNextHistory(step, history, out)) throw told(*failure);
+        if (!brennik::flush(out)) cannot("write", path, out.error != 0 ? out.error : EIO);
+        before = std::move(next);
     }
-    // Private, as the run makes it.
-    NamedOutput output;
-    openOutput(output, command.output, true);
-    put(output, history);
-    finish(output);
 }
 
 int showHelp() {

@@ -14,7 +14,8 @@ PATH        bullets/month
 
 TITLE       The Lighthouse BBS  -  Top Users of the Month
 
-; ALL (the default), MONTH, WEEK (since Monday) or DAYS n (1 to 31).
+; ALL (the default), MONTH, WEEK (since Monday), DAYS n (1 to 31),
+; LAST MONTH or LAST WEEK.
 PERIOD      MONTH
 
 ; The rankings for the board's web site, in JSON (docs/rankings.schema.json).

@@ -89,6 +89,7 @@ std::string rankingsJson(const RankingsHeading& heading, const IndexFiles& index
     out += "  \"time\": " + jsonString(heading.time) + ",\n";
     out += "  \"period\": " + jsonString(periodText(heading.period)) + ",\n";
     out += "  \"from\": " + (heading.from ? jsonString(isoDate(*heading.from)) : std::string("null")) + ",\n";
+    out += "  \"to\": " + (heading.to ? jsonString(isoDate(*heading.to)) : std::string("null")) + ",\n";
     // The index files stand in the order of their categories.
     for (const IndexFile& index : indexFiles) {
         addRanking(out, kCategoryJson[static_cast<std::size_t>(index.category)], index, heading.listLength);

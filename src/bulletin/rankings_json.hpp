@@ -49,6 +49,7 @@ struct RankingsHeading {
     std::string_view time;   // ISO 8601 with its offset
     Period period;
     std::optional<Day> from;  // for a period: the day of the snapshot counted from
+    std::optional<Day> to;    // for LAST MONTH and LAST WEEK: the day of the snapshot counted to
     unsigned listLength = 20;
 };
 

@@ -290,8 +290,9 @@ void setCharset(std::string_view value, Reading& reading) {
     }
 }
 
-// "ALL", "MONTH", "WEEK" or "DAYS n" with n from 1 to 31; anything else
-// leaves the period as it was, and a bare keyword takes ALL.
+// "ALL", "MONTH", "WEEK", "DAYS n" with n from 1 to 31, "LAST MONTH" or
+// "LAST WEEK"; anything else leaves the period as it was, and a bare keyword
+// takes ALL.
 void setPeriod(RunSettings& settings, std::string_view value, Reading& reading) {
     std::string_view token = firstToken(value);
     if (token.empty()) {
@@ -304,6 +305,21 @@ void setPeriod(RunSettings& settings, std::string_view value, Reading& reading) 
     }
     std::optional<Period> period;
     std::string note;
+    std::string_view after = value.substr(static_cast<std::size_t>(token.end() - value.begin()));
+    if (equalIgnoringCase(token, "LAST")) {
+        // The period before this one: the word after LAST names which.
+        constexpr std::array<std::string_view, 2> kLastOnes = {"MONTH", "WEEK"};
+        std::string_view which = firstToken(after);
+        if (equalIgnoringCase(which, kLastOnes[0])) {
+            period = Period{PeriodKind::LastMonth, 0};
+        } else if (equalIgnoringCase(which, kLastOnes[1])) {
+            period = Period{PeriodKind::LastWeek, 0};
+        } else if (which.empty()) {
+            note = "PERIOD LAST without MONTH or WEEK, ignored";
+        } else {
+            note = "PERIOD LAST " + quoted(which) + " is unknown, ignored" + didYouMean(which, kLastOnes);
+        }
+    }
     for (std::size_t kind = 0; kind < kPeriodNames.size(); ++kind) {
         if (!equalIgnoringCase(token, kPeriodNames[kind])) continue;
         if (static_cast<PeriodKind>(kind) != PeriodKind::Days) {
@@ -311,7 +327,7 @@ void setPeriod(RunSettings& settings, std::string_view value, Reading& reading) 
             break;
         }
         // The number of days is the token after DAYS.
-        std::string_view count = firstToken(value.substr(static_cast<std::size_t>(token.end() - value.begin())));
+        std::string_view count = firstToken(after);
         unsigned days = 0;
         bool digits = !count.empty() && count.size() <= 2 &&
                       count.find_first_not_of("0123456789") == std::string_view::npos;

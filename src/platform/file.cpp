@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,12 @@ std::optional<File> createFreshAt(const File& directory, const std::string& name
         if (errno == EEXIST && freed != 0) errno = freed;
         return std::nullopt;
     }
+    return file;
+}
+
+std::optional<File> createMemoryFile() {
+    File file(::memfd_create("brennik", MFD_CLOEXEC));
+    if (!file.isOpen()) return std::nullopt;
     return file;
 }
 

@@ -86,6 +86,10 @@ bool nameUnnamedAt(const File& file, const File& directory, const std::string& n
 // freed or the file not created, with the cause in errno.
 std::optional<File> createFreshAt(const File& directory, const std::string& name);
 
+// A file in memory, for reading and writing, of no file system: nothing,
+// with the cause in errno, where it cannot be made.
+std::optional<File> createMemoryFile();
+
 // Deletes a directory's entry; a failure is not reported.
 void removeAt(const File& directory, const std::string& name);
 

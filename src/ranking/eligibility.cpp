@@ -5,8 +5,6 @@
 
 #include "ranking/eligibility.hpp"
 
-#include <algorithm>
-
 namespace brennik {
 
 namespace {
@@ -22,13 +20,6 @@ bool listable(const UserRecord& record, std::uint32_t recordNumber, const RunSet
     if (flags2 & 0x0001) return false;
     if (flags2 & 0x0002) return false;
     return true;
-}
-
-// What a total above zero grew by: from the snapshot's, or from zero where
-// there is none or it fell below it.
-std::uint32_t grownBy(std::int64_t now, std::optional<std::int64_t> then) {
-    std::int64_t from = then ? std::max<std::int64_t>(*then, 0) : 0;
-    return static_cast<std::uint32_t>(now >= from ? now - from : now);
 }
 
 }  // namespace
@@ -49,16 +40,9 @@ std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
 
 std::optional<std::uint32_t> checkEligibilitySince(const UserRecord& record, std::uint32_t recordNumber,
                                                    Category category, const RunSettings& settings,
-                                                   const Snapshot& since) {
+                                                   const PeriodBase& since) {
     if (!listable(record, recordNumber, settings)) return std::nullopt;
-    UserTotals user = totalsOfRecord(record);
-    std::int64_t now = totalIn(user, category);
-    // Only a user with something to show is looked for.
-    if (now <= 0) return std::nullopt;
-    const UserTotals* then = findUser(since, user.name);
-    std::uint32_t grown = grownBy(now, then ? std::optional(totalIn(*then, category)) : std::nullopt);
-    if (grown == 0) return std::nullopt;
-    return grown;
+    return periodCount(since, recordNumber, record, category);
 }
 
 }  // namespace brennik

@@ -16,12 +16,10 @@ std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
                                               std::uint32_t recordNumber, Category category,
                                               const RunSettings& settings);
 
-// The same over a period: the count is what the user's total grew by since
-// the snapshot (the whole total for a user the snapshot does not have, one
-// who joined since; the whole total too where it fell below the snapshot's,
-// reset by the SysOp, so that it counts from zero).
+// The same over a period: the count is what the period counts of the
+// record's user (periodCount).
 std::optional<std::uint32_t> checkEligibilitySince(const UserRecord& record, std::uint32_t recordNumber,
                                                    Category category, const RunSettings& settings,
-                                                   const Snapshot& since);
+                                                   const PeriodBase& since);
 
 }  // namespace brennik

@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The history as a run with a period meets it: found beside USER.DAT, read
-// whole and checked before anything is taken from it, the day counted from
-// chosen, and today's snapshot added where the day has none. A history that
-// cannot be read ends the run before anything is written, so it is never
-// replaced by one that forgot what it held.
+// The history as a run with a period meets it: opened where its row of the
+// run's files found it, and trusted as the board's, told by a check as a run
+// would take it, and replaced by the next one once that is written. What is
+// read of it, and what the next one holds, is the day's step
+// (period_plan.hpp). A history that cannot be read ends the run before
+// anything is written, so it is never replaced by one that forgot what it
+// held.
 
 #include "ranking/history.hpp"
-
-#include <algorithm>
 
 #include "platform/error_text.hpp"
 
 namespace brennik {
 
 namespace {
-
-// The oldest day a run keeps: what the longest period reaches back to.
-constexpr Day kDaysKeptBack = static_cast<Day>(kMostPeriodDays) - 1;
 
 Failure historyFailure(FileLead lead, std::string cause) {
     return fileFailure(lead, kHistoryFileName, std::move(cause));
@@ -33,30 +30,8 @@ File openHistoryInput(const RunFile& history, const File& board) {
     return std::move(*file);
 }
 
-namespace {
-
-// The whole file, but never more than a history can hold: a file larger than
-// that is damaged where the largest would end. False, with errno, when it
-// cannot be read.
-bool readWhole(const File& file, std::vector<std::uint8_t>& bytes) {
-    auto size = fileSize(file);
-    if (!size) return false;
-    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*size, largestHistory() + 1)));
-    auto got = readAt(file, 0, bytes);
-    if (!got) return false;
-    bytes.resize(*got);
-    return true;
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> readHistoryFile(const File& history) {
-    std::vector<std::uint8_t> bytes;
-    if (history.isOpen() && !readWhole(history, bytes)) throw historyFailure(FileLead::ReadError, lastErrorText());
-    return bytes;
-}
-
-std::optional<std::string> historyFinding(const RunFile& history, const File& board) {
+std::optional<std::string> historyFinding(const RunFile& history, const File& board, UserFile& users,
+                                          const Period& period, Day today) {
     File file;
     try {
         file = openHistoryInput(history, board);
@@ -64,67 +39,24 @@ std::optional<std::string> historyFinding(const RunFile& history, const File& bo
         return failure.cause;
     }
     if (!file.isOpen()) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    if (!readWhole(file, bytes)) return lastErrorText();
-    HistoryContent content = decodeHistory(bytes);
-    if (content.fault) return faultText(*content.fault);
+    // What the run would take first, then every day, which runs take only
+    // as a period reaches them.
+    DayStep step;
+    if (auto fault = stepTheDay(&file, takeSnapshot(users), period, today, step)) return faultText(*fault);
+    if (auto fault = checkEveryDay(file)) return faultText(*fault);
+    if (step.ahead) return clockBehindText(today, *step.ahead);
     return std::nullopt;
 }
 
-HistoryContent checkedHistory(std::span<const std::uint8_t> bytes) {
-    HistoryContent content = decodeHistory(bytes);
-    if (content.fault) throw historyFailure(FileLead::ReadError, faultText(*content.fault));
-    return content;
-}
-
-bool needsSnapshotOf(const HistoryContent& history, Day today) {
-    for (const HistorySection& section : history.sections)
-        if (section.day == today) return false;
-    return true;
-}
-
-PeriodStart planPeriod(const HistoryContent& history, const Period& period, Day today,
-                       std::optional<Snapshot> todays) {
-    PeriodStart start;
-    start.started = history.sections.empty() && todays.has_value();
-    const Day first = periodStart(period, today);
-    const Day keptFrom = today - kDaysKeptBack;
-
-    // The days up to today, one snapshot after another; the first one the
-    // period takes in is the one counted from.
-    std::optional<Day> from;
-    HistoryWriter writer = startHistory();
-    Snapshot rolled;
-    bool rolling = false;
-    for (const HistorySection& section : history.sections) {
-        if (section.day > today) break;
-        if (!rolling) {
-            rolled = fullSnapshotOf(section);
-            rolling = true;
-        } else {
-            applyChanges(rolled, section);
-        }
-        if (!from && section.day >= first) {
-            from = section.day;
-            start.base = rolled;
-        }
-        if (!todays || section.day < keptFrom) continue;
-        if (writer.sections == 0) {
-            addFullSection(writer, section.day, rolled);
-        } else {
-            addSectionAsIs(writer, section);
-        }
+bool writeHistory(RunFile& history, const DayStep& step) {
+    if (!startOutput(history)) return false;
+    if (std::optional<Failure> failure =
+            writeNextHistory(step, history.input.isOpen() ? &history.input : nullptr, history.file.writer)) {
+        history.failure = failure;
+        abandonReplacement(history.file);
+        return false;
     }
-    start.from = from.value_or(today);
-    if (!todays) return start;
-    if (!from) start.base = *todays;
-    if (writer.sections == 0) {
-        addFullSection(writer, today, *todays);
-    } else {
-        addChangedSection(writer, today, rolled, *todays);
-    }
-    start.recorded = finishHistory(writer);
-    return start;
+    return finishOutput(history);
 }
 
 }  // namespace brennik

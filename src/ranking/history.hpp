@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "core/failure.hpp"
-#include "core/run_file.hpp"
 #include "core/period.hpp"
+#include "core/run_file.hpp"
 #include "platform/file.hpp"
-#include "platform/path_resolver.hpp"
-#include "ranking/history_file.hpp"
-#include "ranking/snapshot.hpp"
+#include "ranking/period_plan.hpp"
+#include "ranking/user_file.hpp"
 
 namespace brennik {
+
+// The board's history as a run with a period meets it, in its row of the
+// run's files: opened for reading, told by a check as a run would take it,
+// and replaced by the next one once that is written. What is read of it, and
+// what the next one holds, is the day's step (period_plan.hpp).
 
 // Opens the board's history for reading where it stands, found as its row
 // of the run's files says (without regard to case, through no link but the
@@ -26,36 +27,19 @@ namespace brennik {
 // trusted.
 File openHistoryInput(const RunFile& history, const File& board);
 
-// The whole file; nothing where there is none yet (a descriptor not open).
-// Throws "Read Error on BRENNIK.HST.".
-std::vector<std::uint8_t> readHistoryFile(const File& history);
+// What a check tells of the board's history: why a run on that day, with
+// that period and the user file as it stands, could not open or take it, in
+// the words the run's console gives, or why a later one could not (every
+// day of it is read), or that the clock is behind the history's last day;
+// nothing when a run could (or there is none yet).
+std::optional<std::string> historyFinding(const RunFile& history, const File& board, UserFile& users,
+                                          const Period& period, Day today);
 
-// A history's bytes checked; throws "Read Error on BRENNIK.HST." with what is
-// wrong with them.
-HistoryContent checkedHistory(std::span<const std::uint8_t> bytes);
-
-// What a check tells of the board's history: why a run could not open or
-// read it, in the words the run's console gives; nothing when a run could
-// (or there is none yet).
-std::optional<std::string> historyFinding(const RunFile& history, const File& board);
-
-// Whether a run on that day takes a snapshot: the history has none of it.
-bool needsSnapshotOf(const HistoryContent& history, Day today);
-
-// What a run with a period counts from, and what it leaves in the history.
-struct PeriodStart {
-    Day from = 0;    // the day of the snapshot it counts from
-    Snapshot base;   // that snapshot
-    bool started = false;  // there was no history: this run begins it
-    std::vector<std::uint8_t> recorded;  // the history with today's snapshot; empty: it stays as it is
-};
-
-// The snapshot of the first run on or after the period's first day, or,
-// while the history does not reach back that far, the earliest there is.
-// Where the history has no snapshot of today, today's (taken only then) is
-// recorded, and the days no period reaches any more (more than 30 back),
-// and any after today (a clock that was wrong), are dropped.
-PeriodStart planPeriod(const HistoryContent& history, const Period& period, Day today,
-                       std::optional<Snapshot> todays);
+// The history's turn, where the day's step records today's snapshot: the
+// next history written into its new file and put in place of the old one.
+// False, with what is to be told ("Open failure on BRENNIK.HST.", "Read
+// Error on BRENNIK.HST." where the old one could not be read again, "Write
+// Error on BRENNIK.HST."), when it could not be; the old one then stays.
+bool writeHistory(RunFile& history, const DayStep& step);
 
 }  // namespace brennik

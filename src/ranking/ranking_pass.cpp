@@ -28,7 +28,7 @@ void showPhase(Console& console, const char* label, const char* phase) {
 // USER.DAT delivers no more records than it counted, and the table has a
 // slot for each of those: every candidate has its slot.
 std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFile& users,
-                                const RunSettings& settings, const Snapshot* since) {
+                                const RunSettings& settings, const PeriodBase* since) {
     std::uint32_t count = 0;
     rewindUserFile(users);
     while (auto record = nextUserRecord(users)) {
@@ -61,7 +61,7 @@ std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uin
 }  // namespace
 
 void runRankingPass(IndexFile& index, CandidateTable& table, UserFile& users, const RunSettings& settings,
-                    Console& console, const Snapshot* since) {
+                    Console& console, const PeriodBase* since) {
     const Category category = index.category;
     const char* label = progressLabel(category);
     writeFormatted(console, "%s%s", label, "(Reading)");

@@ -14,9 +14,9 @@ namespace brennik {
 // Ranks one category: reads USER.DAT, sorts the candidates by count, best first
 // (equal counts keep their file order), and writes the index file with each
 // candidate's name read again from USER.DAT, into the category's index file
-// made for it, which gets its name then and stays open. With a snapshot,
-// users are ranked by what their totals grew by since it.
+// made for it, which gets its name then and stays open. With a period's
+// base, users are ranked by what the period counts of them.
 void runRankingPass(IndexFile& index, CandidateTable& table, UserFile& users, const RunSettings& settings,
-                    Console& console, const Snapshot* since = nullptr);
+                    Console& console, const PeriodBase* since = nullptr);
 
 }  // namespace brennik

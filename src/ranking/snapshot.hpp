@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,7 +19,7 @@ using NameKey = std::array<std::uint8_t, IndexRecord::kNameWidth + 1>;
 
 NameKey nameKeyOf(std::span<const std::uint8_t> name);
 
-// One user's totals as a day's first run found them in USER.DAT.
+// One user's totals as a run found them in USER.DAT.
 struct UserTotals {
     NameKey name{};
     std::uint16_t calls = 0;
@@ -34,18 +35,71 @@ UserTotals totalsOfRecord(const UserRecord& record);
 // The total a category ranks by.
 std::int64_t totalIn(const UserTotals& totals, Category category);
 
-// The users of a day, ordered by name, each name once.
-using Snapshot = std::vector<UserTotals>;
+// The users of the board at one moment: every record of the user file at its
+// position (record 1 first), or, for a day that the history's first version
+// kept, its users by name alone, ordered by name, each name once.
+struct Snapshot {
+    bool byRecord = true;
+    std::vector<UserTotals> users;
+};
 
-// Every whole record of USER.DAT up to its record count, by name; of two
-// records of one name, the first. Throws "Read Error on USER.DAT.".
+// Every whole record of USER.DAT up to its record count. Throws "Read Error
+// on USER.DAT.".
 Snapshot takeSnapshot(UserFile& users);
 
 // The same of a user file's bytes, its whole records (for a history made of
 // user files kept from earlier days).
 Snapshot snapshotOfUserFile(std::span<const std::uint8_t> bytes);
 
-// The totals of a user of that name in the snapshot; nothing when it has none.
-const UserTotals* findUser(const Snapshot& snapshot, const NameKey& name);
+// A snapshot's users found by name: of two records of one name, the first.
+struct NameIndex {
+    const Snapshot* snapshot = nullptr;
+    // By the name's hash: the hash's high half and the user's place + 1; 0 for none.
+    std::vector<std::uint64_t> slots;
+    std::vector<bool> first;  // by place: the first user of its name
+};
+NameIndex indexNames(const Snapshot& snapshot);
+std::optional<std::uint32_t> findName(const NameIndex& index, const NameKey& name);
+
+// For each record of `now`, the place in `then` of the same user, -1 for
+// none: the user of its name, or else, where `then` holds its users by
+// record, the user at the same record whose name is gone from `now` and
+// none of whose totals is above the record's (a user renamed since).
+std::vector<std::int32_t> matchUsers(const Snapshot& now, const Snapshot& then);
+
+// Totals a period counts from or to, for one record; nothing where the
+// record's user is not in that snapshot.
+struct CountedTotals {
+    bool known = false;
+    std::uint16_t calls = 0;
+    std::int32_t kDownloaded = 0;
+    std::int32_t kUploaded = 0;
+};
+
+// What the passes of a run with a period count, by record: the user file as
+// the run found it, and for each of its records the totals it counts from
+// and, for LAST MONTH and LAST WEEK, the totals it counts to (empty for the
+// others, which count to the record's totals as the pass reads them).
+struct PeriodBase {
+    Snapshot today;
+    std::vector<CountedTotals> from;
+    std::vector<CountedTotals> to;
+};
+
+// For each record of the base's snapshot of today, the totals of its user in
+// `then` (matchUsers).
+std::vector<CountedTotals> totalsByRecord(const Snapshot& today, const Snapshot& then);
+
+// What a record's user counts in a category over the period: what the total
+// counted to (the record's own, or the period's end) grew by since the total
+// counted from; the whole total for a user the period's start did not have
+// (one who joined since), and where it fell below it (reset by the SysOp),
+// so that it counts from zero. Nothing for a total at zero or below, or that
+// did not grow, and for LAST MONTH and LAST WEEK for a user their end did
+// not have. A record whose name is not the one the run's snapshot found at
+// its number (renamed while the run went on) counts as a user of its own.
+// recordNumber counts from 1.
+std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::uint32_t recordNumber, const UserRecord& record,
+                                         Category category);
 
 }  // namespace brennik

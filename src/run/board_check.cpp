@@ -15,6 +15,8 @@
 #include "config/control_file.hpp"
 #include "config/control_notes.hpp"
 #include "core/control_bytes.hpp"
+#include "core/calendar.hpp"
+#include "platform/clock.hpp"
 #include "platform/error_text.hpp"
 #include "platform/standard_output.hpp"
 #include "ranking/candidate_table.hpp"
@@ -95,7 +97,8 @@ int checkBoard(RunSettings& settings, UserFile& users, const File& board) {
     if (auto note = userFileNote(userRecordCount(users))) told += "USER.DAT: " + *note + "\n";
     // Only a run with a period reads the history.
     if (!countsLifetime(settings.period))
-        if (auto finding = historyFinding(*findRunFile(files, FileRole::History), board))
+        if (auto finding = historyFinding(*findRunFile(files, FileRole::History), board, users, settings.period,
+                                          runClockOf(readClock()).today))
             told += std::string(kHistoryFileName) + ": " + *finding + "\n";
     writeStandardOutput(told);
     return told.empty() ? 0 : 1;

@@ -59,7 +59,7 @@ int main(int argc, char* argv[]) {
         RunFiles files = prepareRunFiles(settings, board, users);
         IndexFiles indexFiles = prepareIndexFiles(board);
         confineRun(board, files);
-        PeriodStart period = startPeriod(files, users, settings, clock, console);
+        DayStep period = startPeriod(files, users, settings, clock, console);
         rankBoard(users, settings, console, indexFiles, period);
         closeUserFile(users);
         confineToPublishing(files, indexFiles, period);

@@ -38,7 +38,7 @@ constexpr unsigned kLockWaitSeconds = BRENNIK_LOCK_WAIT_SECONDS;
     throw Failure{"Error: Cannot confine this run.\n", what, errorText(error)};
 }
 
-bool recording(const PeriodStart& period) { return !period.recorded.empty(); }
+bool recording(const DayStep& period) { return period.next.wanted; }
 
 // A layer over the board (for the first) and the directories the outputs
 // are still to be named in: a directory the layer cannot take gives up every
@@ -104,35 +104,34 @@ void confineRun(const File& board, RunFiles& files) {
     if (!dropCapabilities()) cannotConfine("capabilities", errno);
 }
 
-PeriodStart startPeriod(const RunFiles& files, UserFile& users, const RunSettings& settings, const RunClock& clock,
-                        Console& console) {
+DayStep startPeriod(const RunFiles& files, UserFile& users, const RunSettings& settings, const RunClock& clock,
+                    Console& console) {
     if (countsLifetime(settings.period)) return {};
-    const RunFile& historyFile = *findRunFile(files, FileRole::History);
-    std::vector<std::uint8_t> bytes = readHistoryFile(historyFile.input);
-    HistoryContent history = historyFile.input.isOpen() ? checkedHistory(bytes) : HistoryContent{};
-    std::optional<Snapshot> todays;
     // A user file the candidate table cannot take ends the run right after
-    // this, with its own message: no snapshot of it is kept.
-    std::uint32_t userRecords = userRecordCount(users);
-    if (needsSnapshotOf(history, clock.today) && takesUserFile(userRecords))
-        todays = takeSnapshot(users);
-    PeriodStart start = planPeriod(history, settings.period, clock.today, std::move(todays));
-    if (start.started) {
+    // this, with its own message: nothing is taken of it.
+    if (!takesUserFile(userRecordCount(users))) return {};
+    const File& history = findRunFile(files, FileRole::History)->input;
+    DayStep step;
+    if (auto fault = stepTheDay(history.isOpen() ? &history : nullptr, takeSnapshot(users), settings.period,
+                                clock.today, step))
+        throw historyReadFailure(*fault);
+    if (step.ahead) showHistoryNote(console, kHistoryFileName, clockBehindText(clock.today, *step.ahead));
+    if (step.started) {
         showHistoryStarted(console, kHistoryFileName);
-    } else if (!history.sections.empty()) {
-        showCountingFrom(console, isoDate(start.from));
+    } else {
+        showCountingFrom(console, isoDate(step.from), step.to ? isoDate(*step.to) : std::string());
     }
-    return start;
+    return step;
 }
 
 void rankBoard(UserFile& users, const RunSettings& settings, Console& console, IndexFiles& indexFiles,
-               const PeriodStart& period) {
+               const DayStep& period) {
     CandidateTable table = prepareCandidateTable(users, settings, console);
-    const Snapshot* since = countsLifetime(settings.period) ? nullptr : &period.base;
+    const PeriodBase* since = countsLifetime(settings.period) ? nullptr : &period.base;
     for (IndexFile& index : indexFiles) runRankingPass(index, table, users, settings, console, since);
 }
 
-void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const PeriodStart& period) {
+void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const DayStep& period) {
     removeIndexNames(indexFiles);
     RunFile* history = findRunFile(files, FileRole::History);
     if (history->opened && !recording(period)) {
@@ -151,16 +150,10 @@ bool told(bool written, const RunFile& output, Console& console) {
     return written;
 }
 
-bool writeHistory(RunFile& history, const std::vector<std::uint8_t>& bytes) {
-    if (!startOutput(history)) return false;
-    append(history.file.writer, bytes);
-    return finishOutput(history);
-}
-
 }  // namespace
 
 bool publishRun(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                RunFiles& files, Console& console, const RunClock& clock, const PeriodStart& period) {
+                RunFiles& files, Console& console, const RunClock& clock, const DayStep& period) {
     BulletinLayout layout = computeBulletinLayout(settings.title);
     RunFile& plain = *findRunFile(files, FileRole::Bulletin, 0);
     RunFile& ansi = *findRunFile(files, FileRole::Bulletin, 1);
@@ -169,8 +162,10 @@ bool publishRun(const RunSettings& settings, const ColourScheme& colours, const 
     bool all = told(writePlainBulletin(settings, layout, indexFiles, plain), plain, console);
     all = told(writeAnsiBulletin(settings, layout, colours, indexFiles, ansi), ansi, console) && all;
     all = told(writeAvatarBulletin(settings, layout, colours, indexFiles, avatar), avatar, console) && all;
-    RankingsHeading heading{settings.title, clock.time, settings.period, std::nullopt, settings.listLength};
+    RankingsHeading heading{settings.title, clock.time, settings.period, std::nullopt, std::nullopt,
+                            settings.listLength};
     if (!countsLifetime(settings.period)) heading.from = period.from;
+    heading.to = period.to;
     if (RunFile* json = findRunFile(files, FileRole::Json))
         all = told(writeRankingsJson(heading, indexFiles, *json), *json, console) && all;
     if (RunFile* page = findRunFile(files, FileRole::Page))
@@ -186,7 +181,7 @@ bool publishRun(const RunSettings& settings, const ColourScheme& colours, const 
     }
     if (recording(period)) {
         RunFile& history = *findRunFile(files, FileRole::History);
-        all = told(writeHistory(history, period.recorded), history, console) && all;
+        all = told(writeHistory(history, period), history, console) && all;
     }
     // Each was synced before its rename; the directories that several of
     // them share are synced once, after the last.

@@ -43,25 +43,27 @@ RunFiles prepareRunFiles(const RunSettings& settings, const File& board, const U
 // run." where the kernel offers the means and they cannot be applied.
 void confineRun(const File& board, RunFiles& files);
 
-// For a run with a period: reads the history (throws "Read Error on
-// BRENNIK.HST." when it cannot), takes today's snapshot where it has none,
-// and tells on the console the day the counts start from, or that the
-// history starts now.
-PeriodStart startPeriod(const RunFiles& files, UserFile& users, const RunSettings& settings, const RunClock& clock,
-                        Console& console);
+// For a run with a period: the day's step (today's snapshot taken, the
+// history read as far back as the period counts, and what the next history
+// will hold), and on the console the days the counts run between, or that
+// the history starts now, or that the clock is behind it. Throws "Read Error
+// on BRENNIK.HST." for a history that cannot be taken (damaged, another
+// board's, of a newer version).
+DayStep startPeriod(const RunFiles& files, UserFile& users, const RunSettings& settings, const RunClock& clock,
+                    Console& console);
 
 // Sizes the candidate table by USER.DAT and runs the passes for Callers,
 // Downloaders and Uploaders, in this order, over the period's growth where
 // there is a period. The index files stay open.
 void rankBoard(UserFile& users, const RunSettings& settings, Console& console, IndexFiles& indexFiles,
-               const PeriodStart& period = {});
+               const DayStep& period = {});
 
 // The passes are done: the index files' names go (the bulletins read them
 // through their descriptors), a history that records nothing today is let
 // go, and a second layer leaves the run only the outputs' directories, to
 // name its new files in. Throws "Error: Cannot confine this run." as
 // confineRun does.
-void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const PeriodStart& period);
+void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const DayStep& period);
 
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
 // order, then the JSON file, the page, the templates' bulletins and the
@@ -69,6 +71,6 @@ void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const PeriodSt
 // into its new file, put in place as soon as it is whole. A file that cannot
 // be made is reported at its turn and skipped; false then.
 bool publishRun(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
-                RunFiles& files, Console& console, const RunClock& clock = {}, const PeriodStart& period = {});
+                RunFiles& files, Console& console, const RunClock& clock = {}, const DayStep& period = {});
 
 }  // namespace brennik

@@ -95,10 +95,21 @@ void showWaitingForAnotherRun(Console& console) {
     writeText(console, "Waiting for another run in this directory...\r\n");
 }
 
-void showCountingFrom(Console& console, std::string_view isoDate) {
+void showCountingFrom(Console& console, std::string_view fromDate, std::string_view toDate) {
     writeText(console, "Counting from ");
-    writeText(console, isoDate);
+    writeText(console, fromDate);
+    if (!toDate.empty()) {
+        writeText(console, " to ");
+        writeText(console, toDate);
+    }
     writeText(console, ".\r\n\r\n");
+}
+
+void showHistoryNote(Console& console, std::string_view historyName, std::string_view note) {
+    writeText(console, historyName);
+    writeText(console, ": ");
+    writeText(console, note);
+    writeText(console, ".\r\n");
 }
 
 void showHistoryStarted(Console& console, std::string_view historyName) {

@@ -30,10 +30,13 @@ void showReadingControlFile(Console& console, std::string_view controlFileName);
 
 void showWaitingForAnotherRun(Console& console);
 
-// A run with a period: the day its counts start from, or, on the first run
-// of all, that the history starts now and no one is listed yet.
-void showCountingFrom(Console& console, std::string_view isoDate);
+// A run with a period: the day its counts start from (and, for the standings
+// of the period before this one, the day they end at: empty for none), or,
+// on the first run of all, that the history starts now and no one is listed
+// yet; and what it notes of the history on the way.
+void showCountingFrom(Console& console, std::string_view fromDate, std::string_view toDate);
 void showHistoryStarted(Console& console, std::string_view historyName);
+void showHistoryNote(Console& console, std::string_view historyName, std::string_view note);
 
 // "Building Bulletin Files..." and, when all is written, "Done." on the same line.
 void showBuildingBulletins(Console& console);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ostream>
 #include <thread>
@@ -20,7 +21,8 @@
 #include "core/calendar.hpp"
 #include "e2e/board.hpp"
 #include "e2e/host.hpp"
-#include "ranking/history.hpp"
+#include "ranking/history_format.hpp"
+#include "support/history_days.hpp"
 #include "support/expected_bulletin.hpp"
 
 namespace brennik::test {
@@ -60,12 +62,21 @@ void expectValidJson(const std::vector<std::string>& paths) {
     EXPECT_EQ(checked.status, 0) << checked.standardOutput << checked.standardError;
 }
 
-std::vector<std::string> historyDays(const std::string& path) {
+// The days a history holds, oldest first, and its version.
+std::vector<std::string> historyDays(const std::string& path, unsigned version = kHistoryVersion) {
     std::string bytes = readFile(path);
+    File file = memoryFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    HistoryLayout layout;
+    if (readHistoryLayout(file, layout) || layout.version != version) return {"not a history of version " + std::to_string(version)};
     std::vector<std::string> days;
-    for (const HistorySection& section :
-         decodeHistory(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).sections)
-        days.push_back(isoDate(section.day));
+    if (version == 1) {
+        readFirstFormat(file, layout, [&](Day day, Snapshot&) {
+            days.push_back(isoDate(day));
+            return true;
+        });
+        return days;
+    }
+    for (const SectionPlace& section : layout.sections) days.insert(days.begin(), isoDate(section.day));
     return days;
 }
 
@@ -97,7 +108,7 @@ TEST(Periods, TheFirstRunOfAllListsNoOneAndSaysSo) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(readFile(board.file("top.json")),
               "{\n  \"title\": \"This Month\",\n  \"time\": \"2026-06-15T12:00:00+00:00\",\n"
-              "  \"period\": \"MONTH\",\n  \"from\": \"2026-06-15\",\n"
+              "  \"period\": \"MONTH\",\n  \"from\": \"2026-06-15\",\n  \"to\": null,\n"
               "  \"callers\": [],\n  \"downloaders\": [],\n  \"uploaders\": []\n}\n");
     expectValidJson({board.file("top.json")});
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
@@ -198,6 +209,190 @@ TEST(Periods, NodesAtOnceEachPublishWhatOneRunDoesAndTheHistoryHoldsOneSnapshotA
                                                        "BULLET01.BBS", "USER.DAT", "top.json"}));
 }
 
+// ---- The standings of the month before, and the board's own history -------------------
+
+// A board with a monthly bulletin and one of last month, run every few days
+// across the end of June: on 07-01 last month's bulletin ends with the 1st's
+// own snapshot, so that the calls after 06-30's run are June's (a user who
+// joined then too); later in July it is the same. Over the month a user was renamed at her record and one
+// joined: the history stays the board's, and she counts from her record.
+TEST(Periods, LastMonthsStandingsEndWithTheFirstDaysSnapshotAndStayFinal) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    Board board(smallBoard());
+    writeFile(board.file("MONTH.CTL"), "PERIOD MONTH\nPATH MONTH\n");
+    writeFile(board.file("LAST.CTL"), "PERIOD LAST MONTH\nPATH LAST\nJSON last.json\nTITLE June\n");
+    tools::UserSpec sysop = smallBoard()[0];
+    struct Day {
+        std::string date;
+        std::vector<tools::UserSpec> users;
+    };
+    std::vector<Day> days = {
+        {"2026-06-01", {sysop, someone("ALICE", 10, 0, 100), someone("GINA GRAY", 303, 0, 1600), someone("BOB", 20, 5, 0)}},
+        {"2026-06-20",
+         {sysop, someone("ALICE", 14, 0, 100), someone("GINA GRAY-HILL", 306, 0, 1650), someone("BOB", 21, 5, 0)}},
+        {"2026-06-30",
+         {sysop, someone("ALICE", 15, 0, 150), someone("GINA GRAY-HILL", 308, 0, 1650), someone("BOB", 30, 5, 0)}},
+        // The last evening's calls, after 06-30's run, and a new user.
+        {"2026-07-01",
+         {sysop, someone("ALICE", 19, 0, 170), someone("GINA GRAY-HILL", 310, 0, 1700), someone("BOB", 31, 9, 0),
+          someone("CAROL", 2, 1, 0)}},
+        {"2026-07-10",
+         {sysop, someone("ALICE", 40, 0, 900), someone("GINA GRAY-HILL", 330, 0, 1800), someone("BOB", 50, 20, 0),
+          someone("CAROL", 9, 4, 0)}},
+    };
+    // CAROL, new on the last evening, is in June's too.
+    ExpectedInput june;
+    june.title = "June";
+    june.columns[0] = {{11, "BOB"}, {9, "ALICE"}, {7, "GINA GRAY-HILL"}, {2, "CAROL"}};
+    june.columns[1] = {{100, "GINA GRAY-HILL"}, {70, "ALICE"}};
+    june.columns[2] = {{4, "BOB"}, {1, "CAROL"}};
+    for (const Day& day : days) {
+        setUsers(board, day.users);
+        for (const char* control : {"LAST.CTL", "MONTH.CTL"}) {
+            ProgramResult result = runOn(board, day.date, {"-F", control});
+            ASSERT_EQ(result.status, 0) << day.date << " " << control << ": " << result.standardOutput;
+            if (std::string(control) == "LAST.CTL" && day.date >= "2026-07-01") {
+                EXPECT_NE(result.standardError.find("Counting from 2026-06-01 to 2026-07-01.\r\n"), std::string::npos)
+                    << result.standardError;
+                EXPECT_EQ(readFile(board.file("LAST.ASC")), expectedPlain(june)) << day.date;
+                std::string json = readFile(board.file("last.json"));
+                EXPECT_NE(json.find("\"period\": \"LAST MONTH\",\n  \"from\": \"2026-06-01\",\n  \"to\": \"2026-07-01\","),
+                          std::string::npos)
+                    << json;
+                expectValidJson({board.file("last.json")});
+            }
+        }
+    }
+    ExpectedInput july;
+    july.columns[0] = {{21, "ALICE"}, {20, "GINA GRAY-HILL"}, {19, "BOB"}, {7, "CAROL"}};
+    july.columns[1] = {{730, "ALICE"}, {100, "GINA GRAY-HILL"}};
+    july.columns[2] = {{11, "BOB"}, {3, "CAROL"}};
+    EXPECT_EQ(readFile(board.file("MONTH.ASC")), expectedPlain(july));
+    EXPECT_EQ(historyDays(board.file(kHistory)),
+              (std::vector<std::string>{"2026-06-01", "2026-06-20", "2026-06-30", "2026-07-01", "2026-07-10"}));
+}
+
+// LAST WEEK in the JSON file, by its schema: from the Monday before this
+// one to this Monday's snapshot.
+TEST(Periods, LastWeeksJsonTellsWhereItEnds) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    Board board(smallBoard(), "PERIOD LAST WEEK\nJSON top.json\n");
+    for (const char* day : {"2026-06-22", "2026-06-29", "2026-07-01"}) {
+        ProgramResult result = runOn(board, day);
+        ASSERT_EQ(result.status, 0) << day << ": " << result.standardOutput;
+    }
+    std::string json = readFile(board.file("top.json"));
+    EXPECT_NE(json.find("\"period\": \"LAST WEEK\",\n  \"from\": \"2026-06-22\",\n  \"to\": \"2026-06-29\","),
+              std::string::npos)
+        << json;
+    expectValidJson({board.file("top.json")});
+}
+
+struct BehindCase {
+    friend void PrintTo(const BehindCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string today;
+};
+
+class ClocksBehind : public testing::TestWithParam<BehindCase> {};
+
+// A clock behind the history's last day: the run counts from what the
+// history holds up to today, says so, naming both days, and leaves the
+// history as it was, every day of it; a check tells it.
+TEST_P(ClocksBehind, CountFromTheHistoryUpToTodayAndRecordNothing) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<tools::UserSpec> then = smallBoard(), later = smallBoard(), now = smallBoard();
+    later[1].timesCalled = 45;  // ALICE
+    now[1].timesCalled = 47;
+    Board board(now, "PERIOD MONTH\n");
+    writeFile(board.file(kHistory), historyOf({{"2026-06-01", then}, {"2026-06-12", later}}));
+    const std::string before = readFile(board.file(kHistory));
+    ProgramResult result = runOn(board, GetParam().today);
+    EXPECT_EQ(result.status, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput, "");
+    const std::string note = "BRENNIK.HST: the clock is behind the history's last day: today is " + GetParam().today +
+                             ", its last day 2026-06-12; no snapshot is recorded";
+    EXPECT_NE(result.standardError.find(note + ".\r\nCounting from 2026-06-01.\r\n"), std::string::npos)
+        << result.standardError;
+    ExpectedInput alice;
+    alice.columns[0] = {{7, "ALICE"}};
+    EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice));
+    EXPECT_EQ(readFile(board.file(kHistory)), before);
+
+    ProgramResult check = runOn(board, GetParam().today, {"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, note + "\n");
+    EXPECT_EQ(readFile(board.file(kHistory)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ClocksBehind,
+                         testing::Values(BehindCase{"ByADay", "2026-06-11"}, BehindCase{"ByTenDays", "2026-06-02"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The users of a board as the first version of the history kept them: by
+// name, in upper case.
+std::vector<FirstVersionUser> keptByName(const std::vector<tools::UserSpec>& users) {
+    std::vector<FirstVersionUser> kept;
+    for (const tools::UserSpec& user : users) {
+        std::string name = user.name;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        kept.push_back({name, user.timesCalled, user.kDownloaded, user.kUploaded});
+    }
+    return kept;
+}
+
+// A board's history as the version before this one wrote it is read after
+// the upgrade and carried into this version, every day of it: the month
+// counts from its first day, and a later run the same day counts the same.
+TEST(Periods, AHistoryOfTheFirstVersionIsReadAndCarriedOver) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<tools::UserSpec> then = smallBoard(), later = smallBoard();
+    then[1].timesCalled = 30;  // ALICE
+    later[1].timesCalled = 35;
+    Board board(smallBoard(), "PERIOD MONTH\n");
+    writeFile(board.file(kHistory),
+              firstVersionHistory({{"2026-06-01", keptByName(then)}, {"2026-06-02", keptByName(later)}}));
+    EXPECT_EQ(historyDays(board.file(kHistory), 1), (std::vector<std::string>{"2026-06-01", "2026-06-02"}));
+    ProgramResult check = runOn(board, "2026-06-15", {"--check"});
+    EXPECT_EQ(check.status, 0) << check.standardOutput;
+    ExpectedInput alice;
+    alice.columns[0] = {{10, "ALICE"}};
+    for (int run = 0; run < 2; ++run) {
+        ProgramResult result = runOn(board, "2026-06-15");
+        EXPECT_EQ(result.status, 0) << result.standardOutput;
+        EXPECT_NE(result.standardError.find("Counting from 2026-06-01.\r\n"), std::string::npos) << result.standardError;
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice)) << run;
+        EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-02", "2026-06-15"}));
+    }
+    check = runOn(board, "2026-06-15", {"--check"});
+    EXPECT_EQ(check.status, 0) << check.standardOutput;
+}
+
+// The record builder's history is private, as a run makes it, and takes no
+// user file of more records than a board holds.
+TEST(RecordBuilderHistory, IsPrivateAndOfNoMoreUsersThanABoardHolds) {
+    TempDir dir;
+    writeFile(dir.file("A.DAT"), tools::buildUserFile(smallBoard()));
+    ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, {"--history", kHistory, "2026-06-01", "A.DAT"},
+                                    dir.path);
+    EXPECT_EQ(made.status, 0) << made.standardError;
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file(kHistory).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(historyDays(dir.file(kHistory)), std::vector<std::string>{"2026-06-01"});
+
+    writeFile(dir.file("FULL.DAT"), std::string(65535 * 1024, '\0'));
+    ProgramResult full = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, {"--history", "FULL.HST", "2026-06-01", "FULL.DAT"},
+                                    dir.path);
+    EXPECT_EQ(full.status, 0) << full.standardError;
+    writeFile(dir.file("MORE.DAT"), std::string(65536 * 1024, '\0'));
+    ProgramResult more = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, {"--history", "MORE.HST", "2026-06-01", "MORE.DAT"},
+                                    dir.path);
+    EXPECT_EQ(more.status, 1);
+    EXPECT_EQ(more.standardError, "brennik-mkuserdat: MORE.DAT: more than 65535 users\n");
+    EXPECT_FALSE(fileExists(dir.file("MORE.HST")));
+}
+
 // ---- The run's day -----------------------------------------------------------------
 
 struct ClockCase {
@@ -213,7 +408,8 @@ class Clocks : public testing::TestWithParam<ClockCase> {};
 
 // A day is the local calendar's, and its offset goes with the time; a clock
 // outside the days the program takes counts as on the nearest of them, so
-// that the history it starts is one a later run can read.
+// that the history it starts is one a later run can read: by a run of a day
+// after it, or, behind it, without a day lost.
 TEST_P(Clocks, DateTheRunByTheLocalCalendarWithinTheDaysTaken) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     const ClockCase& c = GetParam();
@@ -227,9 +423,20 @@ TEST_P(Clocks, DateTheRunByTheLocalCalendarWithinTheDaysTaken) {
     expectValidJson({board.file("top.json")});
     EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{c.day});
 
+    // A run of a later day; or, where the first one's day is after it, one
+    // behind it, which says so and leaves the history as it is.
+    std::string before = readFile(board.file(kHistory));
     ProgramResult later = runOn(board, "2026-06-15");
     EXPECT_EQ(later.status, 0) << later.standardOutput << later.standardError;
-    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-15"});
+    bool behind = c.day > "2026-06-15";
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{behind ? c.day : "2026-06-15"});
+    EXPECT_EQ(later.standardError.find("BRENNIK.HST: the clock is behind the history's last day: today is 2026-06-15, "
+                                       "its last day " + c.day + "; no snapshot is recorded.\r\n") != std::string::npos,
+              behind)
+        << later.standardError;
+    if (behind) {
+        EXPECT_EQ(readFile(board.file(kHistory)), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,6 +488,9 @@ TEST_P(DefaultRuns, PublishWhatTheyAlwaysDidAndNeverTouchTheHistory) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "BULLET01.ANS", "BULLET01.ASC",
                                                        "BULLET01.BBS", "USER.DAT"}));
+    // Nor does a check tell of it.
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.standardOutput.find("BRENNIK.HST"), std::string::npos) << check.standardOutput;
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to see that no call names the history";
     ProgramResult traced = runUnderStrace(board.dir.path, {"-f", "-e", "trace=%file,%desc", "-o", "/dev/stderr"});
     if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
@@ -297,20 +507,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, DefaultRuns,
 
 // ---- A history that cannot be read ------------------------------------------------
 
-// A history of two days made by the program's own code: ALICE in full on the
-// first, her calls changed on the second.
+// A history of two days of a board of ALICE made by the program's own
+// day step: her calls changed on the second.
 std::vector<std::uint8_t> aHistory() {
-    HistoryWriter writer = startHistory();
-    UserTotals alice;
-    alice.name = nameKeyOf(std::vector<std::uint8_t>{'A', 'L', 'I', 'C', 'E'});
-    alice.calls = 40;
-    alice.kDownloaded = 300;
-    alice.kUploaded = 10;
-    UserTotals later = alice;
-    later.calls = 41;
-    addFullSection(writer, *parseIsoDate("2026-06-01"), {alice});
-    addChangedSection(writer, *parseIsoDate("2026-06-02"), {alice}, {later});
-    return finishHistory(writer);
+    return historyOf({{"2026-06-01", {someone("ALICE", 40, 10, 300)}}, {"2026-06-02", {someone("ALICE", 41, 10, 300)}}});
 }
 
 struct DamageCase {
@@ -324,53 +524,62 @@ class UnreadableHistories : public testing::TestWithParam<DamageCase> {};
 
 void flip(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint8_t bits = 0x04) { bytes[at] ^= bits; }
 
-// The run ends before it writes anything, with its message and the cause;
-// the history stays as it was, and a check says the same.
+// A check, which reads every day of a history, tells why; a run whose
+// period reaches the damage ends before it writes anything, with its
+// message and the cause. The history stays as it was.
 TEST_P(UnreadableHistories, EndTheRunAndAreLeftAsTheyWere) {
     std::vector<std::uint8_t> bytes = aHistory();
     GetParam().damage(bytes);
-    Board board(smallBoard(), "PERIOD WEEK\n");
+    Board board(smallBoard(), "PERIOD MONTH\n");
     writeFile(board.file(kHistory), bytes);
-    ProgramResult result = board.run();
+    ProgramResult check = board.run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: " + GetParam().cause + "\n");
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
+
+    // In June, the month reaches back to the history's first day.
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    ProgramResult result = runOn(board, "2026-06-15");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Read Error on BRENNIK.HST.\n");
     EXPECT_NE(result.standardError.find("\r\nbrennik: BRENNIK.HST: " + GetParam().cause + "\r\n"), std::string::npos)
         << result.standardError;
     EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
     EXPECT_EQ(board.files(), (std::vector<std::string>{"BRENNIK.CTL", "BRENNIK.HST", "USER.DAT"}));
-
-    ProgramResult check = board.run({"--check"});
-    EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.standardOutput, "BRENNIK.HST: " + GetParam().cause + "\n");
-    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(bytes));
 }
 
-// Offsets: the header's 24 bytes; the first day at 24 (its day, then its
-// users' count at 28, ALICE at 32: name, state at 68, calls at 70, K down
-// at 72, K up at 76, the checksum at 80); the second day at 84.
+// Offsets: the header's 48 bytes (the table at 20, its checksum at 44); the
+// last day, 06-02, whole at 48 (its records at 56; ALICE's totals at 68:
+// calls at 71, K down at 73, K up at 77; her name at 84; the checksum at
+// 89); the day before, the first of its month, whole at 93 (her calls at
+// 116); 138 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableHistories,
     testing::Values(
         DamageCase{"Empty", [](auto& b) { b.clear(); }, "damaged at byte 0"},
         DamageCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, "damaged at byte 20"},
-        DamageCase{"CutInTheFirstDay", [](auto& b) { b.resize(70); }, "damaged at byte 70"},
-        DamageCase{"CutAfterTheFirstDay", [](auto& b) { b.resize(84); }, "damaged at byte 84"},
-        DamageCase{"CutInTheLastChecksum", [](auto& b) { b.pop_back(); }, "damaged at byte 143"},
+        DamageCase{"CutInTheLastDay", [](auto& b) { b.resize(70); }, "damaged at byte 70"},
+        DamageCase{"CutAfterTheLastDay", [](auto& b) { b.resize(93); }, "damaged at byte 93"},
+        DamageCase{"CutInTheFirstDaysChecksum", [](auto& b) { b.pop_back(); }, "damaged at byte 137"},
         DamageCase{"Foreign", [](auto& b) { b.assign({'G', 'I', 'F', '8', '9', 'a'}); }, "not a history of this program"},
-        DamageCase{"NewerVersion", [](auto& b) { b[16] = 2; }, "a newer version (2)"},
+        DamageCase{"NewerVersion", [](auto& b) { b[16] = 3; }, "a newer version (3)"},
         DamageCase{"FlippedInTheMagic", [](auto& b) { flip(b, 3); }, "not a history of this program"},
-        DamageCase{"FlippedInTheVersion", [](auto& b) { flip(b, 16, 0x01); }, "damaged at byte 16"},
+        DamageCase{"FlippedInTheVersion", [](auto& b) { flip(b, 16, 0x02); }, "damaged at byte 16"},
         DamageCase{"FlippedInTheDays", [](auto& b) { flip(b, 18); }, "damaged at byte 0"},
-        DamageCase{"FlippedInTheHeadersChecksum", [](auto& b) { flip(b, 21); }, "damaged at byte 0"},
-        DamageCase{"FlippedInADay", [](auto& b) { flip(b, 25); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheUsersCount", [](auto& b) { flip(b, 28, 0x01); }, "damaged at byte 24"},
-        DamageCase{"FlippedInAName", [](auto& b) { flip(b, 34); }, "damaged at byte 24"},
-        DamageCase{"FlippedInAState", [](auto& b) { flip(b, 68); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheCalls", [](auto& b) { flip(b, 70); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheKDownloaded", [](auto& b) { flip(b, 73); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheKUploaded", [](auto& b) { flip(b, 76); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheChecksum", [](auto& b) { flip(b, 82); }, "damaged at byte 24"},
-        DamageCase{"FlippedInTheSecondDay", [](auto& b) { flip(b, 84 + 8 + 38); }, "damaged at byte 84"}),
+        DamageCase{"FlippedInTheTable", [](auto& b) { flip(b, 21); }, "damaged at byte 0"},
+        DamageCase{"FlippedInTheHeadersChecksum", [](auto& b) { flip(b, 45); }, "damaged at byte 0"},
+        DamageCase{"FlippedInADay", [](auto& b) { flip(b, 49); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheRecords", [](auto& b) { flip(b, 56, 0x02); }, "damaged at byte 48"},
+        DamageCase{"FlippedInAName", [](auto& b) { flip(b, 85); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheCalls", [](auto& b) { flip(b, 71); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheKDownloaded", [](auto& b) { flip(b, 74); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheKUploaded", [](auto& b) { flip(b, 77); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheChecksum", [](auto& b) { flip(b, 91); }, "damaged at byte 48"},
+        DamageCase{"FlippedInTheDayBefore", [](auto& b) { flip(b, 116); }, "damaged at byte 93"},
+        // Well sealed, of users this board does not have.
+        DamageCase{"AnotherBoards",
+                   [](auto& b) { b = historyOf({{"2026-06-01", {someone("GINA GRAY", 303, 0, 1600)}}}); },
+                   "not this board's history"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UnreadableHistory, ALinkOfAnotherAccountIsNotFollowed) {
@@ -764,33 +973,49 @@ TEST(RankingsJson, ListsAsManyAsTheBulletin) {
 }
 
 // The demo board as examples/demo.sh makes it, on a day of June: its all-time
-// bulletin, and its monthly one from the history of the first of the month.
+// bulletin, its monthly one from the history of the first of the month, and
+// May's final standings, from the first of May to the first of June.
 TEST(RankingsJson, OfTheDemoBoardValidateAndNameItsUsersInUtf8) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     const std::string demo = BRENNIK_EXAMPLES_DIR "/demo";
+    const std::vector<std::string> controls = {"BRENNIK.CTL", "MONTH.CTL", "LASTMONTH.CTL"};
     Board board;
     ASSERT_EQ(::mkdir(board.file("bullets").c_str(), 0755), 0);
     writeFile(board.file("USER.DAT"), tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users.txt"))));
     writeFile(board.file("THEN.DAT"),
               tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users-then.txt"))));
-    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) writeFile(board.file(control), readFile(demo + "/" + control));
+    writeFile(board.file("BEFORE.DAT"),
+              tools::buildUserFile(tools::parseUserDescription(readFile(demo + "/users-lastmonth.txt"))));
+    for (const std::string& control : controls) writeFile(board.file(control), readFile(demo + "/" + control));
     ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS,
-                                    {"--history", kHistory, "2026-06-01", "THEN.DAT"}, board.dir.path);
+                                    {"--history", kHistory, "2026-05-01", "BEFORE.DAT", "2026-06-01", "THEN.DAT"},
+                                    board.dir.path);
     ASSERT_EQ(made.status, 0) << made.standardError;
-    for (const char* control : {"BRENNIK.CTL", "MONTH.CTL"}) {
+    for (const std::string& control : controls) {
         ProgramResult result = runOn(board, "2026-06-20", {"-F", control});
         ASSERT_EQ(result.status, 0) << control << ": " << result.standardOutput;
     }
     std::string month = readFile(board.file("bullets/month.json"));
     EXPECT_NE(month.find("\"title\": \"The Lighthouse BBS  -  Top Users of the Month\""), std::string::npos);
-    EXPECT_NE(month.find("\"period\": \"MONTH\",\n  \"from\": \"2026-06-01\""), std::string::npos) << month;
+    EXPECT_NE(month.find("\"period\": \"MONTH\",\n  \"from\": \"2026-06-01\",\n  \"to\": null"), std::string::npos)
+        << month;
     EXPECT_NE(month.find("{\"rank\": 1, \"name\": \"J\xC3\xBCrgen \xC3\x96hler\", \"calls\": 52}"), std::string::npos)
         << month;
+    // Fiona MacLeod was Fiona Stewart in May, at the same record.
+    std::string lastMonth = readFile(board.file("bullets/lastmonth.json"));
+    EXPECT_NE(lastMonth.find("\"period\": \"LAST MONTH\",\n  \"from\": \"2026-05-01\",\n  \"to\": \"2026-06-01\""),
+              std::string::npos)
+        << lastMonth;
+    EXPECT_NE(lastMonth.find("{\"rank\": 1, \"name\": \"Oscar Delacroix\", \"calls\": 101},\n"
+                             "    {\"rank\": 2, \"name\": \"Fiona MacLeod\", \"calls\": 100}"),
+              std::string::npos)
+        << lastMonth;
     std::string allTime = readFile(board.file("bullets/topusers.json"));
     EXPECT_NE(allTime.find("Top Users of All Time"), std::string::npos);
-    EXPECT_NE(allTime.find("\"period\": \"ALL\",\n  \"from\": null"), std::string::npos) << allTime;
-    expectValidJson({board.file("bullets/month.json"), board.file("bullets/topusers.json")});
-    EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-20"}));
+    EXPECT_NE(allTime.find("\"period\": \"ALL\",\n  \"from\": null,\n  \"to\": null"), std::string::npos) << allTime;
+    expectValidJson({board.file("bullets/month.json"), board.file("bullets/lastmonth.json"),
+                     board.file("bullets/topusers.json")});
+    EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-05-01", "2026-06-01", "2026-06-20"}));
 }
 
 struct JsonPlaceCase {

@@ -24,8 +24,9 @@ printf 'TITLE %080d\r\nPATH %090d\x1aPATH B\n' 0 0 >"$corpus/control_file/long.c
 for n in 1 3 12 40; do "$build/tools/brennik-mkuserdat" --random "$n" "$corpus/ranking/random$n.dat" "$n"; done
 # Histories of those boards over a few days, made by the program's own code.
 "$build/tools/brennik-mkuserdat" --history "$corpus/history/one.hst" 2026-06-01 "$corpus/ranking/random3.dat"
-"$build/tools/brennik-mkuserdat" --history "$corpus/history/days.hst" 2026-06-01 "$corpus/ranking/random3.dat" \
-    2026-06-02 "$corpus/ranking/random12.dat" 2026-06-09 "$corpus/ranking/random1.dat"
+# One board growing (its first users keep their records), across a month's end.
+"$build/tools/brennik-mkuserdat" --history "$corpus/history/days.hst" 2026-05-31 "$corpus/ranking/random3.dat" \
+    2026-06-01 "$corpus/ranking/random12.dat" 2026-06-09 "$corpus/ranking/random40.dat"
 
 # Templates: the demo's podium, and fields of every kind among ANSI and AVATAR codes.
 "$top/examples/demo-art.sh" "$top/examples/demo/podium-art.txt" "$corpus/template/podium.ans"

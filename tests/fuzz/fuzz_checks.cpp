@@ -5,17 +5,19 @@
 
 #include "fuzz/fuzz_checks.hpp"
 
-#include "ranking/history.hpp"
-
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
 #include "bulletin/template_bulletin.hpp"
 #include "config/control_file.hpp"
 #include "platform/file.hpp"
 #include "ranking/candidate_table.hpp"
+#include "ranking/history_format.hpp"
+#include "ranking/period_plan.hpp"
 #include "core/failure.hpp"
 #include "run/run_stages.hpp"
 #include "support/expected_bulletin.hpp"
@@ -206,40 +208,101 @@ std::string encodeHex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+namespace {
+
+// Bytes as an open file of their own, in memory.
+File fileOf(std::span<const std::uint8_t> bytes) {
+    File file(::memfd_create("history", MFD_CLOEXEC));
+    if (file.isOpen() && !bytes.empty()) writeAll(file, bytes);
+    return file;
+}
+
+// The history read through, every day of it: its last day's users, or the
+// fault that refuses it.
+std::optional<HistoryFault> readThrough(const File& file, Snapshot& last, Day& lastDay) {
+    HistoryLayout layout;
+    if (auto fault = readHistoryLayout(file, layout)) return fault;
+    if (layout.version == 1) {
+        std::size_t days = 0;
+        return readFirstFormat(file, layout, [&](Day day, Snapshot& users) {
+            if (++days == layout.sections.size()) {
+                last = users;
+                lastDay = day;
+            }
+            return true;
+        });
+    }
+    Snapshot rolled;
+    for (std::size_t k = 0; k < layout.sections.size(); ++k) {
+        if (auto fault = readSection(file, layout, k, rolled)) return fault;
+        if (k == 0) {
+            last = rolled;
+            lastDay = layout.sections[0].day;
+        }
+    }
+    return std::nullopt;
+}
+
+bool sameTotals(const std::vector<CountedTotals>& a, const std::vector<CountedTotals>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CountedTotals& x, const CountedTotals& y) {
+        return x.known == y.known && (!x.known || (x.calls == y.calls && x.kDownloaded == y.kDownloaded &&
+                                                   x.kUploaded == y.kUploaded));
+    });
+}
+
+}  // namespace
+
 std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes) {
-    HistoryContent content = decodeHistory(bytes);
-    if (content.fault) {
-        std::string text = faultText(*content.fault);
-        if (content.fault->kind == HistoryFault::Kind::Damaged && content.fault->at > bytes.size())
+    File file = fileOf(bytes);
+    if (!file.isOpen()) return std::string("no file in memory for the history");
+    Snapshot last;
+    Day lastDay = 0;
+    if (auto fault = readThrough(file, last, lastDay)) {
+        std::string text = faultText(*fault);
+        if (fault->kind == HistoryFault::Kind::Damaged && fault->at > bytes.size())
             return "damage told past the end: " + text;
         if (text.empty()) return std::string("a fault without words");
         return std::nullopt;
     }
-    if (content.sections.empty()) return std::string("a history without days read as whole");
-    Snapshot rolled = fullSnapshotOf(content.sections.front());
-    for (std::size_t k = 1; k < content.sections.size(); ++k) {
-        if (content.sections[k].day <= content.sections[k - 1].day) return std::string("days out of order");
-        applyChanges(rolled, content.sections[k]);
-        if (!std::is_sorted(rolled.begin(), rolled.end(),
-                            [](const UserTotals& a, const UserTotals& b) { return a.name < b.name; }))
-            return std::string("a day's users out of order");
-    }
-    // Runs on the last day and on a day after it, one with today's users.
-    Day last = content.sections.back().day;
-    for (Day today : {last, last + 1, last + 40}) {
-        if (today > kLastDay) continue;
-        for (Period period : {Period{PeriodKind::Month, 0}, Period{PeriodKind::Days, 31}, Period{PeriodKind::Week, 0}}) {
-            std::optional<Snapshot> todays;
-            if (needsSnapshotOf(content, today)) todays = rolled;
-            PeriodStart start = planPeriod(content, period, today, todays);
-            if (start.from > today) return std::string("counts from a day after today");
-            if (todays && start.recorded.empty()) return std::string("today's snapshot not recorded");
-            if (!todays && !start.recorded.empty()) return std::string("a second snapshot of a day");
-            if (start.recorded.empty()) continue;
-            HistoryContent again = decodeHistory(start.recorded);
-            if (again.fault) return "what a run records does not read back: " + faultText(*again.fault);
-            if (again.sections.back().day != today) return std::string("today is not the last day recorded");
-            if (today - again.sections.front().day > 30) return std::string("a day kept that no period reaches");
+    // Today's users are the last day's, at their records (a day kept by
+    // name alone: in its order).
+    Snapshot today{true, last.users};
+    const std::array<Period, 5> periods = {Period{PeriodKind::Month, 0}, Period{PeriodKind::Days, 31},
+                                           Period{PeriodKind::Week, 0}, Period{PeriodKind::LastMonth, 0},
+                                           Period{PeriodKind::LastWeek, 0}};
+    for (Day day : {lastDay - 1, lastDay, lastDay + 1, lastDay + 40}) {
+        if (day < kFirstDay || day > kLastDay) continue;
+        for (const Period& period : periods) {
+            DayStep step;
+            if (auto fault = stepTheDay(&file, today, period, day, step))
+                return "a history read through is refused on " + isoDate(day) + ": " + faultText(*fault);
+            if (step.from > day || (step.to && (*step.to > day || step.from > *step.to)))
+                return std::string("counts from or to a day after today");
+            if (step.next.wanted != (day > lastDay)) return std::string("today recorded where it should not be, or not");
+            if (step.ahead.has_value() != (day < lastDay)) return std::string("a clock behind the history not told");
+            if (!step.next.wanted) continue;
+            File next = fileOf({});
+            BufferedWriter writer = makeBufferedWriter(next);
+            if (auto failure = writeNextHistory(step, &file, writer)) return "the next history not written: " + failure->cause;
+            if (!flush(writer)) return std::string("the next history not written");
+            Snapshot recorded;
+            Day recordedDay = 0;
+            if (auto fault = readThrough(next, recorded, recordedDay))
+                return "what a run records does not read back: " + faultText(*fault);
+            if (recordedDay != day || recorded.users != step.base.today.users)
+                return std::string("today's snapshot is not the last day recorded");
+            // Read again that day, it counts the same, and records nothing more.
+            DayStep again;
+            if (auto fault = stepTheDay(&next, today, period, day, again))
+                return "what a run records is refused: " + faultText(*fault);
+            if (again.next.wanted) return std::string("a second snapshot of a day");
+            if (again.from != step.from || again.to != step.to || !sameTotals(again.base.from, step.base.from) ||
+                !sameTotals(again.base.to, step.base.to))
+                return std::string("what a run records counts otherwise");
+            HistoryLayout layout;
+            readHistoryLayout(next, layout);
+            if (layout.version == kHistoryVersion && layout.sections.back().day < earliestStart(day))
+                return std::string("a day kept that no period reaches");
         }
     }
     return std::nullopt;

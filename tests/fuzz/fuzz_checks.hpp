@@ -43,9 +43,12 @@ std::optional<std::string> checkRankingRun(std::span<const std::uint8_t> userFil
 RankingOutcome runRanking(std::span<const std::uint8_t> userFile, const std::string& directory);
 
 // A history file's bytes: read, it is either refused with one of the reasons
-// a run gives, or every day of it rolls forward, a run on any day of it and
-// after it plans from it without fault, and what that run would record reads
-// back whole. Gives what went wrong, or nothing.
+// a run gives, or every day of it reads through, a run of any period on the
+// day before its last, on its last and after it takes its step without
+// fault (its counts from days up to today, today recorded only after the
+// last day, a clock behind it told), and what that run would record reads
+// back whole, with today's snapshot, and counts the same. Gives what went
+// wrong, or nothing.
 std::optional<std::string> checkHistoryFile(std::span<const std::uint8_t> bytes);
 
 // A template's bytes, read as plain or ANSI art and as AVATAR art: its
