@@ -4,7 +4,8 @@
 // be dropped from it, a cold one. Each round runs brennik, the floor and the
 // floor doing brennik's own I/O, in an order that turns from round to round;
 // the ratios are the medians of each round's own ratio, so a moment of load
-// on the machine weighs on both sides of it. Also reports brennik's peak
+// on the machine weighs on both sides of it, with the middle half of the
+// rounds' ratios as their spread. Also reports brennik's peak
 // resident size and the machine's load before and after, and where a
 // default run's time goes at each size: its phases, timed at the console's
 // texts as they come, each as its share of the run. Then a monthly
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,11 +68,17 @@ Sample runIn(const std::string& directory, const std::vector<std::string>& comma
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
 }
 
-double median(std::vector<double> values) {
+// The value below which the given share of the values lie, between the two
+// nearest where it falls between them.
+double quantile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    double at = share * static_cast<double>(values.size() - 1);
+    std::size_t below = static_cast<std::size_t>(at);
+    if (below + 1 >= values.size()) return values.back();
+    return values[below] + (at - static_cast<double>(below)) * (values[below + 1] - values[below]);
 }
+
+double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
 
 std::string makeBoard(const std::string& work, const std::string& mkuserdat, unsigned users) {
     std::string board = work + "/board-" + std::to_string(users);
@@ -382,13 +390,15 @@ int main(int argc, char* argv[]) {
         }
         std::printf(cold ? "\nCold (USER.DAT dropped from the page cache before each run):\n"
                          : "\nWarm page cache:\n");
-        std::printf("  %8s  %10s  %10s  %13s  %15s\n", "users", "brennik", "floor", "brennik/floor",
-                    "brennik/same I/O");
+        std::printf("  %8s  %10s  %10s  %13s  %13s  %15s\n", "users", "brennik", "floor", "brennik/floor",
+                    "middle half", "brennik/same I/O");
         for (std::size_t i = 0; i < kSizes.size(); ++i) {
             Timings t = measure(boards[i], commands, rounds, cold);
             double ratio = median(t.ratio);
-            std::printf("  %8s  %7.2f ms  %7.2f ms  %13.3f  %15.3f", thousands(kSizes[i]).c_str(),
-                        median(t.ms[Brennik]), median(t.ms[Floor]), ratio, median(t.sameIoRatio));
+            // The spread: the middle half of the rounds' ratios lies between these.
+            std::printf("  %8s  %7.2f ms  %7.2f ms  %13.3f  %6.3f-%.3f  %15.3f", thousands(kSizes[i]).c_str(),
+                        median(t.ms[Brennik]), median(t.ms[Floor]), ratio, quantile(t.ratio, 0.25),
+                        quantile(t.ratio, 0.75), median(t.sameIoRatio));
             double target = kTargets[cold][i];
             bool within = ratio <= target;
             std::printf("   target at most %.2f: %s", target, within ? "met" : "MISSED");
