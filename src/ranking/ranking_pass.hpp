@@ -15,7 +15,9 @@ namespace brennik {
 // (equal counts keep their file order), and writes the index file with each
 // candidate's name read again from USER.DAT, into the category's index file
 // made for it, which gets its name then and stays open. With a snapshot,
-// users are ranked by what their totals grew by since it.
+// users are ranked by what their totals grew by since it. The names are read
+// with the next category's candidates, where a category follows, which the
+// table then holds for its pass.
 void runRankingPass(IndexFile& index, CandidateTable& table, UserFile& users, const RunSettings& settings,
                     Console& console, const Snapshot* since = nullptr);
 
