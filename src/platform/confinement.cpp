@@ -56,7 +56,7 @@ struct RulesetAttribute {
 };
 
 constexpr std::uint64_t kRead = LANDLOCK_ACCESS_FS_READ_FILE;
-constexpr std::uint64_t kWrite = LANDLOCK_ACCESS_FS_WRITE_FILE;
+[[maybe_unused]] constexpr std::uint64_t kWrite = LANDLOCK_ACCESS_FS_WRITE_FILE;  // a coverage build's counters
 constexpr std::uint64_t kList = LANDLOCK_ACCESS_FS_READ_DIR;
 constexpr std::uint64_t kMake = LANDLOCK_ACCESS_FS_MAKE_REG;
 constexpr std::uint64_t kRemove = LANDLOCK_ACCESS_FS_REMOVE_FILE;

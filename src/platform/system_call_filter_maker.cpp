@@ -265,7 +265,9 @@ Program makeProgram(bool sanitized) {
             return x.when == y.when && x.argument == y.argument && x.value == y.value;
         });
     };
-    for (const auto& [number, rules] : byNumber) {
+    for (const auto& call : byNumber) {
+        const std::uint32_t number = call.first;
+        const std::vector<FilterRule>& rules = call.second;
         if (std::any_of(rules.begin(), rules.end(), [](const FilterRule& r) { return r.when == Refused::Always; })) {
             answerOf[number] = answers.refuse;
             continue;
