@@ -77,14 +77,16 @@ coverage:
 fuzz:
 	$(SOURCE)/tests/fuzz/fuzz.sh $(BUILD)-fuzz
 
-# A Release build against the I/O floor; ROUNDS rounds (default 21).
+# A Release build against the I/O floor; ROUNDS rounds (default 21). COMPARE
+# names other builds of brennik to time in the same rounds.
 ROUNDS ?= 21
+COMPARE ?=
 bench:
 	$(CMAKE) -S $(SOURCE) -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF -DBRENNIK_BENCH=ON $(CMAKE_ARGS) >/dev/null
 	$(CMAKE) --build $(BUILD)-release -j $(JOBS)
 	$(BUILD)-release/bench/brennik-bench $(BUILD)-release/brennik \
 	  $(BUILD)-release/bench/brennik-baseline $(BUILD)-release/tools/brennik-mkuserdat \
-	  $(BUILD)-release/bench-boards $(ROUNDS)
+	  $(BUILD)-release/bench-boards $(ROUNDS) $(COMPARE)
 
 # The Debian source package and the .deb of the programs, manual pages,
 # units and examples, in $(BUILD)-package, built by dpkg-buildpackage with

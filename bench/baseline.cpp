@@ -9,11 +9,12 @@
 // its rename and its directory synced after. What brennik spends beyond this
 // is its own overhead, less what it saves on the I/O.
 //
-// With --names it does brennik's own I/O instead: the candidates' names read
-// back in file order, one read for the candidates of each block of 64
-// records, from the first one's record to the last one's name (the 35 bytes
-// the index keeps); the file's size taken once per pass, and the directory
-// synced once after the three renames. Against that, brennik's time above it
+// With --names it does brennik's own I/O instead: each pass's candidates
+// named from the next pass's blocks, and the last pass's names read back in
+// file order, one read for the candidates of each block of 64 records, from
+// the first one's record to the last one's name (the 35 bytes the index
+// keeps); the file's size taken once per pass, and the directory synced once
+// after the three renames. Against that, brennik's time above it
 // is all its own.
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +62,34 @@ bool publish(const char* name, std::size_t size, bool syncDirectory) {
     return !syncDirectory || syncHere();
 }
 
+// An index record into a buffer that is written out whenever it is full.
+struct IndexOutput {
+    int fd = -1;
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(65536);
+    std::size_t used = 0;
+};
+
+bool addRecord(IndexOutput& index, std::uint32_t key, const std::uint8_t* name) {
+    if (index.used + 40 > index.out.size()) {
+        if (::write(index.fd, index.out.data(), index.used) != ssize_t(index.used)) return false;
+        index.used = 0;
+    }
+    std::uint8_t* entry = index.out.data() + index.used;
+    for (int b = 0; b < 4; ++b) entry[b] = std::uint8_t(key >> (8 * b));
+    std::memset(entry + 4, ' ', 35);
+    entry[39] = 0;
+    for (std::size_t c = 0; c < 35 && name[c] != 0; ++c) entry[4 + c] = name[c];
+    index.used += 40;
+    return true;
+}
+
+bool closeIndex(IndexOutput& index) {
+    bool written = index.used == 0 || ::write(index.fd, index.out.data(), index.used) == ssize_t(index.used);
+    ::close(index.fd);
+    index = IndexOutput{};
+    return written;
+}
+
 int main(int argc, char* argv[]) {
     bool names = argc > 1 && std::strcmp(argv[1], "--names") == 0;
     const std::size_t readBack = names ? 35 : 1024;
@@ -68,15 +98,24 @@ int main(int argc, char* argv[]) {
     struct stat info {};
     if (::fstat(users, &info) != 0) return 1;
     std::size_t records = static_cast<std::size_t>(info.st_size) / 1024;
-    std::vector<std::uint8_t> block(64 * 1024), record(1024), out(65536);
+    std::vector<std::uint8_t> block(64 * 1024), record(1024);
     std::vector<Candidate> table(records);
     const char* indexNames[3] = {"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"};
+    // --names: the pass before's candidates, named from this pass's blocks.
+    std::vector<Candidate> earlier;
+    std::size_t earlierNext = 0;
+    IndexOutput earlierIndex;
 
     for (int category = 0; category < 3; ++category) {
         std::size_t count = 0;
         for (std::size_t first = 0; first < records; first += block.size() / 1024) {
             ssize_t got = ::pread(users, block.data(), block.size(), off_t(first) * 1024);
             if (got <= 0) break;
+            for (; earlierNext < earlier.size(); ++earlierNext) {
+                std::size_t at = std::size_t(earlier[earlierNext].position) / 1024 - first;
+                if (at * 1024 + 35 > std::size_t(got)) break;
+                if (!addRecord(earlierIndex, earlier[earlierNext].key, block.data() + at * 1024)) return 1;
+            }
             for (std::size_t i = 0; i + 1024 <= std::size_t(got); i += 1024) {
                 const std::uint8_t* user = block.data() + i;
                 bool sysop = first == 0 && i == 0;
@@ -87,11 +126,21 @@ int main(int argc, char* argv[]) {
                 if (counts) table[count++] = {value, std::int32_t(first * 1024 + i)};
             }
         }
-        int index = ::open(indexNames[category], O_RDWR | O_CREAT | O_TRUNC, 0666);
-        if (index < 0) return 1;
+        if (earlierIndex.fd >= 0 && !closeIndex(earlierIndex)) return 1;
+        IndexOutput index;
+        index.fd = ::open(indexNames[category], O_RDWR | O_CREAT | O_TRUNC, 0666);
+        if (index.fd < 0) return 1;
         // A record the BBS cut off meanwhile is left out: the size now tells.
         if (names && ::fstat(users, &info) != 0) return 1;
-        std::size_t used = 0;
+        if (names && category < 2) {
+            // Named with the next pass's read.
+            earlier.clear();
+            for (std::size_t slot = 0; slot < count; ++slot)
+                if (table[slot].position + 1024 <= info.st_size) earlier.push_back(table[slot]);
+            earlierNext = 0;
+            earlierIndex = std::move(index);
+            continue;
+        }
         // --names: the block read last, from the record of blockFirst on.
         std::size_t blockFirst = 0, blockBytes = 0;
         for (std::size_t slot = 0; slot < count; ++slot) {
@@ -113,19 +162,9 @@ int main(int argc, char* argv[]) {
             } else if (::pread(users, record.data(), readBack, table[slot].position) != ssize_t(readBack)) {
                 return 1;
             }
-            if (used + 40 > out.size()) {
-                if (::write(index, out.data(), used) != ssize_t(used)) return 1;
-                used = 0;
-            }
-            std::uint8_t* entry = out.data() + used;
-            for (int b = 0; b < 4; ++b) entry[b] = std::uint8_t(table[slot].key >> (8 * b));
-            std::memset(entry + 4, ' ', 35);
-            entry[39] = 0;
-            for (std::size_t c = 0; c < 35 && record[c] != 0; ++c) entry[4 + c] = record[c];
-            used += 40;
+            if (!addRecord(index, table[slot].key, record.data())) return 1;
         }
-        if (used > 0 && ::write(index, out.data(), used) != ssize_t(used)) return 1;
-        ::close(index);
+        if (!closeIndex(index)) return 1;
     }
     const char* bulletins[3] = {"FLOOR.ASC", "FLOOR.ANS", "FLOOR.BBS"};
     for (int i = 0; i < 3; ++i)

@@ -4,7 +4,8 @@
 // be dropped from it, a cold one. Each round runs brennik, the floor and the
 // floor doing brennik's own I/O, in an order that turns from round to round;
 // the ratios are the medians of each round's own ratio, so a moment of load
-// on the machine weighs on both sides of it. Also reports brennik's peak
+// on the machine weighs on both sides of it, with the middle half of the
+// rounds' ratios as their spread. Also reports brennik's peak
 // resident size and the machine's load before and after, and where a
 // default run's time goes at each size: its phases, timed at the console's
 // texts as they come, each as its share of the run. Then the period runs at
@@ -15,7 +16,10 @@
 // MONTH, which read back further; and the plain floors of that work: the
 // history read once, and once more written and synced.
 //
-//   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]
+// Other builds of brennik given after the rounds are timed in the same
+// rounds, each against the floor and against brennik.
+//
+//   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS [OTHER_BRENNIK...]]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,6 +38,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,11 +74,17 @@ Sample runIn(const std::string& directory, const std::vector<std::string>& comma
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
 }
 
-double median(std::vector<double> values) {
+// The value below which the given share of the values lie, between the two
+// nearest where it falls between them.
+double quantile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    double at = share * static_cast<double>(values.size() - 1);
+    std::size_t below = static_cast<std::size_t>(at);
+    if (below + 1 >= values.size()) return values.back();
+    return values[below] + (at - static_cast<double>(below)) * (values[below + 1] - values[below]);
 }
+
+double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
 
 std::string makeBoard(const std::string& work, const std::string& mkuserdat, unsigned users) {
     std::string board = work + "/board-" + std::to_string(users);
@@ -110,32 +121,36 @@ bool dropUserFile(const std::string& board) {
     return dropped;
 }
 
-enum Program : std::size_t { Brennik, Floor, SameIo, kPrograms };
+// brennik, the floor, the floor doing brennik's I/O, then any other builds
+// of brennik to compare with it.
+enum Program : std::size_t { Brennik, Floor, SameIo, kFirstOther };
 
 struct Timings {
-    std::array<std::vector<double>, kPrograms> ms;
-    std::vector<double> ratio, sameIoRatio, difference;
-    long peakKiB = 0;
+    std::vector<std::vector<double>> ms;  // by program, a time a round
+    long peakKiB = 0;                      // brennik's
 };
 
-Timings measure(const std::string& board, const std::array<std::vector<std::string>, kPrograms>& commands,
-                unsigned rounds, bool cold) {
+// Each round's own ratio of two programs' times.
+std::vector<double> ratios(const Timings& t, std::size_t of, std::size_t to) {
+    std::vector<double> r;
+    for (std::size_t round = 0; round < t.ms[of].size(); ++round) r.push_back(t.ms[of][round] / t.ms[to][round]);
+    return r;
+}
+
+Timings measure(const std::string& board, const std::vector<std::vector<std::string>>& commands, unsigned rounds,
+                bool cold) {
     // The binaries, their libraries and (for a warm run) the file in the cache.
     for (const auto& command : commands) runIn(board, command);
     Timings t;
+    t.ms.resize(commands.size());
     for (unsigned round = 0; round < rounds; ++round) {
-        std::array<double, kPrograms> ms{};
-        for (std::size_t turn = 0; turn < kPrograms; ++turn) {
-            std::size_t program = (turn + round) % kPrograms;
+        for (std::size_t turn = 0; turn < commands.size(); ++turn) {
+            std::size_t program = (turn + round) % commands.size();
             if (cold) dropUserFile(board);
             Sample sample = runIn(board, commands[program]);
-            ms[program] = sample.milliseconds;
+            t.ms[program].push_back(sample.milliseconds);
             if (program == Brennik) t.peakKiB = std::max(t.peakKiB, sample.peakKiB);
         }
-        for (std::size_t program = 0; program < kPrograms; ++program) t.ms[program].push_back(ms[program]);
-        t.ratio.push_back(ms[Brennik] / ms[Floor]);
-        t.sameIoRatio.push_back(ms[Brennik] / ms[SameIo]);
-        t.difference.push_back(ms[Brennik] - ms[Floor]);
     }
     return t;
 }
@@ -174,7 +189,9 @@ void copyFile(const std::string& from, const std::string& to) {
 // The phases of a default run, as the console marks them: the marker's byte
 // (main_marker.cpp) when main is about to begin, the banner, each pass's
 // "(Reading)", "(Sorting)", "(Writing Index)" and "Users Processed.", then
-// "Building Bulletin Files..." and "Done.".
+// "Building Bulletin Files..." and "Done.". A pass's names are read with the
+// next pass's read, while the pass shows "(Writing Index)": only the first
+// pass's read is timed as reading.
 enum Phase : std::size_t {
     ExecAndLoading,
     StartUp,
@@ -187,9 +204,9 @@ enum Phase : std::size_t {
 };
 
 constexpr std::array<const char*, kPhases> kPhaseNames = {
-    "exec and loading", "start-up before the banner (filter, signals)", "the three read passes",
-    "sorts and index files made", "names read back + index writes", "bulletins", "the rest (control file, lock, "
-                                                                                 "confinement, exit)"};
+    "exec and loading", "start-up before the banner (filter, signals)", "the first pass's read",
+    "sorts and index files named", "names, the later passes' reads with them, index writes", "bulletins",
+    "the rest (control file, lock, confinement, exit)"};
 
 double sinceMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -277,7 +294,7 @@ void reportPhases(const std::vector<std::string>& boards, const std::vector<unsi
                   const std::string& brennik, const std::string& marker, unsigned rounds) {
     std::printf("\nWhere a default run's time goes (warm page cache, median ms and share of the run%s):\n",
                 marker.empty() ? "; no marker: exec and loading counted in the start-up" : "");
-    std::printf("  %-50s", "phase");
+    std::printf("  %-56s", "phase");
     for (unsigned users : sizes) std::printf("  %17s", (thousands(users) + " users").c_str());
     std::printf("\n");
     std::vector<std::array<std::vector<double>, kPhases + 1>> samples(boards.size());
@@ -290,7 +307,7 @@ void reportPhases(const std::vector<std::string>& boards, const std::vector<unsi
         }
     }
     for (std::size_t phase = 0; phase <= kPhases; ++phase) {
-        std::printf("  %-50s", phase == kPhases ? "total (this profile's runs)" : kPhaseNames[phase]);
+        std::printf("  %-56s", phase == kPhases ? "total (this profile's runs)" : kPhaseNames[phase]);
         for (std::size_t i = 0; i < boards.size(); ++i) {
             double ms = median(samples[i][phase]);
             std::printf("  %7.2f ms %5.1f%%", ms, 100 * ms / median(samples[i][kPhases]));
@@ -396,14 +413,16 @@ PeriodTimings measurePeriods(const std::string& board, const std::string& brenni
 
 int main(int argc, char* argv[]) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS]\n");
+        std::fprintf(stderr, "usage: brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS [OTHER_BRENNIK...]]\n");
         return 2;
     }
     std::string brennik = argv[1], baseline = argv[2], mkuserdat = argv[3], work = argv[4];
     unsigned rounds = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 21;
     ::mkdir(work.c_str(), 0777);
-    const std::array<std::vector<std::string>, kPrograms> commands = {
-        std::vector<std::string>{brennik}, {baseline}, {baseline, "--names"}};
+    std::vector<std::vector<std::string>> commands = {{brennik}, {baseline}, {baseline, "--names"}};
+    // Other builds, timed in the same rounds: each change's own effect,
+    // which runs minutes apart could not tell from the machine's load.
+    for (int other = 6; other < argc; ++other) commands.push_back({argv[other]});
     constexpr std::array<unsigned, 3> kSizes = {100, 10922, 65535};
     // brennik / floor at each size, warm and cold: no slower than the floor
     // on a small board, well below it on large ones.
@@ -427,18 +446,32 @@ int main(int argc, char* argv[]) {
         }
         std::printf(cold ? "\nCold (USER.DAT dropped from the page cache before each run):\n"
                          : "\nWarm page cache:\n");
-        std::printf("  %8s  %10s  %10s  %13s  %15s\n", "users", "brennik", "floor", "brennik/floor",
-                    "brennik/same I/O");
+        std::printf("  %8s  %10s  %10s  %13s  %13s  %15s\n", "users", "brennik", "floor", "brennik/floor",
+                    "middle half", "brennik/same I/O");
         for (std::size_t i = 0; i < kSizes.size(); ++i) {
             Timings t = measure(boards[i], commands, rounds, cold);
-            double ratio = median(t.ratio);
-            std::printf("  %8s  %7.2f ms  %7.2f ms  %13.3f  %15.3f", thousands(kSizes[i]).c_str(),
-                        median(t.ms[Brennik]), median(t.ms[Floor]), ratio, median(t.sameIoRatio));
+            std::vector<double> ratio = ratios(t, Brennik, Floor);
+            // The spread: the middle half of the rounds' ratios lies between these.
+            std::printf("  %8s  %7.2f ms  %7.2f ms  %13.3f  %6.3f-%.3f  %15.3f", thousands(kSizes[i]).c_str(),
+                        median(t.ms[Brennik]), median(t.ms[Floor]), median(ratio), quantile(ratio, 0.25),
+                        quantile(ratio, 0.75), median(ratios(t, Brennik, SameIo)));
             double target = kTargets[cold][i];
-            bool within = ratio <= target;
+            bool within = median(ratio) <= target;
             std::printf("   target at most %.2f: %s", target, within ? "met" : "MISSED");
-            if (kSizes[i] == 100) std::printf("; fixed cost %+.2f ms", median(t.difference));
+            if (kSizes[i] == 100) {
+                std::vector<double> difference;
+                for (std::size_t round = 0; round < rounds; ++round)
+                    difference.push_back(t.ms[Brennik][round] - t.ms[Floor][round]);
+                std::printf("; fixed cost %+.2f ms", median(difference));
+            }
             std::printf("\n");
+            for (std::size_t other = kFirstOther; other < commands.size(); ++other) {
+                std::vector<double> its = ratios(t, other, Floor), against = ratios(t, Brennik, other);
+                std::printf("  %8s  %7.2f ms  %10s  %13.3f  %6.3f-%.3f   brennik / it %.3f (%.3f-%.3f): %s\n", "",
+                            median(t.ms[other]), "", median(its), quantile(its, 0.25), quantile(its, 0.75),
+                            median(against), quantile(against, 0.25), quantile(against, 0.75),
+                            commands[other][0].c_str());
+            }
             met = met && within;
             if (!cold) peaks.push_back(t.peakKiB);
         }
@@ -476,7 +509,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    long base = measure(smallest, commands, rounds, false).peakKiB;
+    long base = measure(smallest, {commands.begin(), commands.begin() + kFirstOther}, rounds, false).peakKiB;
     long growth = peaks[1] - base;
     std::printf("\nPeak resident size of brennik: %ld KiB at 10 users; growth %ld KiB at 100, %ld KiB at 10,922 "
                 "(target at most 512: %s), %ld KiB at 65,535\n",

@@ -96,10 +96,7 @@ std::string landlockReason(int error) {
     return std::string("Landlock refused: ") + std::strerror(error);
 }
 
-std::string seccompReason(int error) {
-    if (error == 0) return "libseccomp could not build the filter";
-    return std::string("seccomp refused: ") + std::strerror(-error);
-}
+std::string seccompReason(int error) { return std::string("seccomp refused: ") + std::strerror(-error); }
 
 // Every file-system right the ABI knows.
 std::uint64_t handledFs(int abi) {

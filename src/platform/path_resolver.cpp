@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <tuple>
 #include <utility>
@@ -58,6 +60,70 @@ struct Entry {
     struct stat info {};
 };
 
+// ---- Listings shared by the lookups of a directory ---------------------------
+
+// A run looks up a dozen names, most of them in the board directory, and
+// every one not found as it is written lists the directory: a board shared
+// with a BBS may hold hundreds of entries. A listing is kept for the next
+// lookup there while the directory is the same one, by its file handle
+// (which tells a directory from a new one that took its inode), and its
+// entries have not changed since, by its times as they were looked at before
+// the listing was read. Each lookup still looks at the entries it takes as
+// they are then.
+struct Listing {
+    std::vector<unsigned char> directory;  // mount, handle type and handle: empty for one never shared
+    timespec modified {}, changed {};
+    std::vector<std::string> names;
+};
+
+constexpr std::size_t kListingsKept = 4;
+std::vector<Listing> listings;  // the oldest first
+
+// The directory as its file system names it for good, or nothing where it
+// cannot say.
+std::vector<unsigned char> handleOf(const File& directory) {
+    alignas(file_handle) unsigned char space[sizeof(file_handle) + MAX_HANDLE_SZ];
+    auto* handle = reinterpret_cast<file_handle*>(space);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (::name_to_handle_at(directory.fd, "", handle, &mount, AT_EMPTY_PATH) != 0) return {};
+    std::vector<unsigned char> identity(sizeof mount + sizeof handle->handle_type + handle->handle_bytes);
+    std::memcpy(identity.data(), &mount, sizeof mount);
+    std::memcpy(identity.data() + sizeof mount, &handle->handle_type, sizeof handle->handle_type);
+    std::memcpy(identity.data() + sizeof mount + sizeof handle->handle_type, handle->f_handle, handle->handle_bytes);
+    return identity;
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The names in a directory, given its times just looked at: the listing kept
+// where nothing has changed, else read afresh. Nothing where it cannot be read.
+const std::vector<std::string>* namesIn(const File& directory, const struct stat& looked) {
+    std::vector<unsigned char> identity = handleOf(directory);
+    for (const Listing& kept : listings)
+        if (!identity.empty() && kept.directory == identity && sameTime(kept.modified, looked.st_mtim) &&
+            sameTime(kept.changed, looked.st_ctim))
+            return &kept.names;
+    File listing(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* entries = listing.isOpen() ? ::fdopendir(listing.fd) : nullptr;
+    if (entries == nullptr) return nullptr;
+    listing.fd = -1;  // the stream owns it now
+    Listing read{std::move(identity), looked.st_mtim, looked.st_ctim, {}};
+    while (const dirent* found = ::readdir(entries)) read.names.emplace_back(found->d_name);
+    ::closedir(entries);
+    // Kept in the place of one of the same directory, or of the oldest.
+    auto same = std::find_if(listings.begin(), listings.end(), [&](const Listing& kept) {
+        return !read.directory.empty() && kept.directory == read.directory;
+    });
+    if (same != listings.end()) {
+        listings.erase(same);
+    } else if (listings.size() >= kListingsKept) {
+        listings.erase(listings.begin());
+    }
+    listings.push_back(std::move(read));
+    return &listings.back().names;
+}
+
 // The entry that a name means in a directory: the exact name when one of
 // the preferred owners has it (the running user, root, the directory's
 // owner: no one else can shadow their entries), else the best of its case
@@ -73,21 +139,17 @@ std::optional<Entry> findEntry(const File& directory, const std::string& name) {
     // It would come first among the variants anyway: no need to list them.
     if (exactExists && preferred(exact.info)) return exact;
 
-    File listing(::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* entries = listing.isOpen() ? ::fdopendir(listing.fd) : nullptr;
-    if (entries == nullptr) return exactExists ? std::optional<Entry>(exact) : std::nullopt;
-    listing.fd = -1;  // the stream owns it now
+    const std::vector<std::string>* names = namesIn(directory, dir);
+    if (names == nullptr) return exactExists ? std::optional<Entry>(exact) : std::nullopt;
     std::optional<Entry> best;
     auto rank = [&](const Entry& e) { return std::tuple(!preferred(e.info), e.name != name); };
-    while (const dirent* found = ::readdir(entries)) {
-        std::string_view candidate = found->d_name;
+    for (const std::string& candidate : *names) {
         if (!equalIgnoringCase(candidate, name)) continue;
-        Entry entry{std::string(candidate)};
+        Entry entry{candidate};
         if (::fstatat(directory.fd, entry.name.c_str(), &entry.info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!best || rank(entry) < rank(*best) || (rank(entry) == rank(*best) && entry.name < best->name))
             best = std::move(entry);
     }
-    ::closedir(entries);
     return best;
 }
 

@@ -10,7 +10,7 @@ namespace brennik {
 
 struct FilterOutcome {
     bool loaded = false;
-    int error = 0;  // what loading it gave (a negative errno); 0 where it was never built
+    int error = 0;  // what loading it gave (a negative errno); 0 where it was loaded or never tried
 };
 const FilterOutcome& systemCallFilterOutcome();
 

@@ -20,6 +20,10 @@ struct CandidateTable {
     };
     std::unique_ptr<RankEntry[], Release> slots;
     std::uint32_t size = 0;
+    // The category whose candidates the slots hold already, read with the
+    // names of the pass before it, and how many they are.
+    std::optional<Category> collected;
+    std::uint32_t collectedEntries = 0;
 };
 
 // The table's limit: a board holds at most 65,535 users, as many as the

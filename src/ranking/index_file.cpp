@@ -23,13 +23,15 @@ constexpr std::size_t kCountAt = 0;  // u32
 constexpr std::size_t kNameAt = 4;   // 36 bytes: 35 characters and a NUL
 constexpr std::size_t kBlockRecords = 256;
 
-// Every record written has a blank or a character at the name's start, so a
-// rank whose bytes are still all zeros was never set. The name field is
+void encodeCount(std::span<std::uint8_t, IndexRecord::kSize> record, std::uint32_t count) {
+    putU32(record, kCountAt, count);
+}
+
+// Every record named has a blank or a character at the name's start, so a
+// rank whose name is still all zeros was never named. The name field is
 // filtered whole, blanks included, in one pass of fixed length: it is done
 // for every ranked user.
-void encode(std::span<std::uint8_t, IndexRecord::kSize> record, std::uint32_t count,
-            std::span<const std::uint8_t> userName) {
-    putU32(record, kCountAt, count);
+void encodeName(std::span<std::uint8_t, IndexRecord::kSize> record, std::span<const std::uint8_t> userName) {
     std::array<std::uint8_t, IndexRecord::kNameWidth> field;
     field.fill(' ');
     std::copy_n(userName.begin(), std::min(userName.size(), IndexRecord::kNameWidth), field.begin());
@@ -97,18 +99,26 @@ void removeIndexNames(IndexFiles& indexFiles) {
     }
 }
 
-IndexRecords startIndexRecords(std::uint32_t ranks) {
-    return IndexRecords{std::vector<std::uint8_t>(std::size_t{ranks} * IndexRecord::kSize)};
+namespace {
+
+std::span<std::uint8_t, IndexRecord::kSize> recordOf(IndexRecords& records, std::uint32_t rank) {
+    return std::span(records.bytes).subspan(std::size_t{rank} * IndexRecord::kSize).first<IndexRecord::kSize>();
 }
 
-void setIndexRecord(IndexRecords& records, std::uint32_t rank, std::uint32_t count,
-                    std::span<const std::uint8_t> name) {
-    encode(std::span(records.bytes).subspan(std::size_t{rank} * IndexRecord::kSize).first<IndexRecord::kSize>(),
-           count, name);
+}  // namespace
+
+IndexRecords startIndexRecords(std::span<const RankEntry> ranked) {
+    IndexRecords records{std::vector<std::uint8_t>(ranked.size() * IndexRecord::kSize)};
+    for (std::uint32_t rank = 0; rank < ranked.size(); ++rank) encodeCount(recordOf(records, rank), ranked[rank].key);
+    return records;
+}
+
+void setIndexName(IndexRecords& records, std::uint32_t rank, std::span<const std::uint8_t> name) {
+    encodeName(recordOf(records, rank), name);
 }
 
 std::uint32_t writeIndexRecords(IndexFile& index, IndexRecords& records) {
-    // The ranks left unset are closed up in place, the others keeping their order.
+    // The ranks left unnamed are closed up in place, the others keeping their order.
     std::span<std::uint8_t> bytes(records.bytes);
     std::size_t kept = 0;
     for (std::size_t at = 0; at < bytes.size(); at += IndexRecord::kSize) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,19 +50,20 @@ IndexFile createIndexFile(Category category, const File& board);
 // Failures are not reported.
 void removeIndexNames(IndexFiles& indexFiles);
 
-// A pass's index records gathered by rank before they are written: the names
-// come in file order, not in rank order. A rank never set (its user's record
-// was gone by the time the names were read) is left out of the file.
+// A pass's index records gathered by rank before they are written: each
+// rank's count as the pass ranked it, then the names in file order, not in
+// rank order. A rank never named (its user's record was gone by the time the
+// names were read) is left out of the file.
 struct IndexRecords {
-    std::vector<std::uint8_t> bytes;  // 40 a rank; all zeros until set
+    std::vector<std::uint8_t> bytes;  // 40 a rank; the name all zeros until set
 };
 
-IndexRecords startIndexRecords(std::uint32_t ranks);
+// The ranked candidates' counts, best first.
+IndexRecords startIndexRecords(std::span<const RankEntry> ranked);
 // The name is a user name's bytes as USER.DAT holds them; the index keeps its
 // first 35.
-void setIndexRecord(IndexRecords& records, std::uint32_t rank, std::uint32_t count,
-                    std::span<const std::uint8_t> name);
-// Writes the records set, in rank order, from the file's current position,
+void setIndexName(IndexRecords& records, std::uint32_t rank, std::span<const std::uint8_t> name);
+// Writes the records named, in rank order, from the file's current position,
 // and gives how many; throws "Write Error on %s.".
 std::uint32_t writeIndexRecords(IndexFile& index, IndexRecords& records);
 

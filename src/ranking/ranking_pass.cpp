@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: MIT
 // One ranking pass per category, shown on one console line that each phase
 // overwrites from column 25: reading, sorting, writing the index, and the count.
+// A pass's names are read back with the next pass's read of the whole file,
+// which the next pass then need not make: the file is read four times, not
+// six, and the console's texts are the same, the next pass's "(Reading)" only
+// coming once its reading is done.
 
 #include "ranking/ranking_pass.hpp"
 
 #include <array>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "ranking/candidate_sort.hpp"
@@ -25,13 +32,24 @@ void showPhase(Console& console, const char* label, const char* phase) {
     writeFormatted(console, "\r%s%s", label, phase);
 }
 
-// USER.DAT delivers no more records than it counted, and the table has a
-// slot for each of those: every candidate has its slot.
+// The category whose pass follows, in the order of the passes.
+std::optional<Category> categoryAfter(Category category) {
+    for (std::size_t i = 0; i + 1 < kCategoryFacts.size(); ++i)
+        if (kCategoryFacts[i].category == category) return kCategoryFacts[i + 1].category;
+    return std::nullopt;
+}
+
+// Reads USER.DAT for a category's candidates, into the table from its first
+// slot; the names a read-back under way wants go to their ranks as each
+// block comes. USER.DAT delivers no more records than it counted, and the
+// table has a slot for each of those: every candidate has its slot.
 std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFile& users,
-                                const RunSettings& settings, const PeriodBase* since) {
+                                const RunSettings& settings, const PeriodBase* since, IndexRecords* names) {
     std::uint32_t count = 0;
     rewindUserFile(users);
     while (auto record = nextUserRecord(users)) {
+        if (names != nullptr)
+            while (auto read = nextNameInBlock(users)) setIndexName(*names, read->mark - 1u, read->name);
         auto key = since ? checkEligibilitySince(*record, users.recordNumber, category, settings, *since)
                          : checkEligibility(*record, users.recordNumber, category, settings);
         if (key) table.slots[count++] = RankEntry{*key, lastRecordPosition(users)};
@@ -41,20 +59,25 @@ std::uint32_t collectCandidates(Category category, CandidateTable& table, UserFi
 
 // Writes the candidates' records with their names read again, in file order
 // and each placed at its rank; a user whose record is gone by now is left
-// out. Gives the number written.
-std::uint32_t writeIndex(IndexFile& index, const CandidateTable& table, std::uint32_t candidates, UserFile& users) {
+// out. The next category's candidates are read into the table meanwhile.
+// Gives the number written.
+std::uint32_t writeIndex(IndexFile& index, CandidateTable& table, std::uint32_t candidates, UserFile& users,
+                         const RunSettings& settings, const PeriodBase* since) {
     static_assert(kMaxCandidates <= UINT16_MAX, "a rank and 1 fit in 16 bits");
     // Each candidate's rank and 1, by record number: 0 for the others.
     std::vector<std::uint16_t> rankOf(table.size);
     for (std::uint32_t rank = 0; rank < candidates; ++rank)
         rankOf[static_cast<std::uint32_t>(table.slots[rank].position) / UserRecordLayout::kSize] =
             static_cast<std::uint16_t>(rank + 1);
-    IndexRecords records = startIndexRecords(candidates);
-    startNameReadBack(users, rankOf);
-    while (auto read = nextUserName(users)) {
-        std::uint32_t rank = rankOf[read->record] - 1u;
-        setIndexRecord(records, rank, table.slots[rank].key, read->name);
+    // The counts are taken before the table is filled again.
+    IndexRecords records = startIndexRecords(std::span(table.slots.get(), candidates));
+    startNameReadBack(users, std::move(rankOf));
+    if (auto next = categoryAfter(index.category)) {
+        table.collectedEntries = collectCandidates(*next, table, users, settings, since, &records);
+        table.collected = next;
     }
+    // Those the read did not give: all of them after the last pass.
+    while (auto read = nextUserName(users)) setIndexName(records, read->mark - 1u, read->name);
     return writeIndexRecords(index, records);
 }
 
@@ -65,14 +88,17 @@ void runRankingPass(IndexFile& index, CandidateTable& table, UserFile& users, co
     const Category category = index.category;
     const char* label = progressLabel(category);
     writeFormatted(console, "%s%s", label, "(Reading)");
-    std::uint32_t entries = collectCandidates(category, table, users, settings, since);
+    std::uint32_t entries = table.collected == category
+                                ? table.collectedEntries
+                                : collectCandidates(category, table, users, settings, since, nullptr);
+    table.collected.reset();
 
     showPhase(console, label, "(Sorting)");
     sortCandidates(std::span(table.slots.get(), entries));
 
     nameIndexFile(index);
     showPhase(console, label, "(Writing Index)");
-    index.entries = writeIndex(index, table, entries, users);
+    index.entries = writeIndex(index, table, entries, users, settings, since);
 
     writeFormatted(console, category == Category::Uploaders ? "\r%s%5u Users Processed.\r\n\r\n"
                                                             : "\r%s%5u Users Processed.\r\n",

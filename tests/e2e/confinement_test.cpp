@@ -448,18 +448,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 "confined: no Landlock (Landlock refused: Operation not permitted), seccomp"}),
     caseName);
 
-// A libseccomp that cannot build the filter (preloaded): the run still sets
-// no new privileges, applies both Landlock layers and publishes as ever, and
-// --version tells that there is no filter.
-TEST(Confinement, AFilterThatCannotBeBuiltLeavesTheRestOfTheConfinement) {
-    if (kSanitized) GTEST_SKIP() << "a sanitized brennik takes no other library before its runtime";
+// A filter the kernel will not load (as a service manager's own filter may
+// refuse seccomp): the run still sets no new privileges, applies both
+// Landlock layers and publishes as ever, and --version tells that there is
+// no filter.
+TEST(Confinement, AFilterThatCannotBeLoadedLeavesTheRestOfTheConfinement) {
     if (kernelLandlockAbi() < 1) GTEST_SKIP() << "this kernel has no Landlock";
     SKIP_WITHOUT_STRACE("count the layers");
     Board board;
     TempDir traces;
     ProgramResult run = runUnderStrace(board.dir.path, {"-o", traces.file("trace"), "-e",
-                                                        "trace=prctl,landlock_restrict_self", "-E",
-                                                        "LD_PRELOAD=" BRENNIK_NO_SECCOMP_FILTER});
+                                                        "trace=prctl,landlock_restrict_self,seccomp", "-e",
+                                                        "inject=seccomp:error=EINVAL"});
     SKIP_IF_STRACE_REFUSED(run);
     EXPECT_EQ(run.status, 0) << run.standardOutput;
     EXPECT_EQ(readFile(board.file("BULLET01.ANS")), expectedAnsi(smallBoardBulletin()));
@@ -474,8 +474,8 @@ TEST(Confinement, AFilterThatCannotBeBuiltLeavesTheRestOfTheConfinement) {
     EXPECT_EQ(noNewPrivileges, 1) << trace;
     EXPECT_EQ(layers, 2) << trace;
     ProgramResult version =
-        runUnderStrace(board.dir.path, {"-o", "/dev/null", "-E", "LD_PRELOAD=" BRENNIK_NO_SECCOMP_FILTER}, {"--version"});
-    EXPECT_NE(version.standardOutput.find(", no seccomp (libseccomp could not build the filter)"), std::string::npos)
+        runUnderStrace(board.dir.path, {"-o", "/dev/null", "-e", "inject=seccomp:error=EINVAL"}, {"--version"});
+    EXPECT_NE(version.standardOutput.find(", no seccomp (seccomp refused: Invalid argument)"), std::string::npos)
         << version.standardOutput;
 }
 

@@ -41,12 +41,14 @@ std::vector<std::string> callsOn(const std::string& trace, const std::string& fi
 
 // ---- The reads of USER.DAT ----------------------------------------------------
 
-// Each pass reads the file in one block (seven records), then its
-// candidates' names in one read of the records they lie in, from the first
-// candidate's record (ALICE's, the second) to the last one's name (FRANK's,
-// the seventh, of whom only the 35 bytes an index record keeps); no record
-// before the first candidate's is read a second time.
-TEST(UserFileReads, AreOneBlockAPassAndOneReadOfTheCandidatesRecordsForTheNames) {
+// Each pass reads the file in one block (seven records), and with it the
+// names of the pass before: the Callers' names come with the Downloaders'
+// read, theirs with the Uploaders'. The Uploaders' own names, last, are one
+// read of the records they lie in, from the first candidate's record
+// (ALICE's, the second) to the last one's name (FRANK's, the seventh, of whom
+// only the 35 bytes an index record keeps); no record before the first
+// candidate's is read a fourth time.
+TEST(UserFileReads, AreOneBlockAPassWithThePassBeforesNamesAndOneReadOfTheLastNames) {
     if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
     Board board;
     TempDir traces;
@@ -55,40 +57,42 @@ TEST(UserFileReads, AreOneBlockAPassAndOneReadOfTheCandidatesRecordsForTheNames)
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
     ASSERT_EQ(result.status, 0) << result.standardOutput;
     const std::string block = "pread64 7168 @0";
-    // Callers BOB, ALICE, CAROL, FRANK; downloaders FRANK, ALICE, BOB;
-    // uploaders CAROL, ALICE, FRANK: records 2 to 7 in each.
+    // Uploaders CAROL, ALICE, FRANK: records 2 to 7.
     const std::string names = "pread64 " + std::to_string(5 * 1024 + 35) + " @1024";
     EXPECT_EQ(callsOn(readFile(traces.file("trace")), "USER.DAT"),
-              (std::vector<std::string>{block, names, block, names, block, names}));
+              (std::vector<std::string>{block, block, block, names}));
 }
 
-// A board of 300 users whose callers are records 2 to 11, 65 and 200 to
-// 209: two reads of names, one a block of 64 records (the first from record
-// 2 to 65), each ending with the last name its block wants; the records
-// between the blocks are not read again.
-TEST(UserFileReads, ReadTheNamesOfEachBlockOfRecordsInOneRead) {
+// A board of 300 users whose callers and uploaders are records 2 to 11, 65
+// and 200 to 209, who never downloaded: each pass reads five blocks of 64
+// records (the last of 44), the callers' names with the second pass's, and
+// the uploaders' names take two reads more, one a block of 64 records (the
+// first from record 2 to 65), each ending with the last name its block
+// wants; the records between the blocks are not read again.
+TEST(UserFileReads, TakeTheCallersNamesAlongAndReadTheLastOnesABlockOfRecordsAtATime) {
     if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
     std::vector<tools::UserSpec> users(300, tools::UserSpec{"NEVER CALLED", 0});
     users[0] = {"THE SYSOP", 5};
+    auto uploader = [](std::size_t i) {
+        return tools::UserSpec{"UPLOADER " + std::to_string(i), static_cast<std::uint16_t>(i % 5 + 1), 0x50, 0, 0,
+                               static_cast<std::int32_t>(i % 7 + 1)};
+    };
     for (std::size_t first : {std::size_t{1}, std::size_t{199}})
-        for (std::size_t i = first; i < first + 10; ++i)
-            users[i] = {"CALLER " + std::to_string(i), static_cast<std::uint16_t>(i % 7 + 1)};
-    users[64] = {"CALLER 64", 3};
+        for (std::size_t i = first; i < first + 10; ++i) users[i] = uploader(i);
+    users[64] = uploader(64);
     Board board(users);
     TempDir traces;
     ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=pread64"});
     if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
     ASSERT_EQ(result.status, 0) << result.standardOutput;
     std::vector<std::string> calls = callsOn(readFile(traces.file("trace")), "USER.DAT");
-    // The Callers pass: five blocks of 64 records (the last of 44), then the names.
-    ASSERT_GE(calls.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 7),
-              (std::vector<std::string>{"pread64 65536 @0", "pread64 65536 @65536", "pread64 65536 @131072",
-                                        "pread64 65536 @196608", "pread64 45056 @262144",
-                                        "pread64 " + std::to_string(63 * 1024 + 35) + " @1024",
-                                        "pread64 " + std::to_string(9 * 1024 + 35) + " @" + std::to_string(199 * 1024)}));
-    // Downloaders and uploaders: none, so no names are read.
-    EXPECT_EQ(calls.size(), 7u + 2 * 5);
+    const std::vector<std::string> pass = {"pread64 65536 @0", "pread64 65536 @65536", "pread64 65536 @131072",
+                                           "pread64 65536 @196608", "pread64 45056 @262144"};
+    std::vector<std::string> expected;
+    for (int passes = 0; passes < 3; ++passes) expected.insert(expected.end(), pass.begin(), pass.end());
+    expected.push_back("pread64 " + std::to_string(63 * 1024 + 35) + " @1024");
+    expected.push_back("pread64 " + std::to_string(9 * 1024 + 35) + " @" + std::to_string(199 * 1024));
+    EXPECT_EQ(calls, expected);
 }
 
 // ---- The user file changed between a pass and its names ---------------------

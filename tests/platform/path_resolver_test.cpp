@@ -4,6 +4,7 @@
 
 #include "platform/path_resolver.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +164,71 @@ TEST(Lookup, TheDirectoryOwnersEntryIsTrusted) {
     auto place = resolvePlace(test::openDirectory(dir.file("board")), "USER.DAT", LastPart::Read);
     ASSERT_TRUE(place);
     EXPECT_EQ(place->name, "user.dat");
+}
+
+// A directory's listing serves the next lookup there until its entries
+// change: a variant made, removed or renamed since is seen. The directory's
+// times are set long past first, so that the change shows in them however
+// coarse a clock the file system keeps.
+struct ChangeCase {
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> present;
+    std::string foundFirst;
+    std::function<void(const test::TempDir&)> change;
+    std::string foundThen;
+};
+
+class ListingKept : public testing::TestWithParam<ChangeCase> {};
+
+void makeLongPast(const std::string& path) {
+    const timespec times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_P(ListingKept, UntilTheDirectorysEntriesChange) {
+    const ChangeCase& c = GetParam();
+    test::TempDir dir;
+    for (const std::string& entry : c.present) test::writeFile(dir.file(entry), "");
+    makeLongPast(dir.path);
+    File board = test::openDirectory(dir.path);
+    auto name = [](const std::optional<Place>& place) {
+        return place ? place->name + (place->found ? "" : " (new)") : std::string();
+    };
+    // Twice: the second lookup takes the first one's listing.
+    for (int lookup = 0; lookup < 2; ++lookup)
+        EXPECT_EQ(name(resolvePlace(board, "TOP.ASC", LastPart::Replace)), c.foundFirst) << lookup;
+    c.change(dir);
+    EXPECT_EQ(name(resolvePlace(board, "TOP.ASC", LastPart::Replace)), c.foundThen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ListingKept,
+    testing::Values(
+        ChangeCase{"AVariantMade", {"OTHER"}, "TOP.ASC (new)",
+                   [](const test::TempDir& d) { test::writeFile(d.file("top.asc"), ""); }, "top.asc"},
+        ChangeCase{"AVariantRemoved", {"Top.asc", "top.ASC"}, "Top.asc",
+                   [](const test::TempDir& d) { ASSERT_EQ(::unlink(d.file("Top.asc").c_str()), 0); }, "top.ASC"},
+        ChangeCase{"AVariantRenamed", {"top.asc"}, "top.asc",
+                   [](const test::TempDir& d) {
+                       ASSERT_EQ(::rename(d.file("top.asc").c_str(), d.file("tOP.aSC").c_str()), 0);
+                   },
+                   "tOP.aSC"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Two directories of the same times are two listings.
+TEST(ListingKept, IsOneDirectorysOwn) {
+    test::TempDir dir;
+    for (const char* directory : {"a", "b"}) ASSERT_EQ(::mkdir(dir.file(directory).c_str(), 0755), 0);
+    test::writeFile(dir.file("a/Name"), "");
+    test::writeFile(dir.file("b/nAME"), "");
+    makeLongPast(dir.file("a"));
+    makeLongPast(dir.file("b"));
+    auto a = resolvePlace(test::openDirectory(dir.file("a")), "NAME", LastPart::Read);
+    auto b = resolvePlace(test::openDirectory(dir.file("b")), "NAME", LastPart::Read);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->name, "Name");
+    EXPECT_EQ(b->name, "nAME");
 }
 
 // Whether a place lies in a directory or below it, decided by the

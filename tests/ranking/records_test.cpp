@@ -43,8 +43,9 @@ TEST_P(IndexName, IsTheNameCutTo35AndPaddedWithBlanksAndReadBackAsWritten) {
     auto read = nextUserName(users);
     ASSERT_TRUE(read);
     IndexFile index = createIndexFile(Category::Downloaders, board);
-    IndexRecords records = startIndexRecords(1);
-    setIndexRecord(records, 0, 0x89ABCDEF, read->name);
+    const RankEntry ranked[] = {{0x89ABCDEF, 1024}};
+    IndexRecords records = startIndexRecords(ranked);
+    setIndexName(records, 0, read->name);
     ASSERT_EQ(writeIndexRecords(index, records), 1u);
 
     // The record's bytes at their offsets: the count as u32, little-endian,
@@ -78,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NothingAfterTheNul", std::string("AB\0CD", 5), pad("AB")}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// The records gathered by rank are written in rank order, whatever order
-// they were set in; the ranks never set (users whose records were gone) are
-// closed up.
+// The records gathered by rank are written in rank order, each with its
+// rank's count, whatever order they were named in; the ranks never named
+// (users whose records were gone) are closed up.
 struct GatheredCase {
     friend void PrintTo(const GatheredCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
-    std::uint32_t ranks;
-    std::vector<std::uint32_t> setInOrder;  // rank r gets the count 100 - r and the name "R<r>"
+    std::uint32_t ranks;                    // rank r has the count 100 - r
+    std::vector<std::uint32_t> setInOrder;  // rank r gets the name "R<r>"
 };
 
 class GatheredRecords : public testing::TestWithParam<GatheredCase> {};
@@ -94,12 +95,14 @@ TEST_P(GatheredRecords, AreWrittenInRankOrderWithoutTheRanksLeftUnset) {
     const GatheredCase& c = GetParam();
     test::TempDir dir;
     IndexFile index = createIndexFile(Category::Callers, test::openDirectory(dir.path));
-    IndexRecords records = startIndexRecords(c.ranks);
+    std::vector<RankEntry> ranked;
+    for (std::uint32_t rank = 0; rank < c.ranks; ++rank)
+        ranked.push_back({100 - rank, static_cast<std::int32_t>(1024 * (rank + 1))});
+    IndexRecords records = startIndexRecords(ranked);
     std::vector<test::Ranked> expected;
     for (std::uint32_t rank : c.setInOrder) {
         std::string name = "R" + std::to_string(rank);
-        setIndexRecord(records, rank, 100 - rank,
-                       std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+        setIndexName(records, rank, std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
     }
     for (std::uint32_t rank = 0; rank < c.ranks; ++rank)
         if (std::find(c.setInOrder.begin(), c.setInOrder.end(), rank) != c.setInOrder.end())
@@ -120,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GatheredRecords, KeepTheFirst35CharactersOfALongerName) {
     test::TempDir dir;
     IndexFile index = createIndexFile(Category::Callers, test::openDirectory(dir.path));
-    IndexRecords records = startIndexRecords(1);
+    const RankEntry ranked[] = {{9, 1024}};
+    IndexRecords records = startIndexRecords(ranked);
     std::string name = std::string(35, 'N') + "LONGER\x01";
-    setIndexRecord(records, 0, 9, std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+    setIndexName(records, 0, std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
     ASSERT_EQ(writeIndexRecords(index, records), 1u);
     EXPECT_EQ(test::readFile(dir.file("CALLS.QDX")), test::indexBytes({{9, std::string(35, 'N')}}));
 }

@@ -107,26 +107,65 @@ struct SpreadCase {
 
 class NamesInBlocks : public testing::TestWithParam<SpreadCase> {};
 
-TEST_P(NamesInBlocks, AreEachWantedRecordsOwnInFileOrder) {
-    constexpr std::uint32_t kRecords = 300;
+// USER.DAT of so many records, each named by its number, open in a board
+// directory of its own.
+struct NumberedBoard {
     test::TempDir dir;
-    std::string bytes;
-    for (std::uint32_t record = 0; record < kRecords; ++record) {
-        std::string named = "USER " + std::to_string(record);
-        // The name's NUL, then bytes that a name read too far would show.
-        bytes += named + '\0' + std::string(1024 - named.size() - 1, 'Z');
-    }
-    test::writeFile(dir.file("USER.DAT"), bytes);
     UserFile users;
-    openUserFile(users, test::openDirectory(dir.path));
-    std::vector<std::uint16_t> wanted(kRecords);
-    std::vector<std::string> expected;
-    for (std::uint32_t record : GetParam().wanted) {
-        wanted[record] = 7;
-        expected.push_back(std::to_string(record) + " USER " + std::to_string(record));
+    explicit NumberedBoard(std::uint32_t records) {
+        std::string bytes;
+        for (std::uint32_t record = 0; record < records; ++record) {
+            std::string named = "USER " + std::to_string(record);
+            // The name's NUL, then bytes that a name read too far would show.
+            bytes += named + '\0' + std::string(1024 - named.size() - 1, 'Z');
+        }
+        test::writeFile(dir.file("USER.DAT"), bytes);
+        openUserFile(users, test::openDirectory(dir.path));
     }
-    startNameReadBack(users, wanted);
-    EXPECT_EQ(namesReadBack(users), expected);
+};
+
+std::vector<std::string> numberedNames(const std::vector<std::uint32_t>& records) {
+    std::vector<std::string> names;
+    for (std::uint32_t record : records) names.push_back(std::to_string(record) + " USER " + std::to_string(record));
+    return names;
+}
+
+std::vector<std::uint16_t> marksOf(std::uint32_t records, const std::vector<std::uint32_t>& wanted) {
+    std::vector<std::uint16_t> marks(records);
+    for (std::uint32_t record : wanted) marks[record] = 7;
+    return marks;
+}
+
+TEST_P(NamesInBlocks, AreEachWantedRecordsOwnInFileOrder) {
+    NumberedBoard board(300);
+    startNameReadBack(board.users, marksOf(300, GetParam().wanted));
+    EXPECT_EQ(namesReadBack(board.users), numberedNames(GetParam().wanted));
+    EXPECT_FALSE(nextUserName(board.users));
+}
+
+// A pass's read of the whole file takes the names along, each block's as it
+// comes, with their marks; it reads every record as ever, and no name is left
+// for a read of its own.
+TEST_P(NamesInBlocks, ComeWithAPassesReadOfTheWholeFile) {
+    NumberedBoard board(300);
+    UserFile& users = board.users;
+    ASSERT_EQ(userRecordCount(users), 300u);
+    startNameReadBack(users, marksOf(300, GetParam().wanted));
+    rewindUserFile(users);
+    std::vector<std::string> names;
+    unsigned records = 0;
+    while (auto record = nextUserRecord(users)) {
+        ++records;
+        while (auto read = nextNameInBlock(users)) {
+            EXPECT_EQ(read->mark, 7u);
+            names.push_back(std::to_string(read->record) + " " + std::string(read->name.begin(), read->name.end()));
+        }
+        std::string own = "USER " + std::to_string(records - 1) + '\0';
+        EXPECT_EQ(std::string(record->bytes.begin(), record->bytes.begin() + static_cast<std::ptrdiff_t>(own.size())),
+                  own);
+    }
+    EXPECT_EQ(records, 300u);
+    EXPECT_EQ(names, numberedNames(GetParam().wanted));
     EXPECT_FALSE(nextUserName(users));
 }
 
@@ -141,6 +180,66 @@ INSTANTIATE_TEST_SUITE_P(
                                }()},
                     SpreadCase{"FarApart", {5, 70, 71, 200, 298}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A file the BBS cuts after the read-back took its size, before the pass's
+// read: the pass ends at the last whole record, the names its last block
+// still holds whole come with it, and those past the cut are read for, and
+// left out, as a read-back of their own would.
+struct CutBeforeThePassCase {
+    friend void PrintTo(const CutBeforeThePassCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    off_t cutTo;
+    unsigned records;  // the pass delivers
+    std::vector<std::uint32_t> named;
+};
+
+class NamesWithAPassOfACutFile : public testing::TestWithParam<CutBeforeThePassCase> {};
+
+TEST_P(NamesWithAPassOfACutFile, AreThoseStillWhole) {
+    const CutBeforeThePassCase& c = GetParam();
+    NumberedBoard board(130);
+    UserFile& users = board.users;
+    ASSERT_EQ(userRecordCount(users), 130u);
+    startNameReadBack(users, marksOf(130, {1, 63, 64, 100, 129}));
+    ASSERT_EQ(::truncate(board.dir.file("USER.DAT").c_str(), c.cutTo), 0);
+    rewindUserFile(users);
+    std::vector<std::string> names;
+    unsigned records = 0;
+    while (nextUserRecord(users)) {
+        ++records;
+        while (auto read = nextNameInBlock(users))
+            names.push_back(std::to_string(read->record) + " " + std::string(read->name.begin(), read->name.end()));
+    }
+    for (const std::string& name : namesReadBack(users)) names.push_back(name);
+    EXPECT_EQ(records, c.records);
+    EXPECT_EQ(names, numberedNames(c.named));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, NamesWithAPassOfACutFile,
+    testing::Values(CutBeforeThePassCase{"InsideTheSecondBlocksFirstName", 64 * 1024 + 20, 64, {1, 63}},
+                    CutBeforeThePassCase{"JustPastTheSecondBlocksFirstName", 64 * 1024 + 35, 64, {1, 63, 64}},
+                    CutBeforeThePassCase{"InsideARecordPastAWantedOne", 101 * 1024 + 500, 101, {1, 63, 64, 100}},
+                    CutBeforeThePassCase{"InsideTheLastRecordsName", 129 * 1024 + 10, 129, {1, 63, 64, 100}},
+                    CutBeforeThePassCase{"InsideTheLastRecordPastItsName", 129 * 1024 + 35, 129,
+                                         {1, 63, 64, 100, 129}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A read-back that gave a name of its own block before a pass's read took
+// the buffer goes on with the rest read again, never with the pass's bytes
+// where its block was.
+TEST(UserFile, ANameReadBackAfterAPassTookTheBufferIsTheRecordsOwn) {
+    NumberedBoard board(10);
+    UserFile& users = board.users;
+    ASSERT_EQ(userRecordCount(users), 10u);
+    startNameReadBack(users, marksOf(10, {3, 6}));
+    auto first = nextUserName(users);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->record, 3u);
+    rewindUserFile(users);
+    while (nextUserRecord(users)) EXPECT_FALSE(nextNameInBlock(users));
+    EXPECT_EQ(namesReadBack(users), numberedNames({6}));
+}
 
 // The sequential reads after a read-back read the file again: the names
 // took over the block buffer, and the second record's bytes there are now
