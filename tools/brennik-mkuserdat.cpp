@@ -245,8 +245,9 @@ void writeHistory(const Command& command) {
         if (auto fault = brennik::stepTheDay(history, brennik::snapshotOfUserFile(records),
                                              brennik::Period{brennik::PeriodKind::Days, 1}, day, step))
             throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": " + brennik::faultText(*fault) + "\n"};
-        auto told = [&](const Failure& failure) {
-            return Failure{"brennik-mkuserdat: " + withoutControl(path) + ": " + failure.cause + "\n"};
+        const std::string named = withoutControl(path);
+        auto told = [&named](const Failure& failure) {
+            return Failure{"brennik-mkuserdat: " + named + ": " + failure.cause + "\n"};
         };
         if (i + 1 == command.days.size()) {
             // Private, as the run makes it, and replaced as a run replaces it.

@@ -85,7 +85,6 @@ NameIndex indexNames(const Snapshot& snapshot) {
     std::size_t size = 16;
     while (size < 2 * snapshot.users.size()) size *= 2;
     index.slots.assign(size, 0);
-    index.first.assign(snapshot.users.size(), false);
     const std::size_t mask = size - 1;
     for (std::uint32_t at = 0; at < snapshot.users.size(); ++at) {
         const std::uint64_t hash = hashOf(snapshot.users[at].name);
@@ -93,7 +92,6 @@ NameIndex indexNames(const Snapshot& snapshot) {
             std::uint64_t taken = index.slots[slot];
             if (taken == 0) {
                 index.slots[slot] = tagOf(hash) | (at + 1);
-                index.first[at] = true;
                 break;
             }
             if (tagOf(taken) == tagOf(hash) && snapshot.users[(taken & kPlaceBits) - 1].name == snapshot.users[at].name)
@@ -121,9 +119,10 @@ std::vector<std::int32_t> matchUsers(const Snapshot& now, const Snapshot& then) 
     std::vector<bool> named(then.users.size(), false);
     const bool byRecord = now.byRecord && then.byRecord;
     for (std::size_t at = 0; at < now.users.size(); ++at) {
-        // Most users are where they were: the user at the same record, where
-        // it is the first of its name, needs no look.
-        if (byRecord && at < then.users.size() && index.first[at] && now.users[at].name == then.users[at].name) {
+        // Most users are where they were: the user at the same record, of the
+        // same name, needs no look; and of several records of one name, each
+        // is its own user, counted from its own record.
+        if (byRecord && at < then.users.size() && now.users[at].name == then.users[at].name) {
             match[at] = static_cast<std::int32_t>(at);
             named[at] = true;
         } else if (auto found = findName(index, now.users[at].name)) {

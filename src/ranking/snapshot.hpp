@@ -56,7 +56,6 @@ struct NameIndex {
     const Snapshot* snapshot = nullptr;
     // By the name's hash: the hash's high half and the user's place + 1; 0 for none.
     std::vector<std::uint64_t> slots;
-    std::vector<bool> first;  // by place: the first user of its name
 };
 NameIndex indexNames(const Snapshot& snapshot);
 std::optional<std::uint32_t> findName(const NameIndex& index, const NameKey& name);

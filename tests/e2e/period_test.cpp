@@ -1050,5 +1050,70 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Open error on adir.\n", "adir: Is a directory"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// ---- At the edges ------------------------------------------------------------
+
+// The largest board a run takes: the first run of a month starts the history
+// there, and a later day counts from it.
+TEST(Periods, TheLargestBoardStartsItsHistoryAndCountsFromIt) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<tools::UserSpec> users;
+    users.reserve(65535);
+    for (int i = 0; i < 65535; ++i)
+        users.push_back(someone("USER " + std::to_string(i), static_cast<std::uint16_t>(1 + i % 300), i % 7, i % 11));
+    Board board(users, "PERIOD MONTH\nJSON top.json\n");
+    ProgramResult first = runOn(board, "2026-06-01");
+    ASSERT_EQ(first.status, 0) << first.standardOutput;
+    EXPECT_NE(first.standardError.find("Starting the history BRENNIK.HST"), std::string::npos);
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-01"});
+    // Each of the last hundred users called five times more since.
+    for (int i = 65435; i < 65535; ++i) users[static_cast<std::size_t>(i)].timesCalled += 5;
+    setUsers(board, users);
+    ProgramResult later = runOn(board, "2026-06-09");
+    ASSERT_EQ(later.status, 0) << later.standardOutput;
+    EXPECT_NE(later.standardError.find("Counting from 2026-06-01."), std::string::npos) << later.standardError;
+    EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-09"}));
+    std::string json = readFile(board.file("top.json"));
+    EXPECT_NE(json.find("\"rank\": 1, \"name\": \"USER 65435\", \"calls\": 5}"), std::string::npos) << json.substr(0, 400);
+    EXPECT_EQ(json.find("\"calls\": 6"), std::string::npos);
+}
+
+// Many records of one name, over two days in a row: each counts from its
+// own record of the day before, whatever order a sort of the names leaves
+// them in (more of them than a sort does by insertion).
+TEST(Periods, ManyRecordsOfOneNameEachCountFromTheirOwn) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<tools::UserSpec> users = {someone("THE SYSOP", 1, 0, 0)};
+    for (int i = 0; i < 20; ++i) users.push_back(someone("TWIN", static_cast<std::uint16_t>(100 * (i + 1)), 0, 0));
+    Board board(users, "PERIOD DAYS 2\nJSON top.json\n");
+    ASSERT_EQ(runOn(board, "2026-06-01").status, 0);
+    // The i-th of them called i times more.
+    for (int i = 0; i < 20; ++i) users[static_cast<std::size_t>(i) + 1].timesCalled += static_cast<std::uint16_t>(i);
+    setUsers(board, users);
+    ProgramResult later = runOn(board, "2026-06-02", {"-U", "30"});
+    ASSERT_EQ(later.status, 0) << later.standardOutput;
+    std::string json = readFile(board.file("top.json"));
+    std::string callers = json.substr(json.find("\"callers\""), json.find("\"downloaders\"") - json.find("\"callers\""));
+    std::string expected;
+    for (int calls = 19; calls >= 1; --calls)
+        expected += "\"name\": \"TWIN\", \"calls\": " + std::to_string(calls) + "}";
+    std::string found;
+    for (std::size_t at = 0; (at = callers.find("\"name\"", at)) != std::string::npos; ++at)
+        found += callers.substr(at, callers.find('}', at) - at + 1);
+    EXPECT_EQ(found, expected) << callers;
+}
+
+// A period of days is told in the JSON file by its number, as the schema
+// has it.
+TEST(Periods, AJsonFileOfDaysNamesTheirNumber) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    for (const char* days : {"1", "7", "31"}) {
+        Board board(smallBoard(), std::string("PERIOD DAYS ") + days + "\nJSON top.json\n");
+        ASSERT_EQ(runOn(board, "2026-06-01").status, 0) << days;
+        std::string json = readFile(board.file("top.json"));
+        EXPECT_NE(json.find(std::string("\"period\": \"DAYS ") + days + "\""), std::string::npos) << json.substr(0, 200);
+        expectValidJson({board.file("top.json")});
+    }
+}
+
 }  // namespace
 }  // namespace brennik::test

@@ -227,6 +227,7 @@ std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> bytes, const Change
     std::size_t at = crcAt + 4;
     for (std::size_t k = 0; k < sections && at < bytes.size(); ++k) {
         std::size_t size = u32In(bytes, 24 + 12 * k);
+        if (size < 4 || at + size > bytes.size()) break;
         putU32In(bytes, at + size - 4, crc32Of(bytes.data() + at, size - 4));
         at += size;
     }
@@ -240,6 +241,8 @@ std::vector<std::uint8_t> resealedFirst(std::vector<std::uint8_t> bytes, const C
     putU32In(bytes, 20, crc32Of(bytes.data(), 20));
     for (std::size_t at = 24; at + 8 <= bytes.size();) {
         std::size_t size = 8 + std::size_t{u32In(bytes, at + 4)} * 48;
+        // A count changed past the file's end seals nothing more.
+        if (at + size + 4 > bytes.size()) break;
         putU32In(bytes, at + size, crc32Of(bytes.data() + at, size));
         at += size + 4;
     }

@@ -201,11 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"2026-06-01", kMonth, {user("A", 5), user("B", 5)}}, {"2026-06-03", kMonth, {user("A", 7)}},
                     {"2026-06-04", days(2), {user("A", 8), user("B", 9)}}},
                    "2026-06-03", "A 1, B 9", {"2026-06-01", "2026-06-03", "2026-06-04"}},
-        // Two records of one name count from the first of them then.
+        // Two records of one name, each where it was, count from their own
+        // records.
         PeriodCase{"TwoRecordsOfOneName",
                    {{"2026-06-01", kMonth, {user("A", 5), user("TWIN", 10), user("TWIN", 30)}},
                     {"2026-06-02", kMonth, {user("A", 6), user("TWIN", 12), user("TWIN", 31)}}},
-                   "2026-06-01", "A 1, TWIN 2, TWIN 21", {"2026-06-01", "2026-06-02"}},
+                   "2026-06-01", "A 1, TWIN 2, TWIN 1", {"2026-06-01", "2026-06-02"}},
 
         // ---- A renamed user, found at its record ----
         // Same record, the old name gone, no total below the snapshot's.
