@@ -34,7 +34,7 @@ copy_tree() { "$top/packaging/copy-tree.sh" "$1"; }  # copy_tree DIRECTORY
 
 # A release's root with what the package's build and the checks need.
 make_root() {  # make_root RELEASE DIRECTORY
-    local packages=systemd,systemd-sysv,dbus,passwd,procps,build-essential,cmake,pkgconf,libseccomp-dev,debhelper
+    local packages=systemd,systemd-sysv,dbus,passwd,procps,build-essential,cmake,pkgconf,libseccomp-dev,zlib1g-dev,debhelper
     # From Debian 13 on, systemd's pkg-config file (the units' directory) is systemd-dev's.
     [ "$1" = bookworm ] || packages="$packages,systemd-dev"
     # The host's proxy too, where its apt has one.
