@@ -33,28 +33,30 @@ void writeStandardOutput(std::string_view text) { writeText(TextStream{STDOUT_FI
 
 namespace {
 
-// The report's descriptor, read from the environment once: a starter that
-// wants the report opens it and names it; a number of a standard stream, or
-// of nothing open, is none.
-int reportDescriptor() {
-    static const int fd = [] {
-        const char* named = std::getenv("BRENNIK_REPORT_FD");
-        if (named == nullptr || *named == '\0') return -1;
-        int number = 0;
-        for (const char* c = named; *c != '\0'; ++c) {
-            if (*c < '0' || *c > '9' || number > 9999) return -1;
-            number = number * 10 + (*c - '0');
-        }
-        if (number <= STDERR_FILENO || ::fcntl(number, F_GETFD) < 0) return -1;
-        return number;
-    }();
-    return fd;
+// The report's descriptor, as the environment names it when the program
+// starts: a starter that wants the report opens it and names it; a number of
+// a standard stream, or of nothing open then, is none.
+int namedReportDescriptor() {
+    const char* named = std::getenv("BRENNIK_REPORT_FD");
+    if (named == nullptr || *named == '\0') return -1;
+    int number = 0;
+    for (const char* c = named; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || number > 9999) return -1;
+        number = number * 10 + (*c - '0');
+    }
+    if (number <= STDERR_FILENO || ::fcntl(number, F_GETFD) < 0) return -1;
+    return number;
 }
+
+// Looked at before main, before the run opens a file of its own: read at the
+// first report instead, a number the starter left free could by then be one
+// of the run's new bulletins, and the report would be written into it.
+const int kReportDescriptor = namedReportDescriptor();
 
 }  // namespace
 
 void writeRunReport(std::string_view line) {
-    int fd = reportDescriptor();
+    int fd = kReportDescriptor;
     if (fd < 0) return;
     std::string whole(line);
     whole += '\n';

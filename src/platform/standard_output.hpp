@@ -28,9 +28,9 @@ void writeText(TextStream stream, std::string_view text);
 void writeStandardOutput(std::string_view text);
 
 // One line of the run's report to the program that started it: the
-// descriptor that BRENNIK_REPORT_FD names (3 or above), where the
-// environment names one that is open; nowhere otherwise. Best effort, as the
-// streams are.
+// descriptor that BRENNIK_REPORT_FD names (3 or above), where it names one
+// that is open when the program starts; nowhere otherwise. Best effort, as
+// the streams are.
 void writeRunReport(std::string_view line);
 
 }  // namespace brennik

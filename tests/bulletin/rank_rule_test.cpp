@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RankCase{"ATieAtTheTop", {9, 9, 7}, {1, 1, 3}},
                     RankCase{"ATieOfThreeThenMore", {9, 7, 7, 7, 2, 2}, {1, 2, 2, 2, 5, 5}},
                     RankCase{"AllEqual", {0, 0, 0}, {1, 1, 1}},
+                    // A bulletin edited by hand may list a larger count
+                    // after a smaller: only equal counts share a rank.
+                    RankCase{"ALargerCountAfterASmaller", {3, 9, 9, 2}, {1, 2, 2, 4}},
                     RankCase{"CountsThatCannotBeToldShareNothing",
                              {9, std::nullopt, std::nullopt, 9, 9},
                              {1, 2, 3, 4, 4}}),

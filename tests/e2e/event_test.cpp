@@ -16,7 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <ctime>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include "e2e/board.hpp"
 #include "e2e/host.hpp"
@@ -823,6 +825,39 @@ TEST(NightlyEventOwner, OfTheBoardIsTheAccountARootEventRunsAs) {
     EXPECT_TRUE(fileExists(board.file("BULLET01.BBS")));
     EXPECT_EQ(listDirectory(board.file("logs")).size(), 1u);
     EXPECT_EQ(notOwnedBy(board.dir.path, 65534), std::vector<std::string>{});
+}
+
+// Files under a directory whose group is not the one given.
+std::vector<std::string> notOfGroup(const std::string& directory, gid_t group) {
+    ProgramResult found = runProgram("/usr/bin/find", {directory, "!", "-gid", std::to_string(group)}, "/");
+    std::vector<std::string> names;
+    for (const std::string& line : linesOf(found.standardOutput))
+        if (!line.empty()) names.push_back(line);
+    return names;
+}
+
+// The account's group goes along with it: on the board of an account whose
+// group's number is not its own (Debian's sync, games or man), what the
+// event makes is of that group.
+TEST(NightlyEventOwner, OfTheBoardLendsTheEventItsGroupToo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start an event on another account's board";
+    Unprivileged nobody;
+    if (!nobody.possible) GTEST_SKIP() << nobody.why;
+    std::optional<std::pair<uid_t, gid_t>> account;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent())
+        if (!account && entry->pw_uid != 0 && entry->pw_uid != entry->pw_gid) account = {entry->pw_uid, entry->pw_gid};
+    ::endpwent();
+    if (!account) GTEST_SKIP() << "no account here whose group's number is not its own";
+    const auto [uid, gid] = *account;
+    Board board;
+    ASSERT_EQ(::chown(board.dir.path.c_str(), uid, gid), 0);
+    for (const std::string& name : board.files()) ASSERT_EQ(::chown(board.file(name).c_str(), uid, gid), 0);
+    ProgramResult result = runEvent("/", {board.dir.path});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_TRUE(fileExists(board.file("BULLET01.BBS")));
+    EXPECT_EQ(notOwnedBy(board.dir.path, uid), std::vector<std::string>{});
+    EXPECT_EQ(notOfGroup(board.dir.path, gid), std::vector<std::string>{});
 }
 
 // Root that may not switch (a unit without User=, which keeps no capability)

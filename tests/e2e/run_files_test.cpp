@@ -2,8 +2,9 @@
 // End-to-end tests of the run's one list of files: no output of a run lands
 // on another file of it (the user file, the control file, the board's
 // history, an index file, another rendering), however its name is spelled,
-// decided by what the name leads to, with the other outputs still made; and
-// a check names each such output at its line.
+// decided by what the name leads to, with the other outputs still made; a
+// check names each such output at its line; and the directories a run syncs
+// and lets itself name files in are those of its outputs, by layout.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -101,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         LandingCase{"OnAHistoryStillToBeMade", "PERIOD MONTH\nJSON brennik.hst\n", nothing, {}, "brennik.hst", kHistory,
                     "USER.DAT", 2, "JSON"},
         LandingCase{"OnAnIndexFile", "JSON calls.qdx\n", nothing, {}, "calls.qdx", kIndexFile, "USER.DAT", 1, "JSON"},
+        // A FIFO planted at an index file's name is no device the outputs
+        // share: the output lands on the index file all the same.
+        LandingCase{"OnAFifoAtAnIndexFilesName", "JSON calls.qdx\n",
+                    [](const Board& b) { ASSERT_EQ(::mkfifo(b.file("calls.qdx").c_str(), 0600), 0); }, {}, "calls.qdx",
+                    kIndexFile, "USER.DAT", 1, "JSON"},
         LandingCase{"OnARendering", "JSON BULLET01.ANS\n", nothing, {}, "BULLET01.ANS", kOutput, "USER.DAT", 1, "JSON"},
         LandingCase{"ThePageOnTheJsonFile", "JSON top.json\nPAGE TOP.JSON\n", nothing, {}, "TOP.JSON", kOutput,
                     "USER.DAT", 2, "PAGE"},
@@ -135,6 +141,8 @@ struct SyncCase : NamedCase {
     std::vector<std::string> directories;  // made in the board, "" for the board itself
     std::function<void(const Board&)> prepare;
     std::vector<std::string> synced;  // each once, "" for the board itself
+    std::string injected = {};        // strace's injection of a failure
+    int status = 0;
 };
 
 class SyncedDirectories : public testing::TestWithParam<SyncCase> {};
@@ -148,9 +156,11 @@ TEST_P(SyncedDirectories, AreEachOutputsDirectoryOnce) {
     for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0755), 0);
     c.prepare(board);
     TempDir traces;
-    ProgramResult run = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=fsync"});
+    std::vector<std::string> options = {"-y", "-o", traces.file("trace"), "-e", "trace=fsync,fdatasync"};
+    if (!c.injected.empty()) options.insert(options.end(), {"-e", c.injected});
+    ProgramResult run = runUnderStrace(board.dir.path, options);
     SKIP_IF_STRACE_REFUSED(run);
-    EXPECT_EQ(run.status, 0) << run.standardOutput;
+    EXPECT_EQ(run.status, c.status) << run.standardOutput;
     std::vector<std::string> synced;
     std::istringstream lines(readFile(traces.file("trace")));
     for (std::string line; std::getline(lines, line);) {
@@ -175,7 +185,80 @@ INSTANTIATE_TEST_SUITE_P(
                      writeFile(b.file("other/real.ANS"), "old");
                      ASSERT_EQ(::symlink("../other/real.ANS", b.file("bullets/top.ANS").c_str()), 0);
                  },
-                 {"bullets", "other"}}),
+                 {"bullets", "other"}},
+        // The JSON file's new file fails its sync (the fourth, after the
+        // renderings'): nothing was named in its directory.
+        SyncCase{"NotTheDirectoryOfAFileThatFailed", "JSON json/top.json\n", {"json"}, nothing, {""},
+                 "inject=fdatasync:error=EIO:when=4", 1}),
+    caseName);
+
+// ---- The directories confined ------------------------------------------------
+
+struct LayerCase : NamedCase {
+    std::string control;
+    std::vector<std::string> directories;  // made in the board
+    int runsBefore;                        // earlier runs of the same day
+    // The directories each layer lets the run name and remove files in,
+    // "" for the board itself.
+    std::vector<std::string> first, second;
+};
+
+class ConfinedDirectories : public testing::TestWithParam<LayerCase> {};
+
+// The directories of the board that each layer's rules take (a build's own
+// rules lie outside it), from a trace of the run.
+std::vector<std::vector<std::string>> layersOf(const std::string& trace, const std::string& board) {
+    std::vector<std::vector<std::string>> layers;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("landlock_create_ruleset({") != std::string::npos) layers.emplace_back();
+        std::size_t rule = line.find("parent_fd=");
+        if (line.find("landlock_add_rule(") == std::string::npos || rule == std::string::npos || layers.empty())
+            continue;
+        std::size_t open = line.find('<', rule), close = line.find('>', open);
+        std::string path = line.substr(open + 1, close - open - 1);
+        if (path == board) layers.back().push_back("");
+        else if (path.starts_with(board + "/")) layers.back().push_back(path.substr(board.size() + 1));
+    }
+    for (std::vector<std::string>& layer : layers) std::sort(layer.begin(), layer.end());
+    return layers;
+}
+
+// The first layer takes the board and the outputs' directories, the second
+// only the directories a new file is still to be named in: the board's only
+// where something is published there, the history's only on a day it records.
+TEST_P(ConfinedDirectories, AreTheBoardThenOnlyThoseStillToBeNamedIn) {
+    const LayerCase& c = GetParam();
+    SKIP_WITHOUT_STRACE("watch the layers' rules");
+    if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to date the runs";
+    Board board(smallBoard(), c.control);
+    for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0755), 0);
+    EnvironmentVariable zone("TZ", "UTC");
+    const std::string noon = "@2026-06-15 12:00:00";
+    for (int before = 0; before < c.runsBefore; ++before) {
+        ProgramResult earlier = runUnderStraceAt(board.dir.path, noon, {"-o", "/dev/null"});
+        SKIP_IF_STRACE_REFUSED(earlier);
+        ASSERT_EQ(earlier.status, 0) << earlier.standardOutput;
+    }
+    TempDir traces;
+    ProgramResult run = runUnderStraceAt(board.dir.path, noon,
+                                         {"-y", "-o", traces.file("trace"), "-e",
+                                          "trace=landlock_create_ruleset,landlock_add_rule"});
+    SKIP_IF_STRACE_REFUSED(run);
+    EXPECT_EQ(run.status, 0) << run.standardOutput;
+    std::vector<std::vector<std::string>> layers = layersOf(readFile(traces.file("trace")), board.dir.path);
+    if (layers.empty()) GTEST_SKIP() << "no Landlock here";
+    EXPECT_EQ(layers, (std::vector<std::vector<std::string>>{c.first, c.second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ConfinedDirectories,
+    testing::Values(LayerCase{"TheBoardAlone", "", {}, 0, {""}, {""}},
+                    LayerCase{"BulletinsElsewhere", "PATH bullets/top\n", {"bullets"}, 0, {"", "bullets"}, {"bullets"}},
+                    LayerCase{"AHistoryThatRecordsToday", "PATH bullets/top\nPERIOD MONTH\n", {"bullets"}, 0,
+                              {"", "bullets"}, {"", "bullets"}},
+                    LayerCase{"AHistoryThatRecordedTodayAlready", "PATH bullets/top\nPERIOD MONTH\n", {"bullets"}, 1,
+                              {"", "bullets"}, {"bullets"}}),
     caseName);
 
 }  // namespace

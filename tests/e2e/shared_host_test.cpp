@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <map>
 #include <functional>
@@ -408,6 +409,30 @@ TEST(ConcurrentRuns, TheProgramGivesUpAfterItsOwnWait) {
     EXPECT_EQ(busy.files(), kAfterARun);
 }
 
+// libfaketime preloaded without its wrapper makes a semaphore and a shared
+// memory object named by the process's number, which a confined run cannot
+// remove: faketime started later as a process of that number finds them and
+// fails ("sem_open: File exists"). Those that appeared while this lived and
+// whose process is gone are removed as it ends.
+struct FaketimeLeftovers {
+    static std::vector<std::string> named() {
+        std::vector<std::string> names;
+        for (const std::string& name : listDirectory("/dev/shm"))
+            if (name.starts_with("faketime_shm_") || name.starts_with("sem.faketime_sem_")) names.push_back(name);
+        return names;
+    }
+    std::vector<std::string> before = named();
+    FaketimeLeftovers() = default;
+    FaketimeLeftovers(const FaketimeLeftovers&) = delete;
+    ~FaketimeLeftovers() {
+        for (const std::string& name : named()) {
+            if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+            pid_t process = static_cast<pid_t>(std::stol(name.substr(name.rfind('_') + 1)));
+            if (::kill(process, 0) != 0 && errno == ESRCH) ::unlink(("/dev/shm/" + name).c_str());
+        }
+    }
+};
+
 // The program waits as long as it says: a wait that ends (its tick) when 90
 // of its 120 seconds have passed on its clock is followed by another, and the
 // run publishes once the lock is let go. Its clock is libfaketime's, moved on
@@ -424,6 +449,7 @@ TEST(ConcurrentRuns, TheProgramWaitsItsWholeTimeAndThenPublishes) {
     ASSERT_EQ(::flock(holder.fd, LOCK_SH), 0);
     TempDir clock;
     writeFile(clock.file("offset"), "+0");
+    FaketimeLeftovers leftovers;
     // The first blocking flock (the second of all) is held, then ends as a
     // tick would end it.
     HeldCall call{"flock", 2, 1000000, "", {"/usr/bin/env",

@@ -290,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "BRENNIK.CTL:2: TEMPLATE \"big.ans\" cannot be read: larger than 64 KiB, the most a template holds\n"},
         CheckCase{"ATemplateMissing", [](const Board&) {}, "TEMPLATE NONE.ANS TOP.ANS\n",
                   "BRENNIK.CTL:1: TEMPLATE \"NONE.ANS\" cannot be read: No such file or directory\n"},
+        // A run tells only the template it cannot read, never its
+        // bulletin's place: so does the check.
+        CheckCase{"ATemplateMissingWhoseBulletinWouldLandOnTheUserFile", [](const Board&) {},
+                  "TEMPLATE NONE.ANS user.dat\n",
+                  "BRENNIK.CTL:1: TEMPLATE \"NONE.ANS\" cannot be read: No such file or directory\n"},
         CheckCase{"ItsBulletinsDirectoryMissing", withArt("ART.ANS", "@C01N@"), "TEMPLATE ART.ANS nodir/TOP.ANS\n",
                   "BRENNIK.CTL:1: TEMPLATE: directory \"nodir\" not found\n"},
         CheckCase{"ItsBulletinOverItsTemplate", withArt("ART.ANS", "@C01N@"), "TEMPLATE ART.ANS art.ans\n",

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <seccomp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,22 +32,6 @@ struct stat statOf(const std::string& path) {
 }
 
 mode_t modeOf(const std::string& path) { return statOf(path).st_mode & 07777; }
-
-// Runs the body in a child process whose open of an unnamed file fails as on
-// a file system without them; gives the child's exit status, or 128 + signal.
-int withoutUnnamedFiles(const std::function<int()>& body) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-        const scmp_arg_cmp unnamed = {2, SCMP_CMP_MASKED_EQ, __O_TMPFILE, __O_TMPFILE};
-        if (filter == nullptr ||
-            ::seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EOPNOTSUPP), SCMP_SYS(openat), 1, &unnamed) != 0 ||
-            ::seccomp_load(filter) != 0)
-            ::_exit(99);
-        ::_exit(body());
-    }
-    return test::waitForExit(child);
-}
 
 TEST(ReplacementFile, ReplacesTheOldFileOnlyOnCommit) {
     test::TempDir dir;
@@ -134,7 +117,7 @@ TEST(ReplacementFile, FollowsItsOwnSymbolicLinkAndKeepsIt) {
 
 TEST(ReplacementFile, ANamedTemporaryFileIsAsShortAsTheTargetsNameAndGoesOnCommit) {
     test::TempDir dir;
-    int status = withoutUnnamedFiles([&] {
+    int status = test::withoutUnnamedFiles([&] {
         ReplacementFile file;
         if (!openReplacement(file, test::placeOf(dir.file("TOP.ASC"))) || file.unnamed) return 1;
         write(file, "new");
@@ -154,7 +137,7 @@ TEST(ReplacementFile, ATerminatingSignalRemovesTheNamedTemporaryFile) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         test::TempDir dir;
         test::writeFile(dir.file("TOP.ASC"), "old");
-        int status = withoutUnnamedFiles([&] {
+        int status = test::withoutUnnamedFiles([&] {
             installSignalHandling();
             ReplacementFile file;
             if (!openReplacement(file, test::placeOf(dir.file("TOP.ASC"))) || file.unnamed) return 2;

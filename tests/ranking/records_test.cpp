@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "core/failure.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/listing.hpp"
 #include "support/test_support.hpp"
@@ -170,6 +171,27 @@ TEST(RecordFields, AreReadFromTheUserFilesOwnOffsets) {
     EXPECT_EQ(record.flagWord2(), 0x0002);
     EXPECT_EQ(record.kUploaded(), 0x12345678);
     EXPECT_EQ(record.kDownloaded(), -2);
+}
+
+// Where the board takes no unnamed file, each index file is made under its
+// name at once: naming it at its pass leaves it as it is, and its name goes
+// with the others' once the passes are done.
+TEST(IndexFiles, MadeUnderTheirNamesWhereTheBoardTakesNoUnnamedFileAreRemovedAtTheEnd) {
+    test::TempDir dir;
+    int status = test::withoutUnnamedFiles([&] {
+        File board = test::openDirectory(dir.path);
+        IndexFiles indexFiles = prepareIndexFiles(board);
+        try {
+            for (IndexFile& index : indexFiles) nameIndexFile(index);
+        } catch (const Failure&) {
+            return 1;
+        }
+        if (test::listDirectory(dir.path) != std::vector<std::string>{"CALLS.QDX", "DNLDS.QDX", "UPLDS.QDX"}) return 2;
+        removeIndexNames(indexFiles);
+        return test::listDirectory(dir.path).empty() ? 0 : 3;
+    });
+    if (status == 99) GTEST_SKIP() << "no system-call filter here to refuse unnamed files";
+    EXPECT_EQ(status, 0);
 }
 
 // A file that shrinks while it is read (another process, a disk that gives

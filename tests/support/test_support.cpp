@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Temporary directories, file helpers and the one runner of programs.
+// Temporary directories, file helpers, the one runner of programs, and a
+// child process on a file system without unnamed files.
 
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <seccomp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -192,6 +194,20 @@ int waitForExit(pid_t child) {
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return -1;
     return exitStatusOf(status);
+}
+
+int withoutUnnamedFiles(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+        const scmp_arg_cmp unnamed = {2, SCMP_CMP_MASKED_EQ, __O_TMPFILE, __O_TMPFILE};
+        if (filter == nullptr ||
+            ::seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EOPNOTSUPP), SCMP_SYS(openat), 1, &unnamed) != 0 ||
+            ::seccomp_load(filter) != 0)
+            ::_exit(99);
+        ::_exit(body());
+    }
+    return waitForExit(child);
 }
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

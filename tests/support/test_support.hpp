@@ -121,6 +121,12 @@ pid_t startProgram(const ProgramStart& start);
 int exitStatusOf(int waited);
 int waitForExit(pid_t child);
 
+// Runs the body in a child process whose opens of an unnamed file fail as on
+// a file system without them (a system-call filter of the test's): the
+// child's exit status, 99 where the filter could not be loaded, or 128 +
+// the signal that ended it.
+int withoutUnnamedFiles(const std::function<int()>& body);
+
 // Runs a program in a directory with the given arguments, standard input empty.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory);

@@ -2,13 +2,16 @@
 // The record builder's files met as brennik meets its own: run by root in a
 // board that another account may write, it follows no link of that account,
 // reads only regular files, and replaces its output whole, never through a
-// link and never by emptying the file that stood there; a history it makes
-// is private to its owner.
+// link and never by emptying the file that stood there, and syncs its
+// directory once it is named; a history it makes is private to its owner, a
+// user file takes the umask. A description is read up to 64 MiB, from a file
+// or from standard input alike.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,91 @@ TEST(BuilderFiles, AHistoryIsPrivateAndAFifoIsNoUserFile) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.standardError, "brennik-mkuserdat: cannot read pipe: it is a FIFO, not a regular file\n");
 }
+
+// A user file is no private file: it takes the umask, as a bulletin does.
+TEST(BuilderFiles, AUserFileTakesTheUmask) {
+    TempDir dir;
+    writeFile(dir.file("users.txt"), kDescription);
+    ProgramResult made =
+        runProgram("/bin/sh", {"-c", "umask 027; exec \"$0\" users.txt USER.DAT", BRENNIK_MKUSERDAT_BINARY}, dir.path);
+    EXPECT_EQ(made.status, 0) << made.standardError;
+    EXPECT_EQ(modeOf(dir.file("USER.DAT")), std::to_string(0640));
+}
+
+struct SyncCase : NamedCase {
+    std::vector<std::string> arguments;  // the output in out/
+    std::string output;
+};
+
+class SyncedOutputs : public testing::TestWithParam<SyncCase> {};
+
+// Each output is named durably: its directory is synced once it is renamed.
+TEST_P(SyncedOutputs, HaveTheirDirectorySyncedAfterTheRename) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
+    aUserFile(dir, "USER.DAT");
+    // The leak checker of a sanitized build cannot work under a tracer.
+    std::vector<std::string> arguments = {"-y", "-o", dir.file("trace"), "-e", "trace=rename,renameat,renameat2,fsync",
+                                          "-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_MKUSERDAT_BINARY};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    ProgramResult made = runProgram("/usr/bin/strace", arguments, dir.path);
+    if (made.standardError.find("strace: ") != std::string::npos && made.status != 0)
+        GTEST_SKIP() << "strace cannot trace here: " << made.standardError;
+    ASSERT_EQ(made.status, 0) << made.standardError;
+    const std::string out = "<" + dir.file("out") + ">";
+    std::string trace = readFile(dir.file("trace"));
+    std::size_t renamed = trace.find("\"" + GetParam().output + "\") = 0");
+    ASSERT_NE(renamed, std::string::npos) << trace;
+    std::istringstream after(trace.substr(renamed));
+    bool synced = false;
+    for (std::string line; std::getline(after, line);)
+        synced = synced || (line.starts_with("fsync(") && line.find(out + ")") != std::string::npos);
+    EXPECT_TRUE(synced) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SyncedOutputs,
+                         testing::Values(SyncCase{"AUserFile", {"users.txt", "out/USER.DAT"}, "USER.DAT"},
+                                         SyncCase{"AHistory", {"--history", "out/BRENNIK.HST", "2026-06-01", "USER.DAT"},
+                                                  "BRENNIK.HST"}),
+                         caseName);
+
+struct DescriptionSizeCase : NamedCase {
+    bool fromStandardInput;  // through a pipe, else the file named
+    std::size_t size;
+    std::string standardError;
+};
+
+class DescriptionSizes : public testing::TestWithParam<DescriptionSizeCase> {};
+
+// A description as large as the builder takes (64 MiB) is read whole, here
+// one line it refuses; one byte more is too large, and nothing is made.
+TEST_P(DescriptionSizes, AreReadUpTo64MiBAndRefusedAbove) {
+    const DescriptionSizeCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir.file("users.txt"), std::string(c.size, 'x'));
+    ProgramResult made = c.fromStandardInput
+        ? runProgram("/bin/sh", {"-c", "cat users.txt | \"$0\" - USER.DAT", BRENNIK_MKUSERDAT_BINARY}, dir.path)
+        : runProgram(BRENNIK_MKUSERDAT_BINARY, {"users.txt", "USER.DAT"}, dir.path);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.standardError, c.standardError);
+    EXPECT_EQ(listDirectory(dir.path), std::vector<std::string>{"users.txt"});
+}
+
+constexpr std::size_t kLargestDescription = 64u << 20;
+const std::string kReadWhole = ": line 1: expected 6 fields separated by '|'\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, DescriptionSizes,
+    testing::Values(
+        DescriptionSizeCase{"AFileOfTheLargestSize", false, kLargestDescription, "brennik-mkuserdat: users.txt" + kReadWhole},
+        DescriptionSizeCase{"AFileOneByteLarger", false, kLargestDescription + 1,
+                            "brennik-mkuserdat: cannot read users.txt: File too large\n"},
+        DescriptionSizeCase{"StandardInputOfTheLargestSize", true, kLargestDescription,
+                            "brennik-mkuserdat: -" + kReadWhole},
+        DescriptionSizeCase{"StandardInputOneByteLarger", true, kLargestDescription + 1,
+                            "brennik-mkuserdat: cannot read standard input: File too large\n"}),
+    caseName);
 
 TEST(BuilderFiles, ADescriptionOfADashIsStandardInput) {
     TempDir dir;
