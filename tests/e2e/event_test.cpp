@@ -829,7 +829,8 @@ TEST(NightlyEventOwner, OfTheBoardIsTheAccountARootEventRunsAs) {
 
 // Files under a directory whose group is not the one given.
 std::vector<std::string> notOfGroup(const std::string& directory, gid_t group) {
-    ProgramResult found = runProgram("/usr/bin/find", {directory, "!", "-gid", std::to_string(group)}, "/");
+    ProgramResult found =
+        runProgram("/usr/bin/find", {directory, "-mindepth", "1", "!", "-gid", std::to_string(group)}, "/");
     std::vector<std::string> names;
     for (const std::string& line : linesOf(found.standardOutput))
         if (!line.empty()) names.push_back(line);
@@ -837,8 +838,9 @@ std::vector<std::string> notOfGroup(const std::string& directory, gid_t group) {
 }
 
 // The account's group goes along with it: on the board of an account whose
-// group's number is not its own (Debian's sync, games or man), what the
-// event makes is of that group.
+// group's number is not its own (Debian's sync, games or man), in a board
+// directory of yet another group, what the event makes is of the account's
+// group, not the directory's.
 TEST(NightlyEventOwner, OfTheBoardLendsTheEventItsGroupToo) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can start an event on another account's board";
     Unprivileged nobody;
@@ -846,12 +848,13 @@ TEST(NightlyEventOwner, OfTheBoardLendsTheEventItsGroupToo) {
     std::optional<std::pair<uid_t, gid_t>> account;
     ::setpwent();
     while (const passwd* entry = ::getpwent())
-        if (!account && entry->pw_uid != 0 && entry->pw_uid != entry->pw_gid) account = {entry->pw_uid, entry->pw_gid};
+        if (!account && entry->pw_uid != 0 && entry->pw_uid != entry->pw_gid && entry->pw_gid != 0)
+            account = {entry->pw_uid, entry->pw_gid};
     ::endpwent();
     if (!account) GTEST_SKIP() << "no account here whose group's number is not its own";
     const auto [uid, gid] = *account;
     Board board;
-    ASSERT_EQ(::chown(board.dir.path.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chown(board.dir.path.c_str(), uid, 0), 0);
     for (const std::string& name : board.files()) ASSERT_EQ(::chown(board.file(name).c_str(), uid, gid), 0);
     ProgramResult result = runEvent("/", {board.dir.path});
     EXPECT_EQ(result.status, 0) << result.standardError;
