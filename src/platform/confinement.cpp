@@ -66,7 +66,6 @@ constexpr std::uint64_t kRemove = LANDLOCK_ACCESS_FS_REMOVE_FILE;
 struct State {
     int landlockAbi = -1;  // the kernel's; -1: not asked yet
     int landlockError = 0;
-    int layers = 0;
     bool landlockRefused = false;  // by the host: no later layer is tried either
 };
 
@@ -144,9 +143,7 @@ bool allowBuildsOwn(const File& ruleset, std::uint64_t known) {
 
 // Applies a layer; errno holds why when it could not be.
 bool restrictSelf(const File& ruleset) {
-    if (::syscall(SYS_landlock_restrict_self, ruleset.fd, 0) != 0) return false;
-    ++applied.layers;
-    return true;
+    return ::syscall(SYS_landlock_restrict_self, ruleset.fd, 0) == 0;
 }
 
 // A layer's outcome: done, or given up on the host's refusal (true both), or
