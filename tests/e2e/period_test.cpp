@@ -16,6 +16,8 @@
 #include <cctype>
 #include <chrono>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "core/calendar.hpp"
@@ -835,6 +837,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- A user file that changes under the run ----------------------------------------
+
+// A run with a period reads USER.DAT once, a block of 64 records at a time
+// (a board of 100 users: two blocks): today's snapshot holds all its three
+// passes rank, names and all. So on the day's first run, which starts the
+// history, and on a later one, which counts from it.
+TEST(Periods, ReadTheUserFileOnceForTheSnapshotAndTheirPasses) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the reads";
+    std::vector<tools::UserSpec> users;
+    for (int i = 0; i < 100; ++i)
+        users.push_back({"User " + std::to_string(i), static_cast<std::uint16_t>(i + 1), 0x50, 0, 0, i, 2 * i});
+    Board board(users, "PERIOD MONTH\n");
+    for (const char* run : {"the day's first", "a later"}) {
+        TempDir traces;
+        ProgramResult traced =
+            runTracedOn(board, "2026-06-15", {"-y", "-o", traces.file("trace"), "-e", "trace=read,pread64,readv,preadv"});
+        if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+        ASSERT_EQ(traced.status, 0) << run << ": " << traced.standardOutput;
+        std::vector<std::string> reads;
+        std::istringstream lines(readFile(traces.file("trace")));
+        static const std::regex read(R"((\w+)\(\d+</[^>]*/USER\.DAT>, .*, (\d+), (\d+)\) += -?\d+)");
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (line.find("USER.DAT>") == std::string::npos) continue;
+            reads.push_back(std::regex_search(line, match, read)
+                                ? match[1].str() + " " + match[2].str() + " @" + match[3].str()
+                                : line);
+        }
+        EXPECT_EQ(reads, (std::vector<std::string>{"pread64 65536 @0", "pread64 36864 @65536"})) << run;
+    }
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-15"});
+}
 
 // A user who calls and downloads while the run is between its snapshot and
 // its passes: the run ranks the user file as its snapshot found it, every
