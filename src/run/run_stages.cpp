@@ -112,7 +112,8 @@ DayStep startPeriod(const RunFiles& files, UserFile& users, const RunSettings& s
     // this, with its own message: nothing is taken of it.
     if (!takesUserFile(userRecordCount(users))) return {};
     const File& history = findRunFile(files, FileRole::History)->input;
-    // One read of the file for today's snapshot and the first pass's candidates.
+    // The one read of the user file a run with a period makes: today's
+    // snapshot, with what the passes that rank it need besides.
     std::vector<RecordFacts> facts;
     Snapshot today = takeSnapshot(users, settings, facts);
     DayStep step;
