@@ -14,10 +14,15 @@
 // on the day's first run, which takes and records a snapshot, and on a later
 // run, which only reads; later in the day PERIOD DAYS 31 and PERIOD LAST
 // MONTH, which read back further; and the plain floors of that work: the
-// history read once, and once more written and synced.
+// history read once, and once more written and synced. Each is the median
+// of each round's own ratio to the round's default run, with the middle half
+// of those ratios as its spread.
 //
 // Other builds of brennik given after the rounds are timed in the same
-// rounds, each against the floor and against brennik.
+// rounds, each against the floor and against brennik, and in the period
+// runs against the round's default run; first, each of their runs of a
+// period board, from the same history, must leave what brennik's leave, byte
+// for byte: standard output, the console, the bulletins and the history.
 //
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS [OTHER_BRENNIK...]]
 
@@ -36,6 +41,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -349,11 +355,20 @@ std::string makePeriodBoard(const std::string& work, const std::string& mkuserda
 // The runs beside a default run: PERIOD MONTH on the day's first run, which
 // takes and records a snapshot, and on a later one, which only reads; and,
 // later in the day, DAYS 31 and LAST MONTH, which read back further.
-enum PeriodRun : std::size_t { Lifetime, MonthFirst, MonthLater, DaysLater, LastLater, kPeriodRuns };
+enum PeriodRun : std::size_t { MonthFirst, MonthLater, DaysLater, LastLater, kPeriodRuns };
 
-struct PeriodTimings {
+constexpr std::array<const char*, kPeriodRuns> kPeriodControlFiles = {"MONTH.CTL", "MONTH.CTL", "DAYS.CTL",
+                                                                      "LAST.CTL"};
+
+// Of one build: each period run's time a round, and its peak resident size.
+struct BuildPeriods {
     std::array<std::vector<double>, kPeriodRuns> ms;
     std::array<long, kPeriodRuns> peakKiB{};
+};
+
+struct PeriodTimings {
+    std::vector<double> lifetimeMs;      // brennik's default run, a time a round
+    std::vector<BuildPeriods> builds;    // brennik's, then the others'
     std::vector<double> readMs, copyMs;  // the plain floors: the history read, and copied durably
 };
 
@@ -382,31 +397,118 @@ double readHistory(const std::string& board, bool write) {
     return ms;
 }
 
-PeriodTimings measurePeriods(const std::string& board, const std::string& brennik, unsigned rounds) {
-    const std::array<std::vector<std::string>, kPeriodRuns> commands = {
-        std::vector<std::string>{brennik}, {brennik, "-F", "MONTH.CTL"}, {brennik, "-F", "MONTH.CTL"},
-        {brennik, "-F", "DAYS.CTL"}, {brennik, "-F", "LAST.CTL"}};
+// Each build's day in every round, in an order that turns: yesterday's
+// history put back, its first run of the month, and its later runs; and
+// brennik's default run at its turn among them.
+PeriodTimings measurePeriods(const std::string& board, const std::vector<std::string>& builds, unsigned rounds) {
     PeriodTimings t;
+    t.builds.resize(builds.size());
+    const std::size_t turns = builds.size() + 1;  // the default run's turn last
     for (unsigned round = 0; round <= rounds; ++round) {
-        // The day's first run meets yesterday's history; the later runs, and
-        // the default run beside them, in an order that turns.
-        copyFile(board + "/HISTORY.KEPT", board + "/BRENNIK.HST");
-        std::array<double, kPeriodRuns> ms{};
-        std::array<PeriodRun, kPeriodRuns> order = {MonthFirst, Lifetime, MonthLater, DaysLater, LastLater};
-        if (round % 2) order = {Lifetime, MonthFirst, LastLater, DaysLater, MonthLater};
-        for (PeriodRun run : order) {
-            Sample sample = runIn(board, commands[run]);
-            ms[run] = sample.milliseconds;
-            t.peakKiB[run] = std::max(t.peakKiB[run], sample.peakKiB);
+        double lifetime = 0;
+        std::vector<std::array<double, kPeriodRuns>> ms(builds.size());
+        for (std::size_t turn = 0; turn < turns; ++turn) {
+            std::size_t at = (turn + round) % turns;
+            if (at == builds.size()) {
+                lifetime = runIn(board, {builds[0]}).milliseconds;
+                continue;
+            }
+            copyFile(board + "/HISTORY.KEPT", board + "/BRENNIK.HST");
+            // The later runs in an order that turns too.
+            std::array<PeriodRun, kPeriodRuns> order = {MonthFirst, MonthLater, DaysLater, LastLater};
+            if (round % 2) order = {MonthFirst, LastLater, DaysLater, MonthLater};
+            for (PeriodRun run : order) {
+                Sample sample = runIn(board, {builds[at], "-F", kPeriodControlFiles[run]});
+                ms[at][run] = sample.milliseconds;
+                t.builds[at].peakKiB[run] = std::max(t.builds[at].peakKiB[run], sample.peakKiB);
+            }
         }
         double read = readHistory(board, false), copy = readHistory(board, true);
         // The first round warms the cache.
         if (round == 0) continue;
-        for (std::size_t run = 0; run < kPeriodRuns; ++run) t.ms[run].push_back(ms[run]);
+        t.lifetimeMs.push_back(lifetime);
+        for (std::size_t build = 0; build < builds.size(); ++build)
+            for (std::size_t run = 0; run < kPeriodRuns; ++run) t.builds[build].ms[run].push_back(ms[build][run]);
         t.readMs.push_back(read);
         t.copyMs.push_back(copy);
     }
     return t;
+}
+
+// Each round's own ratio of a time to the round's default run.
+std::vector<double> toDefault(const std::vector<double>& ms, const std::vector<double>& lifetime) {
+    std::vector<double> r;
+    for (std::size_t round = 0; round < ms.size(); ++round) r.push_back(ms[round] / lifetime[round]);
+    return r;
+}
+
+// ---- The outputs of other builds --------------------------------------------------
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A run with its standard output and console kept: what it left, by name.
+std::vector<std::pair<std::string, std::string>> runKept(const std::string& board,
+                                                         const std::vector<std::string>& command) {
+    const std::string out = board + "/.bench-stdout", console = board + "/.bench-console";
+    pid_t child = ::fork();
+    if (child == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (::chdir(board.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::vector<std::pair<std::string, std::string>> left = {
+        {"exit status", std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)},
+        {"standard output", contentOf(out)},
+        {"console", contentOf(console)}};
+    for (const char* name : {"BULLET01.ASC", "BULLET01.ANS", "BULLET01.BBS", "BRENNIK.HST"})
+        left.emplace_back(name, contentOf(board + "/" + name));
+    ::unlink(out.c_str());
+    ::unlink(console.c_str());
+    return left;
+}
+
+// What a build's day on a period board leaves, run after run, from
+// yesterday's history: the month's first run and its later runs, then a
+// default run.
+std::vector<std::pair<std::string, std::string>> outputsOfADay(const std::string& board, const std::string& build) {
+    copyFile(board + "/HISTORY.KEPT", board + "/BRENNIK.HST");
+    std::vector<std::pair<std::string, std::string>> left;
+    for (std::size_t run = 0; run <= kPeriodRuns; ++run) {
+        std::vector<std::string> command = {build};
+        if (run < kPeriodRuns) command.insert(command.end(), {"-F", kPeriodControlFiles[run]});
+        const std::string named = run < kPeriodRuns ? std::string(kPeriodControlFiles[run]) : "the default";
+        for (auto& [what, bytes] : runKept(board, command))
+            left.emplace_back(named + " run #" + std::to_string(run + 1) + ", " + what, std::move(bytes));
+    }
+    return left;
+}
+
+// Whether every other build leaves what brennik leaves, said of each.
+bool sameOutputs(const std::string& board, const std::vector<std::string>& builds) {
+    auto expected = outputsOfADay(board, builds[0]);
+    bool same = true;
+    for (std::size_t other = 1; other < builds.size(); ++other) {
+        auto left = outputsOfADay(board, builds[other]);
+        std::string differs;
+        for (std::size_t i = 0; i < expected.size() && differs.empty(); ++i)
+            if (left[i].second != expected[i].second) differs = left[i].first;
+        std::printf("  outputs of %s: %s\n", builds[other].c_str(),
+                    differs.empty() ? "byte for byte brennik's" : ("DIFFER: " + differs).c_str());
+        same = same && differs.empty();
+    }
+    return same;
 }
 
 }  // namespace
@@ -480,34 +582,58 @@ int main(int argc, char* argv[]) {
     reportPhases(boards, std::vector<unsigned>(kSizes.begin(), kSizes.end()), brennik, markerLibrary(), rounds);
 
     std::printf("\nPeriods beside a default run (warm page cache; a history of the 62 days before %s, every user's "
-                "totals changed each day, of which a run of that day keeps those a period still reaches):\n",
+                "totals changed each day, of which a run of that day keeps those a period still reaches; each the "
+                "median of the rounds' own ratios to their default run, and the middle half of them):\n",
                 daysAgo(0).c_str());
-    std::printf("  %8s  %9s  %9s  %15s  %15s  %15s  %15s  %11s  %10s  %10s\n", "users", "history", "default",
+    std::printf("  %8s  %9s  %9s  %22s  %22s  %22s  %22s  %11s  %10s  %10s\n", "users", "history", "default",
                 "MONTH first", "MONTH later", "DAYS 31 later", "LAST MONTH later", "floor f / l", "peak first",
                 "peak later");
+    std::vector<std::string> builds = {brennik};
+    for (std::size_t other = kFirstOther; other < commands.size(); ++other) builds.push_back(commands[other][0]);
+    bool outputsSame = true;
     for (unsigned users : {10922u, 65535u}) {
         std::string board = makePeriodBoard(work, mkuserdat, users);
-        PeriodTimings t = measurePeriods(board, brennik, rounds);
+        if (builds.size() > 1) outputsSame = sameOutputs(board, builds) && outputsSame;
+        PeriodTimings t = measurePeriods(board, builds, rounds);
         struct stat history {};
         ::stat((board + "/HISTORY.KEPT").c_str(), &history);
-        double lifetime = median(t.ms[Lifetime]);
-        auto ratio = [&](PeriodRun run) { return median(t.ms[run]) / lifetime; };
-        long peakLater = std::max({t.peakKiB[MonthLater], t.peakKiB[DaysLater], t.peakKiB[LastLater]});
-        std::printf("  %8s  %6.1f MB  %6.2f ms  %7.2f ms %5.2fx  %7.2f ms %5.2fx  %7.2f ms %5.2fx  %7.2f ms %5.2fx"
-                    "  %4.2f / %4.2f  %6ld KiB  %6ld KiB\n",
-                    thousands(users).c_str(), static_cast<double>(history.st_size) / 1e6, lifetime,
-                    median(t.ms[MonthFirst]), ratio(MonthFirst), median(t.ms[MonthLater]), ratio(MonthLater),
-                    median(t.ms[DaysLater]), ratio(DaysLater), median(t.ms[LastLater]), ratio(LastLater),
-                    1 + median(t.copyMs) / lifetime, 1 + median(t.readMs) / lifetime, t.peakKiB[MonthFirst], peakLater);
+        const double lifetime = median(t.lifetimeMs);
+        std::array<double, kPeriodRuns> ratio{};
+        for (std::size_t build = 0; build < builds.size(); ++build) {
+            const BuildPeriods& b = t.builds[build];
+            if (build == 0) {
+                std::printf("  %8s  %6.1f MB  %6.2f ms", thousands(users).c_str(),
+                            static_cast<double>(history.st_size) / 1e6, lifetime);
+            } else {
+                std::printf("  %8s  %9s  %9s", "", "", "");
+            }
+            for (std::size_t run = 0; run < kPeriodRuns; ++run) {
+                std::vector<double> r = toDefault(b.ms[run], t.lifetimeMs);
+                if (build == 0) ratio[run] = median(r);
+                std::printf("  %6.2f ms %4.2fx %4.2f-%4.2f", median(b.ms[run]), median(r), quantile(r, 0.25),
+                            quantile(r, 0.75));
+            }
+            long later = std::max({b.peakKiB[MonthLater], b.peakKiB[DaysLater], b.peakKiB[LastLater]});
+            if (build == 0) {
+                std::printf("  %4.2f / %4.2f  %6ld KiB  %6ld KiB\n", median(toDefault(t.copyMs, t.lifetimeMs)) + 1,
+                            median(toDefault(t.readMs, t.lifetimeMs)) + 1, b.peakKiB[MonthFirst], later);
+            } else {
+                std::printf("  %11s  %6ld KiB  %6ld KiB: %s\n", "", b.peakKiB[MonthFirst], later,
+                            builds[build].c_str());
+            }
+        }
         if (users == 65535) {
-            bool times = ratio(MonthFirst) <= 1.6 && ratio(MonthLater) <= 1.3;
-            bool small = std::max(t.peakKiB[MonthFirst], peakLater) <= 16384;
+            bool times = ratio[MonthFirst] <= 1.6 && ratio[MonthLater] <= 1.3;
+            long peak = std::max({t.builds[0].peakKiB[MonthFirst], t.builds[0].peakKiB[MonthLater],
+                                  t.builds[0].peakKiB[DaysLater], t.builds[0].peakKiB[LastLater]});
+            bool small = peak <= 16384;
             std::printf("  targets at 65,535: MONTH first at most 1.6x, later at most 1.3x: %s; peak resident at "
                         "most 16 MiB: %s\n",
                         times ? "met" : "MISSED", small ? "met" : "MISSED");
             periodsMet = times && small;
         }
     }
+    periodsMet = periodsMet && outputsSame;
 
     long base = measure(smallest, {commands.begin(), commands.begin() + kFirstOther}, rounds, false).peakKiB;
     long growth = peaks[1] - base;

@@ -213,6 +213,8 @@ File duplicate(const File& file) { return File(::fcntl(file.fd, F_DUPFD_CLOEXEC,
 
 bool isSpecialFile(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
+void startWriteBack(const File& file) { ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 bool closeFile(File& file) {
     if (file.fd < 0) return true;
     int result = ::close(file.fd);

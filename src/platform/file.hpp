@@ -115,6 +115,11 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, TotalWait* total = nu
 
 std::optional<std::uint64_t> fileSize(const File& file);
 
+// Starts writing what has been written to the file out to its disk, without
+// waiting for it, so that a sync after finds less left to do; nothing where
+// the file cannot (its sync still makes it durable).
+void startWriteBack(const File& file);
+
 // A device, FIFO or socket: what a bulletin is written into where it stands,
 // never replaced.
 bool isSpecialFile(mode_t mode);

@@ -7,10 +7,7 @@
 
 namespace brennik {
 
-namespace {
-
-// Whether the record's user may be listed at all, whatever the category.
-bool listable(const UserRecord& record, std::uint32_t recordNumber, const RunSettings& settings) {
+bool isListable(const UserRecord& record, std::uint32_t recordNumber, const RunSettings& settings) {
     if (recordNumber == 1 && !settings.includeSysop) return false;
     std::uint8_t privilege = record.privilege();
     if ((privilege & 0xE0) == 0xE0) return false;
@@ -22,12 +19,10 @@ bool listable(const UserRecord& record, std::uint32_t recordNumber, const RunSet
     return true;
 }
 
-}  // namespace
-
 std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
                                               std::uint32_t recordNumber, Category category,
                                               const RunSettings& settings) {
-    if (!listable(record, recordNumber, settings)) return std::nullopt;
+    if (!isListable(record, recordNumber, settings)) return std::nullopt;
     if (category == Category::Callers) {
         std::uint16_t calls = record.timesCalled();
         if (calls == 0) return std::nullopt;
@@ -36,13 +31,6 @@ std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
     std::int32_t kilobytes = category == Category::Downloaders ? record.kDownloaded() : record.kUploaded();
     if (kilobytes <= 0) return std::nullopt;
     return static_cast<std::uint32_t>(kilobytes);
-}
-
-std::optional<std::uint32_t> checkEligibilitySince(const UserRecord& record, std::uint32_t recordNumber,
-                                                   Category category, const RunSettings& settings,
-                                                   const PeriodBase& since) {
-    if (!listable(record, recordNumber, settings)) return std::nullopt;
-    return periodCount(since, recordNumber, record, category);
 }
 
 }  // namespace brennik

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "ranking/records.hpp"
-#include "ranking/snapshot.hpp"
 #include "core/run_settings.hpp"
 
 namespace brennik {
@@ -16,10 +15,8 @@ std::optional<std::uint32_t> checkEligibility(const UserRecord& record,
                                               std::uint32_t recordNumber, Category category,
                                               const RunSettings& settings);
 
-// The same over a period: the count is what the period counts of the
-// record's user (periodCount).
-std::optional<std::uint32_t> checkEligibilitySince(const UserRecord& record, std::uint32_t recordNumber,
-                                                   Category category, const RunSettings& settings,
-                                                   const PeriodBase& since);
+// Whether the record's user may be listed at all, in any category: every
+// test but the category's own.
+bool isListable(const UserRecord& record, std::uint32_t recordNumber, const RunSettings& settings);
 
 }  // namespace brennik

@@ -229,8 +229,13 @@ std::optional<Failure> writeNextHistory(const DayStep& step, const File* history
     append(out, historyHeader(places));
     writeWhole(out, next.today, today);
     append(out, next.dayBeforeSection);
-    for (const SectionPlace& section : next.kept)
+    // The disk is set to write what is written so far after each day
+    // copied, while the next is: the sync before the history is put in
+    // place then finds most of it written.
+    for (const SectionPlace& section : next.kept) {
         if (auto fault = copySection(*history, section, out)) return historyReadFailure(*fault);
+        if (flush(out)) startWriteBack(*out.file);
+    }
     if (next.carried.empty()) return std::nullopt;
 
     // A first-version history: each day rolled again from its first.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The totals of every user of the board at one moment, record by record, and
-// what a period counts of them. The passes never search a snapshot: each
-// record's totals to count from are found once, by name through a hash of
-// the names, before the first pass.
+// what a period counts of them. A run with a period takes today's snapshot
+// in one read of USER.DAT, with what its passes need besides (who may be
+// listed, and the case of each name's letters), and its passes rank the
+// snapshot itself. They never search it: each record's totals to count from
+// are found once, by name through a hash of the names, before the first pass.
 
 #include "ranking/snapshot.hpp"
 
@@ -10,15 +12,32 @@
 #include <cstring>
 
 #include "platform/ascii_case.hpp"
+#include "ranking/eligibility.hpp"
 
 namespace brennik {
 
-NameKey nameKeyOf(std::span<const std::uint8_t> name) {
+namespace {
+
+// A name's key, and which of its bytes are ASCII letters in lower case (bit
+// i for byte i), in one look at it.
+struct NameLook {
     NameKey key{};
-    for (std::size_t i = 0; i < name.size() && i < IndexRecord::kNameWidth && name[i] != 0; ++i)
-        key[i] = static_cast<std::uint8_t>(upperAscii(static_cast<char>(name[i])));
-    return key;
+    std::uint64_t lowerCase = 0;
+};
+
+NameLook lookAtName(std::span<const std::uint8_t> name) {
+    NameLook look;
+    for (std::size_t i = 0; i < name.size() && i < IndexRecord::kNameWidth && name[i] != 0; ++i) {
+        const char byte = static_cast<char>(name[i]);
+        look.key[i] = static_cast<std::uint8_t>(upperAscii(byte));
+        if (look.key[i] != name[i]) look.lowerCase |= std::uint64_t{1} << i;
+    }
+    return look;
 }
+
+}  // namespace
+
+NameKey nameKeyOf(std::span<const std::uint8_t> name) { return lookAtName(name).key; }
 
 UserTotals totalsOfRecord(const UserRecord& record) {
     UserTotals totals;
@@ -38,12 +57,42 @@ std::int64_t totalIn(const UserTotals& totals, Category category) {
     return totals.kUploaded;
 }
 
-Snapshot takeSnapshot(UserFile& users) {
+namespace {
+
+// Every whole record of the file in turn, up to its record count taken
+// just before, each given to `each` with its number and which bytes of its
+// name are in lower case.
+template <typename Each>
+Snapshot readSnapshot(UserFile& users, std::uint32_t records, Each each) {
     Snapshot snapshot;
-    snapshot.users.reserve(userRecordCount(users));
+    snapshot.users.reserve(records);
     rewindUserFile(users);
-    while (auto record = nextUserRecord(users)) snapshot.users.push_back(totalsOfRecord(*record));
+    while (auto record = nextUserRecord(users)) {
+        NameLook name = lookAtName(record->bytes.first(IndexRecord::kNameWidth));
+        snapshot.users.push_back(
+            UserTotals{name.key, record->timesCalled(), record->kDownloaded(), record->kUploaded()});
+        each(*record, users.recordNumber, name.lowerCase);
+    }
     return snapshot;
+}
+
+}  // namespace
+
+Snapshot takeSnapshot(UserFile& users) {
+    return readSnapshot(users, userRecordCount(users), [](const UserRecord&, std::uint32_t, std::uint64_t) {});
+}
+
+Snapshot takeSnapshot(UserFile& users, const RunSettings& settings, std::vector<RecordFacts>& facts) {
+    const std::uint32_t records = userRecordCount(users);
+    facts.clear();
+    facts.reserve(records);
+    return readSnapshot(users, records, [&](const UserRecord& record, std::uint32_t number, std::uint64_t lowerCase) {
+        RecordFacts fact;
+        // A name's flags reach no further than a key's bytes.
+        fact.lowerCase = lowerCase & ((std::uint64_t{1} << IndexRecord::kNameWidth) - 1);
+        fact.listable = isListable(record, number, settings);
+        facts.push_back(fact);
+    });
 }
 
 Snapshot snapshotOfUserFile(std::span<const std::uint8_t> bytes) {
@@ -166,43 +215,29 @@ std::int64_t totalIn(const CountedTotals& totals, Category category) {
 
 }  // namespace
 
-namespace {
-
-// Whether a record's name is the one a snapshot keeps: its bytes up to the
-// NUL, as many as a key holds, with ASCII letters in upper case.
-bool isNamed(const NameKey& key, std::span<const std::uint8_t> name) {
-    for (std::size_t i = 0; i < IndexRecord::kNameWidth; ++i) {
-        std::uint8_t byte = name[i];
-        if (byte == 0) return key[i] == 0;
-        if (static_cast<std::uint8_t>(upperAscii(static_cast<char>(byte))) != key[i]) return false;
-    }
-    return key[IndexRecord::kNameWidth] == 0;
-}
-
-}  // namespace
-
-std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::uint32_t recordNumber, const UserRecord& record,
-                                         Category category) {
-    const std::size_t at = recordNumber - 1;
-    const bool known = recordNumber >= 1 && at < base.today.users.size();
-    // The name is looked at only for a total that counts.
-    auto same = [&] {
-        return known && isNamed(base.today.users[at].name, record.bytes.first(IndexRecord::kNameWidth));
-    };
-    std::int64_t end = 0;
-    if (base.to.empty()) {
-        end = totalIn(UserTotals{{}, record.timesCalled(), record.kDownloaded(), record.kUploaded()}, category);
-        if (end <= 0) return std::nullopt;
-    } else {
-        if (!known || at >= base.to.size() || !base.to[at].known) return std::nullopt;
+std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::size_t at, Category category) {
+    std::int64_t end = totalIn(base.today.users[at], category);
+    if (!base.to.empty()) {
+        if (at >= base.to.size() || !base.to[at].known) return std::nullopt;
         end = totalIn(base.to[at], category);
-        if (end <= 0 || !same()) return std::nullopt;
     }
+    if (end <= 0) return std::nullopt;
     std::int64_t start = 0;
-    if (at < base.from.size() && base.from[at].known && same()) start = std::max<std::int64_t>(totalIn(base.from[at], category), 0);
+    if (at < base.from.size() && base.from[at].known)
+        start = std::max<std::int64_t>(totalIn(base.from[at], category), 0);
     auto grown = static_cast<std::uint32_t>(end >= start ? end - start : end);
     if (grown == 0) return std::nullopt;
     return grown;
+}
+
+std::size_t snapshotName(const PeriodBase& base, std::size_t at,
+                         std::span<std::uint8_t, IndexRecord::kNameWidth> name) {
+    const NameKey& key = base.today.users[at].name;
+    const std::uint64_t lower = base.facts[at].lowerCase;
+    std::size_t length = 0;
+    for (; length < name.size() && key[length] != 0; ++length)
+        name[length] = static_cast<std::uint8_t>(key[length] + ((lower >> length) & 1 ? 'a' - 'A' : 0));
+    return length;
 }
 
 }  // namespace brennik

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "core/run_settings.hpp"
 #include "ranking/records.hpp"
 #include "ranking/user_file.hpp"
 
@@ -47,6 +48,22 @@ struct Snapshot {
 // on USER.DAT.".
 Snapshot takeSnapshot(UserFile& users);
 
+// What a run's passes take of a record of today's snapshot besides its
+// totals, found by the same read: whether its user may be listed at all by
+// the run's settings (eligibility's tests but the category's own), and
+// which bytes of its name are ASCII letters in lower case (bit i for byte
+// i), which the snapshot's key holds in upper case.
+struct RecordFacts {
+    std::uint64_t lowerCase : IndexRecord::kNameWidth = 0;
+    std::uint64_t listable : 1 = 0;
+};
+static_assert(sizeof(RecordFacts) == 8, "a record's facts take 8 bytes");
+
+// Today's snapshot for a run's passes: every whole record, as above, and
+// each record's facts (one for each of the snapshot's records). Throws "Read
+// Error on USER.DAT.".
+Snapshot takeSnapshot(UserFile& users, const RunSettings& settings, std::vector<RecordFacts>& facts);
+
 // The same of a user file's bytes, its whole records (for a history made of
 // user files kept from earlier days).
 Snapshot snapshotOfUserFile(std::span<const std::uint8_t> bytes);
@@ -78,27 +95,33 @@ struct CountedTotals {
 // What the passes of a run with a period count, by record: the user file as
 // the run found it, and for each of its records the totals it counts from
 // and, for LAST MONTH and LAST WEEK, the totals it counts to (empty for the
-// others, which count to the record's totals as the pass reads them).
+// others, which count to the snapshot's own totals), and the facts of each
+// of the snapshot's records. The passes rank the user file as the snapshot
+// found it: they read nothing more of it.
 struct PeriodBase {
     Snapshot today;
     std::vector<CountedTotals> from;
     std::vector<CountedTotals> to;
+    std::vector<RecordFacts> facts;
 };
 
 // For each record of the base's snapshot of today, the totals of its user in
 // `then` (matchUsers).
 std::vector<CountedTotals> totalsByRecord(const Snapshot& today, const Snapshot& then);
 
-// What a record's user counts in a category over the period: what the total
-// counted to (the record's own, or the period's end) grew by since the total
-// counted from; the whole total for a user the period's start did not have
-// (one who joined since), and where it fell below it (reset by the SysOp),
-// so that it counts from zero. Nothing for a total at zero or below, or that
-// did not grow, and for LAST MONTH and LAST WEEK for a user their end did
-// not have. A record whose name is not the one the run's snapshot found at
-// its number (renamed while the run went on) counts as a user of its own.
-// recordNumber counts from 1.
-std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::uint32_t recordNumber, const UserRecord& record,
-                                         Category category);
+// What the user of the record of today's snapshot at a place (from 0)
+// counts in a category over the period: what the total counted to (the
+// snapshot's own, or the period's end) grew by since the total counted from;
+// the whole total for a user the period's start did not have (one who
+// joined since), and where it fell below it (reset by the SysOp), so that it
+// counts from zero. Nothing for a total at zero or below, or that did not
+// grow, and for LAST MONTH and LAST WEEK for a user their end did not have.
+std::optional<std::uint32_t> periodCount(const PeriodBase& base, std::size_t at, Category category);
+
+// The user name of the record of today's snapshot at a place, as the record
+// holds it: its bytes before the NUL, 35 at most, each letter in its own
+// case. Gives how many bytes of `name` it fills.
+std::size_t snapshotName(const PeriodBase& base, std::size_t at,
+                         std::span<std::uint8_t, IndexRecord::kNameWidth> name);
 
 }  // namespace brennik

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "bulletin/ansi_bulletin.hpp"
@@ -111,10 +112,15 @@ DayStep startPeriod(const RunFiles& files, UserFile& users, const RunSettings& s
     // this, with its own message: nothing is taken of it.
     if (!takesUserFile(userRecordCount(users))) return {};
     const File& history = findRunFile(files, FileRole::History)->input;
+    // The one read of the user file a run with a period makes: today's
+    // snapshot, with what the passes that rank it need besides.
+    std::vector<RecordFacts> facts;
+    Snapshot today = takeSnapshot(users, settings, facts);
     DayStep step;
-    if (auto fault = stepTheDay(history.isOpen() ? &history : nullptr, takeSnapshot(users), settings.period,
+    if (auto fault = stepTheDay(history.isOpen() ? &history : nullptr, std::move(today), settings.period,
                                 clock.today, step))
         throw historyReadFailure(*fault);
+    step.base.facts = std::move(facts);
     if (step.ahead) showHistoryNote(console, kHistoryFileName, clockBehindText(clock.today, *step.ahead));
     if (step.started) {
         showHistoryStarted(console, kHistoryFileName);

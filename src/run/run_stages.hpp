@@ -54,7 +54,8 @@ DayStep startPeriod(const RunFiles& files, UserFile& users, const RunSettings& s
 
 // Sizes the candidate table by USER.DAT and runs the passes for Callers,
 // Downloaders and Uploaders, in this order, over the period's growth where
-// there is a period. The index files stay open.
+// there is a period (ranking the day's snapshot of the user file, which is
+// not read again). The index files stay open.
 void rankBoard(UserFile& users, const RunSettings& settings, Console& console, IndexFiles& indexFiles,
                const DayStep& period = {});
 

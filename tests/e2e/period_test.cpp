@@ -16,6 +16,8 @@
 #include <cctype>
 #include <chrono>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "core/calendar.hpp"
@@ -836,32 +838,74 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A user file that changes under the run ----------------------------------------
 
-// A user who calls while the run is between its snapshot and its passes:
-// the run counts the call from the snapshot it took and records that very
-// snapshot, so that the next run of the month counts the call too.
-TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsCountedFromTheSnapshotTaken) {
+// A run with a period reads USER.DAT once, a block of 64 records at a time
+// (a board of 100 users: two blocks): today's snapshot holds all its three
+// passes rank, names and all. So on the day's first run, which starts the
+// history, and on a later one, which counts from it.
+TEST(Periods, ReadTheUserFileOnceForTheSnapshotAndTheirPasses) {
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the reads";
+    std::vector<tools::UserSpec> users;
+    for (int i = 0; i < 100; ++i)
+        users.push_back({"User " + std::to_string(i), static_cast<std::uint16_t>(i + 1), 0x50, 0, 0, i, 2 * i});
+    Board board(users, "PERIOD MONTH\n");
+    for (const char* run : {"the day's first", "a later"}) {
+        TempDir traces;
+        ProgramResult traced =
+            runTracedOn(board, "2026-06-15", {"-y", "-o", traces.file("trace"), "-e", "trace=read,pread64,readv,preadv"});
+        if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+        ASSERT_EQ(traced.status, 0) << run << ": " << traced.standardOutput;
+        std::vector<std::string> reads;
+        std::istringstream lines(readFile(traces.file("trace")));
+        static const std::regex read(R"((\w+)\(\d+</[^>]*/USER\.DAT>, .*, (\d+), (\d+)\) += -?\d+)");
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (line.find("USER.DAT>") == std::string::npos) continue;
+            reads.push_back(std::regex_search(line, match, read)
+                                ? match[1].str() + " " + match[2].str() + " @" + match[3].str()
+                                : line);
+        }
+        EXPECT_EQ(reads, (std::vector<std::string>{"pread64 65536 @0", "pread64 36864 @65536"})) << run;
+    }
+    EXPECT_EQ(historyDays(board.file(kHistory)), std::vector<std::string>{"2026-06-15"});
+}
+
+// A user who calls and downloads while the run is between its snapshot and
+// its passes: the run ranks the user file as its snapshot found it, every
+// column, and records that very snapshot, so that the next run of the month
+// counts the rest, and nothing is counted twice or lost.
+TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsRankedAsTheSnapshotFoundIt) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the run";
-    std::vector<tools::UserSpec> then = smallBoard(), now = smallBoard();
-    now[1].timesCalled = static_cast<std::uint16_t>(now[1].timesCalled + 3);  // ALICE
+    std::vector<tools::UserSpec> first = smallBoard(), snapshot = smallBoard(), now = smallBoard();
+    snapshot[1].timesCalled = static_cast<std::uint16_t>(snapshot[1].timesCalled + 2);  // ALICE
+    now[1].timesCalled = static_cast<std::uint16_t>(snapshot[1].timesCalled + 3);
+    now[1].kDownloaded += 25;
     // The run's write of "Allocating Space", after the snapshot and before
     // the passes, as strace counts the writes of a run of a board alike.
-    Board twin(then, "PERIOD MONTH\n");
+    Board twin(first, "PERIOD MONTH\n");
+    ASSERT_EQ(runOn(twin, "2026-06-01").status, 0);
+    writeFile(twin.file("USER.DAT"), tools::buildUserFile(snapshot));
     TempDir traces;
-    ProgramResult traced = runTracedOn(twin, "2026-06-01", {"-ff", "-o", traces.file("trace")});
+    ProgramResult traced = runTracedOn(twin, "2026-06-02", {"-ff", "-o", traces.file("trace")});
     if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
     int nth = 0;
     for (const SystemCall& call : systemCallsOf(traceOfBrennik(traces)))
         if (nth == 0 && call.name == "write" && call.line.find("Allocating Space") != std::string::npos) nth = call.nth;
     ASSERT_GT(nth, 0);
-    ExpectedInput alice;
-    alice.columns[0] = {{3, "ALICE"}};
+    ExpectedInput atTheSnapshot, theRest;
+    atTheSnapshot.columns[0] = {{2, "ALICE"}};
+    theRest.columns[0] = {{3, "ALICE"}};
+    theRest.columns[1] = {{25, "ALICE"}};
     // A change that comes after the write has gone on proves nothing: tried
     // again with the write held longer.
     for (long heldFor : {1000000l, 4000000l, 16000000l}) {
-        Board board(then, "PERIOD MONTH\n");
+        Board board(first, "PERIOD MONTH\n");
+        writeFile(board.file("DAYS.CTL"), "PERIOD DAYS 2\n");
+        ASSERT_EQ(runOn(board, "2026-06-01").status, 0);
+        writeFile(board.file("USER.DAT"), tools::buildUserFile(snapshot));
         HeldCall write{"write", nth, heldFor, "Allocating Space",
-                       {"/usr/bin/env", "TZ=UTC", "/usr/bin/faketime", "-f", "@2026-06-01 12:00:00"}};
+                       {"/usr/bin/env", "TZ=UTC", "/usr/bin/faketime", "-f", "@2026-06-02 12:00:00"}};
         HeldRun held = runHeldAt(board, write, [&] {
             // As the BBS writes a record: in place, the file's size kept.
             File users(::open(board.file("USER.DAT").c_str(), O_WRONLY));
@@ -872,11 +916,21 @@ TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsCountedFromTheSnapshotTaken)
         if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
         if (!held.inTime) continue;
         EXPECT_EQ(result.status, 0) << result.standardOutput;
-        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice));
-        ProgramResult nextDay = runOn(board, "2026-06-02");
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(atTheSnapshot));
+        // The next day counts from this day's snapshot: the calls and the
+        // download made during the run, and the month's first two calls
+        // from the first day's.
+        ProgramResult nextDay = runOn(board, "2026-06-03", {"-F", "DAYS.CTL"});
         EXPECT_EQ(nextDay.status, 0) << nextDay.standardOutput;
-        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(alice));
-        EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-06-01", "2026-06-02"}));
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(theRest));
+        ProgramResult month = runOn(board, "2026-06-03");
+        EXPECT_EQ(month.status, 0) << month.standardOutput;
+        ExpectedInput wholeMonth;
+        wholeMonth.columns[0] = {{5, "ALICE"}};
+        wholeMonth.columns[1] = {{25, "ALICE"}};
+        EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(wholeMonth));
+        EXPECT_EQ(historyDays(board.file(kHistory)),
+                  (std::vector<std::string>{"2026-06-01", "2026-06-02", "2026-06-03"}));
         return;
     }
     FAIL() << "the run never waited long enough at the write for the change";

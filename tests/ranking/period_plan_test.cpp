@@ -50,12 +50,11 @@ std::string counted(const std::vector<UserSpec>& users, const PeriodBase& base, 
     RunSettings settings;
     settings.includeSysop = true;
     std::string told;
-    std::uint32_t number = 0;
-    for (const UserSpec& user : users) {
-        tools::UserRecordBytes bytes = tools::encodeUserRecord(user);
-        UserRecord record{UserRecordSpan(bytes)};
-        if (auto count = checkEligibilitySince(record, ++number, category, settings, base))
-            told += (told.empty() ? "" : ", ") + user.name + " " + std::to_string(*count);
+    for (std::uint32_t at = 0; at < users.size(); ++at) {
+        tools::UserRecordBytes bytes = tools::encodeUserRecord(users[at]);
+        if (!isListable(UserRecord{UserRecordSpan(bytes)}, at + 1, settings)) continue;
+        if (auto count = periodCount(base, at, category))
+            told += (told.empty() ? "" : ", ") + users[at].name + " " + std::to_string(*count);
     }
     return told;
 }

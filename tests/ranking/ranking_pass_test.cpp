@@ -97,6 +97,32 @@ TEST(RankingPass, SaysWithSysOpWhenTheSysOpMayBeListed) {
     EXPECT_EQ(board.index("CALLS.QDX"), indexRecord(1, "THE SYSOP") + indexRecord(1, "A"));
 }
 
+// Over a period the passes rank today's snapshot: only the users who may be
+// listed (not the SysOp without -S, none below the minimum privilege or
+// barred by a flag), each by what the period counts of it (here the whole
+// total: the period's start holds no one), each with its name in its own
+// case. The file is not read again: rewritten after the snapshot, it changes
+// nothing.
+TEST(RankingPass, OverAPeriodRanksTheListableUsersOfTheSnapshotWithTheirOwnNames) {
+    Board board({caller("The SysOp", 50, 50, 50), caller("alice b.", 5, 0, 7), {"Bob Low", 9, 0x40, 0, 0, 9, 9},
+                 {"Erin Barred", 8, 0x50, 0x1000, 0, 8, 8}, {"Carol Barred", 7, 0x50, 0, 0x0002, 7, 7},
+                 caller("DAN", 3, 9, 0)});
+    board.settings.period = Period{PeriodKind::Month, 0};
+    File boardDir = test::openDirectory(board.dir.path);
+    UserFile users;
+    openUserFile(users, boardDir);
+    DayStep step;
+    step.base.today = takeSnapshot(users, board.settings, step.base.facts);
+    // The BBS rewrites every record in place.
+    test::writeFile(board.dir.file("USER.DAT"),
+                    tools::buildUserFile(std::vector<UserSpec>(6, caller("SOMEONE", 99, 99, 99))));
+    IndexFiles files = prepareIndexFiles(boardDir);
+    rankBoard(users, board.settings, board.console, files, step);
+    EXPECT_EQ(board.index("CALLS.QDX"), indexRecord(5, "alice b.") + indexRecord(3, "DAN"));
+    EXPECT_EQ(board.index("DNLDS.QDX"), indexRecord(7, "alice b."));
+    EXPECT_EQ(board.index("UPLDS.QDX"), indexRecord(9, "DAN"));
+}
+
 TEST(RankingPass, ReplacesAStaleIndexFileAndFindsItWhateverItsCase) {
     Board board({caller("THE SYSOP", 1), caller("ONLY ONE", 3)});
     test::writeFile(board.dir.file("calls.qdx"), std::string(50 * 40, 'x'));

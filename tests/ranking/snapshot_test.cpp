@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Users as the history knows them: by name, without regard to the case of
 // ASCII letters, as much of it as an index record keeps, found through a
-// hash of the names; and what a period counts of a record.
+// hash of the names; what a period counts of each; and today's snapshot as
+// a run's passes take it.
 
 #include "ranking/snapshot.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "support/test_support.hpp"
 #include "userdat/user_record_builder.hpp"
 
 namespace brennik {
@@ -72,39 +75,90 @@ TEST(Snapshots, MatchADayKeptByNameByNameAlone) {
     EXPECT_EQ(matchUsers(now, then), (std::vector<std::int32_t>{0, 1}));
 }
 
-// A record's count, as a pass reads it.
-std::optional<std::uint32_t> countOf(const PeriodBase& base, std::uint32_t number, const std::string& name,
-                                     std::uint16_t calls) {
-    tools::UserRecordBytes bytes = tools::encodeUserRecord(tools::UserSpec{name, calls, 0x50, 0, 0, 0, 0});
-    return periodCount(base, number, UserRecord{UserRecordSpan(bytes)}, Category::Callers);
+// What the period counts of each of today's users, by place.
+std::vector<std::optional<std::uint32_t>> callsCounted(const PeriodBase& base) {
+    std::vector<std::optional<std::uint32_t>> counts;
+    for (std::size_t at = 0; at < base.today.users.size(); ++at)
+        counts.push_back(periodCount(base, at, Category::Callers));
+    return counts;
 }
 
-// A record the BBS gave another name while the run went on is not the user
-// its snapshot found there: it counts as a user of its own.
-TEST(PeriodCounts, OfARecordRenamedWhileTheRunWentOnAreItsOwn) {
+// A period counts what a user's total grew by since its start, the whole
+// total of a user who joined since (BOB, in the record of a DAVE who had
+// called more) or whose total was reset (CAROL); the standings of the
+// period before count only its own users, to its end.
+TEST(PeriodCounts, AreTheGrowthOfEachUserOfTheSnapshot) {
+    using Counts = std::vector<std::optional<std::uint32_t>>;
     PeriodBase base;
-    base.today = byRecord({totals("ALICE", 10)});
-    base.from = totalsByRecord(base.today, byRecord({totals("ALICE", 4)}));
-    EXPECT_EQ(countOf(base, 1, "Alice", 10), 6u);
-    EXPECT_EQ(countOf(base, 1, "ALICEB", 10), 10u);
-    EXPECT_EQ(countOf(base, 1, "ALIC", 10), 10u);
-    // The standings of a period before: only its own users.
+    base.today = byRecord({totals("ALICE", 10), totals("BOB", 10), totals("CAROL", 3)});
+    base.from = totalsByRecord(base.today, byRecord({totals("ALICE", 4), totals("DAVE", 11), totals("CAROL", 5)}));
+    EXPECT_EQ(callsCounted(base), (Counts{6u, 10u, 3u}));
     base.to = base.from;
-    EXPECT_EQ(countOf(base, 1, "ALICE", 10), std::nullopt);
-    base.to = totalsByRecord(base.today, byRecord({totals("ALICE", 7)}));
-    EXPECT_EQ(countOf(base, 1, "ALICE", 10), 3u);
-    EXPECT_EQ(countOf(base, 1, "BOB", 10), std::nullopt);
-    EXPECT_EQ(countOf(base, 2, "ALICE", 10), std::nullopt);
+    EXPECT_EQ(callsCounted(base), (Counts{std::nullopt, std::nullopt, std::nullopt}));
+    base.to = totalsByRecord(base.today, byRecord({totals("ALICE", 7), totals("DAVE", 11), totals("CAROL", 5)}));
+    EXPECT_EQ(callsCounted(base), (Counts{3u, std::nullopt, std::nullopt}));
 }
 
-// A name as long as a key keeps: its first 35 bytes are the name.
-TEST(PeriodCounts, FindTheRecordOfTheLongestName) {
-    std::string longName(40, 'x');
+// Today's snapshot as a run's passes take it, from one read of USER.DAT:
+// each record's name as the record holds it (its first 35 bytes, each letter
+// in its own case, whatever the key holds), and whether its user may be
+// listed by the run's settings.
+TEST(TodaysSnapshot, HoldsEachRecordsOwnNameAndWhetherItsUserMayBeListed) {
+    const std::string longName = "abcdefghijKLMNOPQRSTuvwxyz0123456789-too-long";
+    const std::vector<tools::UserSpec> users = {
+        {"The SysOp", 5, 0xD0, 0, 0, 0, 0},   {"alice Smith", 5, 0x50, 0, 0, 0, 0},
+        {longName, 5, 0x50, 0, 0, 0, 0},      {"J\x81rgen von Stein", 5, 0x50, 0, 0, 0, 0},
+        {"", 5, 0x50, 0, 0, 0, 0},            {"Erin", 5, 0x50, 0x1000, 0, 0, 0},
+        {"dave", 5, 0x40, 0, 0, 0, 0},        {"Zed Z.", 0, 0x50, 0, 0, 0, 0},
+    };
+    test::TempDir dir;
+    test::writeFile(dir.file("USER.DAT"), tools::buildUserFile(users));
+    UserFile file;
+    openUserFile(file, test::openDirectory(dir.path));
+    for (bool withSysop : {false, true}) {
+        RunSettings settings;
+        settings.includeSysop = withSysop;
+        PeriodBase base;
+        base.today = takeSnapshot(file, settings, base.facts);
+        ASSERT_EQ(base.today.users.size(), users.size());
+        ASSERT_EQ(base.facts.size(), users.size());
+        std::vector<bool> listable;
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < users.size(); ++at) {
+            listable.push_back(base.facts[at].listable);
+            std::array<std::uint8_t, IndexRecord::kNameWidth> name{};
+            std::size_t length = snapshotName(base, at, name);
+            names.emplace_back(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+        EXPECT_EQ(listable, (std::vector<bool>{withSysop, true, true, true, true, false, false, true}));
+        EXPECT_EQ(names, (std::vector<std::string>{"The SysOp", "alice Smith", longName.substr(0, 35),
+                                                   "J\x81rgen von Stein", "", "Erin", "dave", "Zed Z."}));
+        EXPECT_EQ(base.today.users[1].name, keyOf("ALICE SMITH"));
+    }
+}
+
+// Every byte but the NUL, at every place a key holds: in the key, only the
+// ASCII letters in lower case are turned to upper case; the name the passes
+// take from the snapshot is the record's own.
+TEST(TodaysSnapshot, KeepsEveryByteOfANameAtEveryPlaceAKeyHolds) {
+    std::vector<tools::UserSpec> users;
+    for (int byte = 1; byte < 256; ++byte)
+        users.push_back({std::string(IndexRecord::kNameWidth, static_cast<char>(byte)), 1, 0x50, 0, 0, 0, 0});
+    test::TempDir dir;
+    test::writeFile(dir.file("USER.DAT"), tools::buildUserFile(users));
+    UserFile file;
+    openUserFile(file, test::openDirectory(dir.path));
     PeriodBase base;
-    base.today = byRecord({totals(std::string(35, 'X'), 10)});
-    base.from = totalsByRecord(base.today, byRecord({totals(std::string(35, 'X'), 4)}));
-    EXPECT_EQ(countOf(base, 1, longName, 10), 6u);
-    EXPECT_EQ(countOf(base, 1, std::string(34, 'x'), 10), 10u);
+    base.today = takeSnapshot(file, RunSettings{}, base.facts);
+    ASSERT_EQ(base.today.users.size(), users.size());
+    for (std::size_t at = 0; at < users.size(); ++at) {
+        const char byte = users[at].name[0];
+        const char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+        EXPECT_EQ(textOf(base.today.users[at].name), std::string(IndexRecord::kNameWidth, upper)) << at + 1;
+        std::array<std::uint8_t, IndexRecord::kNameWidth> name{};
+        ASSERT_EQ(snapshotName(base, at, name), IndexRecord::kNameWidth) << at + 1;
+        EXPECT_EQ(std::string(name.begin(), name.end()), users[at].name) << at + 1;
+    }
 }
 
 }  // namespace
