@@ -96,6 +96,70 @@ TEST(BuilderFiles, AHistoryIsPrivateAndAFifoIsNoUserFile) {
     EXPECT_EQ(refused.standardError, "brennik-mkuserdat: cannot read pipe: it is a FIFO, not a regular file\n");
 }
 
+// A file of that size without a block of its own: NUL bytes, read as they are.
+void sparseFile(const std::string& path, off_t size) {
+    writeFile(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0) << path;
+}
+
+struct DescriptionSizeCase : NamedCase {
+    off_t size;
+    bool standardInput;
+    std::string standardError;
+};
+
+class DescriptionSizes : public testing::TestWithParam<DescriptionSizeCase> {};
+
+// 64 MiB are read whole, and then taken for what they say; a byte more is
+// more than any description, from a file or from standard input.
+TEST_P(DescriptionSizes, AreReadUpTo64MiB) {
+    const DescriptionSizeCase& c = GetParam();
+    TempDir dir;
+    sparseFile(dir.file("big.txt"), c.size);
+    ProgramResult made = c.standardInput
+        ? runProgram("/bin/sh", {"-c", "exec \"$0\" - USER.DAT < big.txt", BRENNIK_MKUSERDAT_BINARY}, dir.path)
+        : runProgram(BRENNIK_MKUSERDAT_BINARY, {"big.txt", "USER.DAT"}, dir.path);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.standardError, c.standardError);
+    EXPECT_EQ(listDirectory(dir.path), std::vector<std::string>{"big.txt"});
+}
+
+constexpr off_t kLargestDescription = off_t{64} << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DescriptionSizes,
+    testing::Values(DescriptionSizeCase{"TheLargest", kLargestDescription, false,
+                                        "brennik-mkuserdat: big.txt: line 1: expected 6 fields separated by '|'\n"},
+                    DescriptionSizeCase{"OneByteMore", kLargestDescription + 1, false,
+                                        "brennik-mkuserdat: cannot read big.txt: File too large\n"},
+                    DescriptionSizeCase{"TheLargestOnStandardInput", kLargestDescription, true,
+                                        "brennik-mkuserdat: -: line 1: expected 6 fields separated by '|'\n"},
+                    DescriptionSizeCase{"OneByteMoreOnStandardInput", kLargestDescription + 1, true,
+                                        "brennik-mkuserdat: cannot read standard input: File too large\n"}),
+    caseName);
+
+TEST(BuilderFiles, AStandardInputThatCannotBeReadIsTheReadsMessage) {
+    TempDir dir;
+    ProgramResult made = runProgram("/bin/sh", {"-c", "exec \"$0\" - USER.DAT < .", BRENNIK_MKUSERDAT_BINARY}, dir.path);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.standardError, "brennik-mkuserdat: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(listDirectory(dir.path), std::vector<std::string>{});
+}
+
+// A history is one board's: a day's user file of another board than the day
+// before's is refused as a run refuses it, naming that file.
+TEST(BuilderFiles, AHistoryOfAnotherBoardOnALaterDayIsRefused) {
+    TempDir dir;
+    aUserFile(dir, "A.DAT");
+    writeFile(dir.file("other.txt"), "B | 1 | NORMAL | - | 0 | 0\nC | 2 | NORMAL | - | 0 | 0\n");
+    ASSERT_EQ(runProgram(BRENNIK_MKUSERDAT_BINARY, {"other.txt", "B.DAT"}, dir.path).status, 0);
+    ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY,
+                                    {"--history", "H", "2026-06-01", "A.DAT", "2026-06-02", "B.DAT"}, dir.path);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.standardError, "brennik-mkuserdat: B.DAT: not this board's history\n");
+    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"A.DAT", "B.DAT", "other.txt", "users.txt"}));
+}
+
 TEST(BuilderFiles, ADescriptionOfADashIsStandardInput) {
     TempDir dir;
     ProgramResult made = runProgram("/bin/sh", {"-c", "printf '%s\\n' 'A | 1 | NORMAL | - | 0 | 0' | \"$0\" - USER.DAT",

@@ -9,6 +9,7 @@
 
 #include <ostream>
 
+#include "bulletin/page/rendering_output.hpp"
 #include "support/test_support.hpp"
 
 namespace brennik::view {
@@ -82,6 +83,45 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"FullResetIsShownNotObeyed", Format::Ansi, "\x1B" "cA", "←cA\x1B[0m"},
         ViewCase{"PlainFileObeysNothing", Format::Plain, "\x1B[6n\x07", "←[6n•"},
         ViewCase{"AvatarFileObeysNoAnsi", Format::Avatar, "\x1B]0;x\x07", "←]0;x•\x1B[0m"}),
+    test::caseName);
+
+struct BoundCase : test::NamedCase {
+    Format format;
+    std::string input;
+    std::string before;  // what is shown before the last piece
+    std::string piece;   // the last piece, which passes the bound
+    bool ofLines = false;  // the bound of lines, not of bytes
+};
+
+class AtTheBound : public testing::TestWithParam<BoundCase> {};
+
+// The piece that would pass the bound is not written, not even in part, and
+// nothing after it: the rendering stops, overflowed, with what came before.
+TEST_P(AtTheBound, StopsBeforeThePieceThatPassesIt) {
+    const BoundCase& c = GetParam();
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.input.data()), c.input.size());
+    ASSERT_EQ(renderBulletin(bytes, c.format).substr(0, c.before.size() + c.piece.size()), c.before + c.piece);
+    page::RenderingOutput out;
+    if (c.ofLines)
+        out.lines = page::kMostLines;
+    else
+        out.bytes = page::kMostBytes - (c.before.size() + c.piece.size() - 1);
+    EXPECT_FALSE(renderBulletin(bytes, c.format, true, out));
+    EXPECT_TRUE(out.overflowed);
+    EXPECT_EQ(out.text, c.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, AtTheBound,
+    testing::Values(BoundCase{"ACharacter", Format::Plain, "AB", "A", "B"},
+                    BoundCase{"ACharacterOfThreeBytes", Format::Plain, "A\xCD", "A", "═"},
+                    BoundCase{"ACarriageReturn", Format::Plain, "A\r", "A", "\r"},
+                    BoundCase{"ALineFeed", Format::Plain, "A\n", "A", "\n", true},
+                    BoundCase{"AScreenClear", Format::Avatar, "A\x0C", "A", "\x1B[2J\x1B[H"},
+                    BoundCase{"AColourCode", Format::Ansi, "A\x1B[1;33m", "A", "\x1B[1;33m"},
+                    BoundCase{"ACursorMove", Format::Ansi, "A\x1B[5;10H", "A", "\x1B[5;10H"},
+                    BoundCase{"AnAvatarAttribute", Format::Avatar, "A\x16\x01\x1E", "A", "\x1B[0;1;33;44m"},
+                    BoundCase{"TheResetAtTheEnd", Format::Ansi, "A", "A", "\x1B[0m"}),
     test::caseName);
 
 TEST(Rendering, CanKeepTheScreen) {
