@@ -16,6 +16,7 @@
 #include <cctype>
 #include <chrono>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "core/calendar.hpp"
@@ -701,6 +702,76 @@ TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
         EXPECT_EQ(check.standardOutput, "BRENNIK.HST: Input/output error\n") << injection;
     }
 }
+
+// ---- A history whose reads fail ------------------------------------------------------
+
+// A board of so many users, each with totals of its own, on a day n of its
+// history: later days change some totals and rename a few.
+std::vector<tools::UserSpec> usersOnDay(int users, int day) {
+    std::vector<tools::UserSpec> board = {{"THE SYSOP", 500, 0xD0}};
+    for (int i = 1; i <= users; ++i) {
+        std::string name = "USER " + std::to_string(i) + (day > 1 && i % 97 == 0 ? " RENAMED" : "");
+        board.push_back(someone(name, static_cast<std::uint16_t>(i % 50 + (i % 3 == 0 ? day : 0)), i % 7 * day, i % 11));
+    }
+    return board;
+}
+
+struct HistoryReadCase : NamedCase {
+    std::function<std::vector<std::uint8_t>()> history;
+    std::vector<tools::UserSpec> users;  // the user file beside it
+};
+
+class FailingHistoryReads : public testing::TestWithParam<HistoryReadCase> {};
+
+// A check reads every day of the history: whichever of its reads fails,
+// the check tells the history's cause, and nothing read before it is taken
+// for the history.
+TEST_P(FailingHistoryReads, EachEndTheCheckWithTheHistorysCause) {
+    SKIP_WITHOUT_STRACE("make a read fail");
+    const std::vector<std::uint8_t> history = GetParam().history();
+    ASSERT_FALSE(history.empty());
+    Board board(GetParam().users, "PERIOD MONTH\n");
+    writeFile(board.file(kHistory), history);
+    TempDir traces;
+    ProgramResult traced = runUnderStrace(
+        board.dir.path, {"-o", traces.file("trace"), "-P", kHistory, "-e", "trace=pread64"}, {"--check"});
+    SKIP_IF_STRACE_REFUSED(traced);
+    ASSERT_EQ(traced.status, 0) << traced.standardOutput;
+    int reads = 0;
+    std::istringstream trace(readFile(traces.file("trace")));
+    for (std::string line; std::getline(trace, line);) reads += line.rfind("pread64(", 0) == 0 ? 1 : 0;
+    ASSERT_GE(reads, 3);
+    for (int nth = 1; nth <= reads; ++nth) {
+        ProgramResult check = runUnderStrace(
+            board.dir.path,
+            {"-o", "/dev/null", "-P", kHistory, "-e", "inject=pread64:error=EIO:when=" + std::to_string(nth)},
+            {"--check"});
+        EXPECT_EQ(check.status, 1) << nth;
+        EXPECT_EQ(check.standardOutput, "BRENNIK.HST: Input/output error\n") << nth;
+    }
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(history));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, FailingHistoryReads,
+    testing::Values(
+        HistoryReadCase{"AFewDays",
+                        [] { return historyOf({{"2026-06-01", usersOnDay(5, 1)}, {"2026-06-02", usersOnDay(5, 2)},
+                                               {"2026-06-03", usersOnDay(5, 3)}}); },
+                        usersOnDay(5, 3)},
+        // Sections larger than one read takes: read in piece by piece.
+        HistoryReadCase{"DaysOfALargeBoard",
+                        [] { return historyOf({{"2026-06-01", usersOnDay(6000, 1)}, {"2026-06-02", usersOnDay(6000, 2)},
+                                               {"2026-06-03", usersOnDay(6000, 3)}}); },
+                        usersOnDay(6000, 3)},
+        HistoryReadCase{"TheFirstVersion",
+                        [] {
+                            return firstVersionHistory({{"2026-06-01", keptByName(usersOnDay(300, 1))},
+                                                        {"2026-06-02", keptByName(usersOnDay(300, 2))},
+                                                        {"2026-06-03", keptByName(usersOnDay(200, 3))}});
+                        },
+                        usersOnDay(200, 3)}),
+    caseName);
 
 // ---- A history that cannot be written ----------------------------------------------
 
