@@ -363,8 +363,9 @@ TEST(BrennikView, FollowsOnlyTheLinksOfTheRunningUserAndOfRoot) {
     EXPECT_EQ(third.standardError, "brennik-view: cannot read THIRD.ASC: " + refused + "\n");
 }
 
-// As an ordinary account: a file it may not read, and a directory it may not
-// write a page into, are the system's reason.
+// As an ordinary account: a file it may not read, a directory it may not
+// enter, and a directory it may not write a page into, are the system's
+// reason.
 TEST(BrennikView, WhatTheRunningUserMayNotReadOrWriteIsTheSystemsReason) {
     if (::geteuid() != 0) GTEST_SKIP() << "root's own files need root to make";
     Unprivileged nobody;
@@ -382,10 +383,16 @@ TEST(BrennikView, WhatTheRunningUserMayNotReadOrWriteIsTheSystemsReason) {
     EXPECT_EQ(secret.status, 1);
     EXPECT_EQ(secret.standardOutput, "");
     EXPECT_EQ(secret.standardError, "brennik-view: cannot read SECRET.ASC: Permission denied\n");
+    ASSERT_EQ(::mkdir(dir.file("private").c_str(), 0700), 0);
+    writeFile(dir.file("private/TOP.ASC"), "On the board\r\n");
+    ProgramResult closed = viewAsNobody({"private/TOP.ASC"});
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.standardOutput, "");
+    EXPECT_EQ(closed.standardError, "brennik-view: cannot read private/TOP.ASC: Permission denied\n");
     ProgramResult page = viewAsNobody({"--html", "-o", "page.html", "TOP.ASC"});
     EXPECT_EQ(page.status, 1);
     EXPECT_EQ(page.standardError, "brennik-view: cannot write page.html: Permission denied\n");
-    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"SECRET.ASC", "TOP.ASC"}));
+    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"SECRET.ASC", "TOP.ASC", "private"}));
 }
 
 TEST(BrennikView, AStandardOutputThatCannotBeWrittenIsTheWritesMessage) {
