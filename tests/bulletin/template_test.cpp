@@ -204,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"1: unknown field \"@TITEL@\", copied as it stands (did you mean \"@TITLE@\"?)"}},
         // A width no field may have is never suggested.
         FindingCase{"MisspeltWithAWidthNoFieldHas", "@TITEL:99@", {"1: unknown field \"@TITEL:99@\", copied as it stands"}},
+        FindingCase{"AnAtBeforeACharacterPastTheLettersIsNoField", "@~x@ @{C01N@ @|", {}},
         FindingCase{"DigitsOrAWordTooLongCutByTheEndAreNoField", "x @12\r\n@ABCDEFGHIJKLMNOPQ", {}},
         FindingCase{"DeletesTakeNoColumns", std::string(75, 'x') + "\x7F\x7F\x7F@C01N:6@",
                     {"1: field \"@C01N:6@\" runs to column 81, past column 80"}},

@@ -183,6 +183,7 @@ TEST_P(RunReports, GoToTheDescriptorNamedOnlyWhereItIsOneThatIsOpen) {
     EXPECT_EQ(result.standardOutput, "Open failure on USER.DAT.\n");
     EXPECT_EQ(readFile(dir.file("three.txt")), GetParam().onThree);
     EXPECT_EQ(readFile(dir.file("four.txt")), GetParam().onFour);
+    EXPECT_EQ(result.standardError.find("(No such file or directory)"), std::string::npos) << result.standardError;
 }
 
 const std::string kReport = "Open failure on USER.DAT. (No such file or directory)\n";

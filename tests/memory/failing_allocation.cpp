@@ -10,6 +10,7 @@
 namespace {
 
 long held = 0;
+long made = 0;
 long untilFailure = -1;  // allocations left before the one that fails; -1: none fails
 
 }  // namespace
@@ -23,6 +24,7 @@ void* operator new(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) throw std::bad_alloc();
     ++held;
+    ++made;
     return block;
 }
 
@@ -45,8 +47,12 @@ long allocationsHeld() { return held; }
 AllocationSweep failEachAllocation(const std::function<void()>& job) {
     AllocationSweep sweep;
     // A first run with memory enough makes what the code keeps for good
-    // (tables made at their first use), which no later run gives back.
+    // (tables made at their first use), which no later run gives back; a
+    // second counts the allocations of a run.
     job();
+    const long before = made;
+    job();
+    const long allocations = made - before;
     for (long nth = 0;; ++nth) {
         long before = held;
         bool failed = false;
@@ -64,7 +70,13 @@ AllocationSweep failEachAllocation(const std::function<void()>& job) {
         if (held != before)
             sweep.faults.push_back("allocation " + std::to_string(nth) + ": " + std::to_string(held - before) +
                                    " blocks held after the failure");
-        if (!failed) return sweep;
+        if (!failed) {
+            // A failure passed over would leave the run whole but short.
+            if (nth < allocations)
+                sweep.faults.push_back("allocation " + std::to_string(nth) + " of " + std::to_string(allocations) +
+                                       " failed, and the job went on as if it had not");
+            return sweep;
+        }
         ++sweep.failedRuns;
     }
 }

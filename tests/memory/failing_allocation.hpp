@@ -23,12 +23,13 @@ struct AllocationSweep {
     std::vector<std::string> faults;
 };
 
-// Runs the job once with memory enough, then once with each of its
+// Runs the job twice with memory enough, then once with each of its
 // allocations failing in turn, from the first, until a run needs none
 // beyond it. Each run that failed must have thrown std::bad_alloc out of the
-// job, and hold no more blocks after it than before. The job makes its own
-// inputs anew each time, and gtest's checks are made afterwards, never while
-// an allocation may fail.
+// job, and hold no more blocks after it than before; every allocation that
+// a run with memory enough makes must fail it. The job makes its own inputs
+// anew each time, and gtest's checks are made afterwards, never while an
+// allocation may fail.
 AllocationSweep failEachAllocation(const std::function<void()>& job);
 
 }  // namespace brennik::test
