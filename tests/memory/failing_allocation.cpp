@@ -50,9 +50,9 @@ AllocationSweep failEachAllocation(const std::function<void()>& job) {
     // (tables made at their first use), which no later run gives back; a
     // second counts the allocations of a run.
     job();
-    const long before = made;
+    const long madeBefore = made;
     job();
-    const long allocations = made - before;
+    const long allocations = made - madeBefore;
     for (long nth = 0;; ++nth) {
         long before = held;
         bool failed = false;
