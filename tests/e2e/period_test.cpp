@@ -792,10 +792,12 @@ std::string traceOfBrennik(const TempDir& traces) {
 
 // The run's new files are made without a name, the history's first of them
 // (its row comes before the outputs'): its open as strace counts the opens,
-// and its first write.
+// and its first write; and the last read of the old history, the copy of a
+// day it keeps.
 struct NewFile {
     int nthOpen = 0;
     int nthWrite = 0;
+    int nthLastHistoryRead = 0;
 };
 
 NewFile firstNewFileOf(const std::vector<SystemCall>& calls) {
@@ -809,6 +811,13 @@ NewFile firstNewFileOf(const std::vector<SystemCall>& calls) {
     auto write = std::find_if(made, calls.end(),
                               [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
     if (write != calls.end()) file.nthWrite = write->nth;
+    auto opened = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("\"BRENNIK.HST\", O_RDONLY|O_NOCTTY") != std::string::npos;
+    });
+    if (opened == calls.end()) return file;
+    std::string input = opened->line.substr(opened->line.rfind("= ") + 2);
+    for (const SystemCall& c : calls)
+        if (c.line.rfind("pread64(" + input + ",", 0) == 0) file.nthLastHistoryRead = c.nth;
     return file;
 }
 
@@ -898,6 +907,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "Write Error on BRENNIK.HST.\n", "No space left on device", true},
         HistoryWriteCase{"ItsRenameFails", kMonthOnly, nothingMore, renameFails, "Write Error on BRENNIK.HST.\n",
                          "Input/output error", true},
+        // The day it keeps as it stands cannot be read again for the copy.
+        HistoryWriteCase{"AKeptDayCannotBeReadAgain", kMonthOnly, nothingMore,
+                         [](const NewFile& f) {
+                             return std::vector<std::string>{
+                                 "-e", "inject=pread64:error=EIO:when=" + std::to_string(f.nthLastHistoryRead)};
+                         },
+                         "Read Error on BRENNIK.HST.\n", "Input/output error", true},
         HistoryWriteCase{"NeitherTheJsonFileNorTheHistory", kMonthAndJsonNowhere, nothingMore, renameFails,
                          "Open error on nodir/top.json.\nWrite Error on BRENNIK.HST.\n", "Input/output error", true},
         // Each file is on its own: the history is recorded all the same.

@@ -2,7 +2,7 @@
 // What the run and the viewer make in memory, where the memory runs out at
 // any one of its allocations: the web page and the terminal's rendering of a
 // bulletin file, the JSON file's text of the run's rankings, a template
-// filled and checked. Each fails whole, its std::bad_alloc passed on to the
+// filled and checked, the words of a failure's cause. Each fails whole, its std::bad_alloc passed on to the
 // program's end (where the programs tell it), nothing it took still held.
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include "bulletin/template_art.hpp"
 #include "bulletin/template_bulletin.hpp"
 #include "memory/failing_allocation.hpp"
+#include "platform/error_text.hpp"
 #include "ranking/index_file.hpp"
 #include "support/expected_bulletin.hpp"
 #include "support/test_support.hpp"
@@ -121,6 +122,11 @@ TEST(RunningOutOfMemory, FailsATemplateFilledOrCheckedWhole) {
     values.from = dayOf({2026, 6, 9});
     expectWholeFailures(failEachAllocation([&] { renderTemplate(bytesOf(art), ArtKind::Text, values); }));
     expectWholeFailures(failEachAllocation([&] { checkArt(bytesOf(art), ArtKind::Text, 10); }));
+}
+
+// A cause the C library has no words for is told by its number.
+TEST(RunningOutOfMemory, FailsTheWordsOfACauseWhole) {
+    expectWholeFailures(failEachAllocation([] { errorText(100000); }));
 }
 
 }  // namespace
