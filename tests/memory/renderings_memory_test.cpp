@@ -124,9 +124,10 @@ TEST(RunningOutOfMemory, FailsATemplateFilledOrCheckedWhole) {
     expectWholeFailures(failEachAllocation([&] { checkArt(bytesOf(art), ArtKind::Text, 10); }));
 }
 
-// A cause the C library has no words for is told by its number.
+// A cause the C library has no words for is told by its number (past what
+// a string holds in itself).
 TEST(RunningOutOfMemory, FailsTheWordsOfACauseWhole) {
-    expectWholeFailures(failEachAllocation([] { errorText(100000); }));
+    expectWholeFailures(failEachAllocation([] { errorText(1000000000); }));
 }
 
 }  // namespace
