@@ -235,7 +235,8 @@ void writeHistory(const Command& command) {
     std::optional<File> before;
     // The last day returns: there is always one.
     for (std::size_t i = 0;; ++i) {
-        const auto& [day, path] = command.days[i];
+        const brennik::Day day = command.days[i].first;
+        const std::string& path = command.days[i].second;
         std::string bytes = readNamedFile(path);
         if (bytes.size() / brennik::UserRecordLayout::kSize > kMostUsers)
             throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": more than " + std::to_string(kMostUsers) +
