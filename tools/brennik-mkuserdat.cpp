@@ -233,8 +233,10 @@ std::optional<Command> readCommandLine(const std::vector<std::string_view>& argu
 // them). The output is opened only once the last day is taken.
 void writeHistory(const Command& command) {
     std::optional<File> before;
-    for (std::size_t i = 0; i < command.days.size(); ++i) {
-        const auto& [day, path] = command.days[i];
+    // The last day returns: there is always one.
+    for (std::size_t i = 0;; ++i) {
+        const brennik::Day day = command.days[i].first;
+        const std::string& path = command.days[i].second;
         std::string bytes = readNamedFile(path);
         if (bytes.size() / brennik::UserRecordLayout::kSize > kMostUsers)
             throw Failure{"brennik-mkuserdat: " + withoutControl(path) + ": more than " + std::to_string(kMostUsers) +
@@ -257,11 +259,12 @@ void writeHistory(const Command& command) {
             finish(output);
             return;
         }
+        // The history so far is the output's, kept in memory until the last day.
         std::optional<File> next = brennik::createMemoryFile();
-        if (!next) cannot("write", path, errno);
+        if (!next) cannot("write", command.output, errno);
         brennik::BufferedWriter out = brennik::makeBufferedWriter(*next);
         if (auto failure = brennik::writeNextHistory(step, history, out)) throw told(*failure);
-        if (!brennik::flush(out)) cannot("write", path, out.error != 0 ? out.error : EIO);
+        if (!brennik::flush(out)) cannot("write", command.output, out.error);
         before = std::move(next);
     }
 }

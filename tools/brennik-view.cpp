@@ -167,9 +167,9 @@ int main(int argc, char* argv[]) {
     try {
         return runViewer(argc, argv);
     } catch (const std::exception& failure) {
+        // The library's own: no memory left. The viewer's parts tell their
+        // failures without throwing.
         std::fprintf(stderr, "brennik-view: %s\n", failure.what());
-    } catch (...) {
-        std::fprintf(stderr, "brennik-view: an unexpected failure\n");
     }
     return 1;
 }

@@ -265,7 +265,8 @@ std::string unreadText(const ArtPiece& piece) {
                    std::to_string(kWidestField) + ", copied as it stands";
         }
         case FieldFault::Cut: return "field " + field + " cut short by the end of the file, copied as it stands";
-        case FieldFault::Unknown: break;
+        case FieldFault::Unknown:
+        default: break;
     }
     return "unknown field " + field + ", copied as it stands" + meantField(piece.written);
 }
@@ -290,7 +291,8 @@ std::vector<ArtFinding> checkArt(std::span<const std::uint8_t> art, ArtKind kind
                 findings.push_back({cursor.line, unreadText(*p)});
                 drawText(cursor, p->bytes, counted);
                 break;
-            case PieceKind::Field: {
+            case PieceKind::Field:
+            default: {
                 const TemplateField& field = p->field;
                 std::string name = quotedField(p->written);
                 if (ranked(field) && field.rank > listLength)

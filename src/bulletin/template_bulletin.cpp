@@ -46,9 +46,9 @@ std::string fieldText(const TemplateField& field, const TemplateValues& values) 
         case FieldKind::Title: return leftAligned(values.title, field.width);
         case FieldKind::Date: return leftAligned(isoDate(values.today), field.width);
         case FieldKind::Period: return leftAligned(periodText(values.period), field.width);
-        case FieldKind::From: return leftAligned(values.from ? isoDate(*values.from) : std::string(), field.width);
+        case FieldKind::From:
+        default: return leftAligned(values.from ? isoDate(*values.from) : std::string(), field.width);
     }
-    return std::string(field.width, ' ');
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ std::string renderTemplate(std::span<const std::uint8_t> art, ArtKind kind, cons
             case PieceKind::At: out += '@'; break;
             case PieceKind::Text:
             case PieceKind::Code:
-            case PieceKind::Unread: out += piece->bytes; break;
+            case PieceKind::Unread:
+            default: out += piece->bytes; break;
         }
     }
     return out;

@@ -323,7 +323,8 @@ void applyKeyword(Keyword which, std::string_view keyword, std::string_view valu
         case Keyword::Frame: setColour(colours, ColourRole::Frame, keyword, value, 3, reading); break;
         case Keyword::Background: setColour(colours, ColourRole::Background, keyword, value, 0, reading); break;
         case Keyword::SecurityLevel: setMinimumPrivilege(settings, value, reading); break;
-        case Keyword::SecFlags: break;
+        case Keyword::SecFlags:
+        default: break;
         case Keyword::Charset: setCharset(value, reading); break;
         case Keyword::Period: setPeriod(settings, value, reading); break;
         case Keyword::Json: settings.jsonName = outputValue(kJsonOutput, value, reading); break;

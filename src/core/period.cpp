@@ -34,7 +34,8 @@ Day periodStart(const Period& period, Day today) {
         case PeriodKind::Days: return today - static_cast<Day>(period.days) + 1;
         case PeriodKind::LastMonth: return firstOfMonth(firstOfMonth(today) - 1);
         case PeriodKind::LastWeek: return monday(today) - 7;
-        case PeriodKind::All: break;
+        case PeriodKind::All:
+        default: break;
     }
     return today;
 }
@@ -51,7 +52,8 @@ std::optional<Day> periodEnd(const Period& period, Day today) {
         case PeriodKind::All:
         case PeriodKind::Month:
         case PeriodKind::Week:
-        case PeriodKind::Days: break;
+        case PeriodKind::Days:
+        default: break;
     }
     return std::nullopt;
 }

@@ -127,7 +127,8 @@ const std::vector<std::string>* namesIn(const File& directory, const struct stat
 // The entry that a name means in a directory: the exact name when one of
 // the preferred owners has it (the running user, root, the directory's
 // owner: no one else can shadow their entries), else the best of its case
-// variants. Nothing when none exists.
+// variants. Nothing when none exists (errno ENOENT), or when the directory
+// may be neither searched nor listed (its cause in errno).
 std::optional<Entry> findEntry(const File& directory, const std::string& name) {
     struct stat dir {};
     if (::fstat(directory.fd, &dir) != 0) return std::nullopt;
@@ -136,11 +137,18 @@ std::optional<Entry> findEntry(const File& directory, const std::string& name) {
     };
     Entry exact{name};
     bool exactExists = ::fstatat(directory.fd, name.c_str(), &exact.info, AT_SYMLINK_NOFOLLOW) == 0;
+    const int exactError = errno;
     // It would come first among the variants anyway: no need to list them.
     if (exactExists && preferred(exact.info)) return exact;
 
     const std::vector<std::string>* names = namesIn(directory, dir);
-    if (names == nullptr) return exactExists ? std::optional<Entry>(exact) : std::nullopt;
+    if (names == nullptr) {
+        if (exactExists) return exact;
+        // A directory the running user may not search: the name's own
+        // cause, not its absence.
+        errno = exactError;
+        return std::nullopt;
+    }
     std::optional<Entry> best;
     auto rank = [&](const Entry& e) { return std::tuple(!preferred(e.info), e.name != name); };
     for (const std::string& candidate : *names) {
@@ -150,6 +158,7 @@ std::optional<Entry> findEntry(const File& directory, const std::string& name) {
         if (!best || rank(entry) < rank(*best) || (rank(entry) == rank(*best) && entry.name < best->name))
             best = std::move(entry);
     }
+    if (!best) errno = ENOENT;
     return best;
 }
 
@@ -201,6 +210,7 @@ std::optional<Place> resolvePlace(const File& start, std::string_view path, Last
         }
         std::optional<Entry> entry = findEntry(directory, part);
         if (!entry) {
+            if (errno != ENOENT) return std::nullopt;
             if (!isLast) return failed(ENOENT);
             return Place{std::move(directory), std::move(part), false};
         }

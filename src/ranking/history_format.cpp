@@ -574,7 +574,8 @@ std::string faultText(const HistoryFault& fault) {
         case HistoryFault::Kind::Newer: return "a newer version (" + std::to_string(fault.version) + ")";
         case HistoryFault::Kind::Unreadable: return errorText(fault.error);
         case HistoryFault::Kind::OtherBoard: return "not this board's history";
-        case HistoryFault::Kind::Damaged: break;
+        case HistoryFault::Kind::Damaged:
+        default: break;
     }
     return "damaged at byte " + std::to_string(fault.at);
 }

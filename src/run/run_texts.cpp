@@ -59,7 +59,7 @@ int showUsage(Console& console) {
 int showInformation(InformationRequest request) {
     if (request == InformationRequest::Version) {
         std::string version = "brennik " + std::string(kVersion);
-        if (!kPackageVersion.empty() && kPackageVersion != kVersion)
+        if constexpr (!kPackageVersion.empty() && kPackageVersion != kVersion)
             version += " (package " + std::string(kPackageVersion) + ")";
         writeStandardOutput(version + "\n" + confinementReport() + "\n");
         return 0;

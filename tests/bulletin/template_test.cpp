@@ -131,7 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"TheSameBytesInPlainArtAreAtAt", "\x16\x01@@C01N@", "\x16\x01@C01N@"},
         FieldCase{"AvatarRepeatOfAt", "\x19@@x@C01V@", "\x19@@x  1874", ArtKind::Avatar},
         FieldCase{"AvatarPositionOfAt", "\x16\x08@@@C01V@", "\x16\x08@@  1874", ArtKind::Avatar},
-        FieldCase{"AvatarCodeCutByTheEndOfTheFile", "@C01V@\x16\x01", "  1874\x16\x01", ArtKind::Avatar}),
+        FieldCase{"AvatarCodeCutByTheEndOfTheFile", "@C01V@\x16\x01", "  1874\x16\x01", ArtKind::Avatar},
+        FieldCase{"AnAvatarCommandEndingTheFile", "@C01V@\x16", "  1874\x16", ArtKind::Avatar},
+        FieldCase{"RanksThatAreNoNumbers", "@CX1N@ @C1XN@ @CXXV@", "@CX1N@ @C1XN@ @CXXV@"},
+        FieldCase{"AnAtBeforeACharacterPastTheLetters", "@~ @{C01N@ @|", "@~ @{C01N@ @|"},
+        FieldCase{"DigitsBetweenAts", "@12@C01V@", "@12  1874"},
+        // "PERIOD:80" and more: a word one longer than any field is passed over.
+        FieldCase{"AWordOneLongerThanAnyFieldBeforeAnAt", "@ABCDEFGHIJKLMNOPQ@C01V@", "@ABCDEFGHIJKLMNOPQ  1874"},
+        FieldCase{"AnEscapeEndingTheFile", "@C01V@\x1B", "  1874\x1B"},
+        FieldCase{"AnEscapeOfACharacterSet", "\x1B(B@C01V@", "\x1B(B  1874"},
+        // After ESC and its intermediate bytes, "@" is a final byte: the code ends there.
+        FieldCase{"AnEscapeEndingInAt", "\x1B(@C01V@", "\x1B(@C01V@"},
+        FieldCase{"AByteNoSequenceHoldsEndsAnEscape", "\x1B\x01@C01V@ \x1B[1\x02@C01V@",
+                  "\x1B\x01  1874 \x1B[1\x02  1874"}),
     test::caseName);
 
 struct FindingCase : test::NamedCase {
@@ -188,6 +200,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"1: field \"@C01N:9@\" runs to column 81, past column 80"}},
         FindingCase{"AvatarColumnsAreNotCounted", std::string(75, 'x') + "@C01N:20@\r\n@FOO@",
                     {"2: unknown field \"@FOO@\", copied as it stands"}, ArtKind::Avatar},
+        FindingCase{"MisspeltWithoutAWidth", "@TITEL@",
+                    {"1: unknown field \"@TITEL@\", copied as it stands (did you mean \"@TITLE@\"?)"}},
+        // A width no field may have is never suggested.
+        FindingCase{"MisspeltWithAWidthNoFieldHas", "@TITEL:99@", {"1: unknown field \"@TITEL:99@\", copied as it stands"}},
+        FindingCase{"AnAtBeforeACharacterPastTheLettersIsNoField", "@~x@ @{C01N@ @|", {}},
+        FindingCase{"DigitsOrAWordTooLongCutByTheEndAreNoField", "x @12\r\n@ABCDEFGHIJKLMNOPQ", {}},
+        FindingCase{"DeletesTakeNoColumns", std::string(75, 'x') + "\x7F\x7F\x7F@C01N:6@",
+                    {"1: field \"@C01N:6@\" runs to column 81, past column 80"}},
+        // ESC ( C chooses a character set: it is no cursor move.
+        FindingCase{"AnEscapeOtherThanAControlSequenceMovesNothing", std::string(75, 'x') + "\x1B(C\x1B\x01@C01N:5@", {}},
+        FindingCase{"CursorBackPastTheFirstColumn", "xxxx\x1B[99D" + std::string(76, 'y') + "@C01N:5@",
+                    {"1: field \"@C01N:5@\" runs to column 81, past column 80"}},
         FindingCase{"EachInItsOrder", "@FOO@" + k70 + "@C01N:20@\r\n@C01N",
                     {"1: unknown field \"@FOO@\", copied as it stands",
                      "1: field \"@C01N:20@\" runs to column 95, past column 80",
@@ -288,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
                     true, "Read Error on BIG.ANS.\nlarger than 64 KiB, the most a template holds"},
         RefusedCase{"Missing", [](const test::TempDir&, const test::TempDir&) { return std::string("NONE.ANS"); }, true,
                     "Open failure on NONE.ANS.\nNo such file or directory"},
+        RefusedCase{"InAMissingDirectory",
+                    [](const test::TempDir&, const test::TempDir&) { return std::string("NONE/ART.ANS"); }, true,
+                    "Open failure on NONE/ART.ANS.\nNo such file or directory"},
         RefusedCase{"ADirectory",
                     [](const test::TempDir& b, const test::TempDir&) {
                         ::mkdir(b.file("ART").c_str(), 0755);

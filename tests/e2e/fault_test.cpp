@@ -371,6 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{"AclCannotBeSet", "inject=fsetxattr:error=EIO:when=1", "Input/output error",
                                  InjectedCase::AccessAcl},
                     InjectedCase{"DataCannotBeSynced", "inject=fdatasync:error=EIO:when=1", "Input/output error"},
+                    // The new file's own ACL, to be compared with the old one's, cannot be read.
+                    InjectedCase{"NewFilesAclUnreadable", "inject=fgetxattr:error=EIO:when=1", "Input/output error"},
+                    InjectedCase{"NewFilesAclGrownMeanwhile", "inject=fgetxattr:error=ERANGE:when=2",
+                                 "Numerical result out of range", InjectedCase::DefaultAcl},
                     InjectedCase{"DiskFull", "inject=write:error=ENOSPC@plain", "No space left on device"},
                     InjectedCase{"FileTooLarge", "inject=write:error=EFBIG@plain", "File too large"},
                     // All the hundred names tried for the first bulletin are taken
@@ -415,6 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
         // As some network and FUSE file systems answer.
         ToleratedCase{"DataSyncNotOffered", {"inject=fdatasync:error=EINVAL"}},
         ToleratedCase{"NoAclsOnTheFileSystem", {"inject=getxattr:error=EOPNOTSUPP", "inject=fremovexattr:error=EOPNOTSUPP"}},
+        ToleratedCase{"NoAclOfTheNewFile", {"inject=fgetxattr:error=EOPNOTSUPP"}},
         // A stream full for a moment, and a signal in the wait for it.
         ToleratedCase{"StreamFullForAMoment", {"inject=write:error=EAGAIN@plain", "inject=poll:error=EINTR:when=1"}}),
     caseName);
@@ -786,6 +791,7 @@ struct GroupCase : NamedCase {
     gid_t newGroup;
     bool setgidDirectory;  // new files there take the directory's group, 100
     int moreGroups = 0;    // groups the account is in besides 100, before it
+    bool noOtherGroups = false;  // the account is in no group but its own, 65534
 };
 
 class OrdinaryAccount : public testing::TestWithParam<GroupCase> {};
@@ -808,6 +814,7 @@ TEST_P(OrdinaryAccount, KeepsTheBulletinsGroupWhereItMay) {
     std::string groups = "--groups=";
     for (int i = 0; i < c.moreGroups; ++i) groups += std::to_string(1000 + i) + ",";
     groups += "100";
+    if (c.noOtherGroups) groups = "--clear-groups";
     ProgramResult result =
         runProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", groups, BRENNIK_BINARY_FOR_TESTS},
                    board.dir.path);
@@ -826,7 +833,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, OrdinaryAccount,
                                          GroupCase{"OneOfItsThreeHundredGroups", 100, 0664, 100, false, 299},
                                          GroupCase{"ItsOwnGroup", 65534, 0664, 65534, false},
                                          GroupCase{"ItsOwnGroupInASetgidDirectory", 65534, 0664, 65534, true},
-                                         GroupCase{"AGroupNotItsOwn", 101, 0666, 65534, false}),
+                                         GroupCase{"AGroupNotItsOwn", 101, 0666, 65534, false},
+                                         GroupCase{"AGroupOfAnAccountInNoOtherGroup", 100, 0666, 65534, false, 0, true}),
                          caseName);
 
 }  // namespace

@@ -704,6 +704,76 @@ TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
     }
 }
 
+// ---- A history whose reads fail ------------------------------------------------------
+
+// A board of so many users, each with totals of its own, on a day n of its
+// history: later days change some totals and rename a few.
+std::vector<tools::UserSpec> usersOnDay(int users, int day) {
+    std::vector<tools::UserSpec> board = {{"THE SYSOP", 500, 0xD0}};
+    for (int i = 1; i <= users; ++i) {
+        std::string name = "USER " + std::to_string(i) + (day > 1 && i % 97 == 0 ? " RENAMED" : "");
+        board.push_back(someone(name, static_cast<std::uint16_t>(i % 50 + (i % 3 == 0 ? day : 0)), i % 7 * day, i % 11));
+    }
+    return board;
+}
+
+struct HistoryReadCase : NamedCase {
+    std::function<std::vector<std::uint8_t>()> history;
+    std::vector<tools::UserSpec> users;  // the user file beside it
+};
+
+class FailingHistoryReads : public testing::TestWithParam<HistoryReadCase> {};
+
+// A check reads every day of the history: whichever of its reads fails,
+// the check tells the history's cause, and nothing read before it is taken
+// for the history.
+TEST_P(FailingHistoryReads, EachEndTheCheckWithTheHistorysCause) {
+    SKIP_WITHOUT_STRACE("make a read fail");
+    const std::vector<std::uint8_t> history = GetParam().history();
+    ASSERT_FALSE(history.empty());
+    Board board(GetParam().users, "PERIOD MONTH\n");
+    writeFile(board.file(kHistory), history);
+    TempDir traces;
+    ProgramResult traced = runUnderStrace(
+        board.dir.path, {"-o", traces.file("trace"), "-P", kHistory, "-e", "trace=pread64"}, {"--check"});
+    SKIP_IF_STRACE_REFUSED(traced);
+    ASSERT_EQ(traced.status, 0) << traced.standardOutput;
+    int reads = 0;
+    std::istringstream trace(readFile(traces.file("trace")));
+    for (std::string line; std::getline(trace, line);) reads += line.rfind("pread64(", 0) == 0 ? 1 : 0;
+    ASSERT_GE(reads, 3);
+    for (int nth = 1; nth <= reads; ++nth) {
+        ProgramResult check = runUnderStrace(
+            board.dir.path,
+            {"-o", "/dev/null", "-P", kHistory, "-e", "inject=pread64:error=EIO:when=" + std::to_string(nth)},
+            {"--check"});
+        EXPECT_EQ(check.status, 1) << nth;
+        EXPECT_EQ(check.standardOutput, "BRENNIK.HST: Input/output error\n") << nth;
+    }
+    EXPECT_EQ(readFile(board.file(kHistory)), bytesOf(history));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, FailingHistoryReads,
+    testing::Values(
+        HistoryReadCase{"AFewDays",
+                        [] { return historyOf({{"2026-06-01", usersOnDay(5, 1)}, {"2026-06-02", usersOnDay(5, 2)},
+                                               {"2026-06-03", usersOnDay(5, 3)}}); },
+                        usersOnDay(5, 3)},
+        // Sections larger than one read takes: read in piece by piece.
+        HistoryReadCase{"DaysOfALargeBoard",
+                        [] { return historyOf({{"2026-06-01", usersOnDay(6000, 1)}, {"2026-06-02", usersOnDay(6000, 2)},
+                                               {"2026-06-03", usersOnDay(6000, 3)}}); },
+                        usersOnDay(6000, 3)},
+        HistoryReadCase{"TheFirstVersion",
+                        [] {
+                            return firstVersionHistory({{"2026-06-01", keptByName(usersOnDay(300, 1))},
+                                                        {"2026-06-02", keptByName(usersOnDay(300, 2))},
+                                                        {"2026-06-03", keptByName(usersOnDay(200, 3))}});
+                        },
+                        usersOnDay(200, 3)}),
+    caseName);
+
 // ---- A history that cannot be written ----------------------------------------------
 
 // brennik under strace at noon UTC of a day.
@@ -723,10 +793,12 @@ std::string traceOfBrennik(const TempDir& traces) {
 
 // The run's new files are made without a name, the history's first of them
 // (its row comes before the outputs'): its open as strace counts the opens,
-// and its first write.
+// and its first write; and the last read of the old history, the copy of a
+// day it keeps.
 struct NewFile {
     int nthOpen = 0;
     int nthWrite = 0;
+    int nthLastHistoryRead = 0;
 };
 
 NewFile firstNewFileOf(const std::vector<SystemCall>& calls) {
@@ -740,6 +812,13 @@ NewFile firstNewFileOf(const std::vector<SystemCall>& calls) {
     auto write = std::find_if(made, calls.end(),
                               [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
     if (write != calls.end()) file.nthWrite = write->nth;
+    auto opened = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("\"BRENNIK.HST\", O_RDONLY|O_NOCTTY") != std::string::npos;
+    });
+    if (opened == calls.end()) return file;
+    std::string input = opened->line.substr(opened->line.rfind("= ") + 2);
+    for (const SystemCall& c : calls)
+        if (c.line.rfind("pread64(" + input + ",", 0) == 0) file.nthLastHistoryRead = c.nth;
     return file;
 }
 
@@ -829,6 +908,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "Write Error on BRENNIK.HST.\n", "No space left on device", true},
         HistoryWriteCase{"ItsRenameFails", kMonthOnly, nothingMore, renameFails, "Write Error on BRENNIK.HST.\n",
                          "Input/output error", true},
+        // The day it keeps as it stands cannot be read again for the copy.
+        HistoryWriteCase{"AKeptDayCannotBeReadAgain", kMonthOnly, nothingMore,
+                         [](const NewFile& f) {
+                             return std::vector<std::string>{
+                                 "-e", "inject=pread64:error=EIO:when=" + std::to_string(f.nthLastHistoryRead)};
+                         },
+                         "Read Error on BRENNIK.HST.\n", "Input/output error", true},
         HistoryWriteCase{"NeitherTheJsonFileNorTheHistory", kMonthAndJsonNowhere, nothingMore, renameFails,
                          "Open error on nodir/top.json.\nWrite Error on BRENNIK.HST.\n", "Input/output error", true},
         // Each file is on its own: the history is recorded all the same.

@@ -192,8 +192,22 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"AnotherLongOption", {"--colour", "TOP.BBS"}, 2, kUsage},
         CommandCase{"AnOutputWithoutAName", {"TOP.BBS", "-o"}, 2, kUsage},
         CommandCase{"AnOutputWithoutAFile", {"-o", "page.html"}, 2, kUsage},
-        CommandCase{"TwoOutputs", {"-o", "a.html", "-o", "b.html", "TOP.BBS"}, 2, kUsage}),
+        CommandCase{"TwoOutputs", {"-o", "a.html", "-o", "b.html", "TOP.BBS"}, 2, kUsage},
+        CommandCase{"AnOutputWithoutANameAfterAnOption", {"-k", "-o"}, 2, kUsage},
+        CommandCase{"TwoDashesWithoutAFile", {"--"}, 2, kUsage},
+        // After "--", and as "-", a name is a file's, however it begins.
+        CommandCase{"AFileAfterTwoDashes", {"--", "-k"}, 1, "brennik-view: cannot read -k: No such file or directory\n"},
+        CommandCase{"ADash", {"-"}, 1, "brennik-view: cannot read -: No such file or directory\n"},
+        CommandCase{"AnEmptyName", {""}, 1, "brennik-view: cannot read : No such file or directory\n"}),
     caseName);
+
+TEST(BrennikView, ShowsAFileNamedLikeAnOptionAfterTwoDashes) {
+    TempDir dir;
+    writeFile(dir.file("--html"), "On the board\r\n");
+    ProgramResult shown = view(dir, {"-k", "--", "--html"});
+    EXPECT_EQ(shown.status, 0) << shown.standardError;
+    EXPECT_EQ(shown.standardOutput, "On the board\r\n");
+}
 
 TEST(BrennikView, HelpNamesEveryOptionAndTheManualPage) {
     TempDir dir;
@@ -349,8 +363,9 @@ TEST(BrennikView, FollowsOnlyTheLinksOfTheRunningUserAndOfRoot) {
     EXPECT_EQ(third.standardError, "brennik-view: cannot read THIRD.ASC: " + refused + "\n");
 }
 
-// As an ordinary account: a file it may not read, and a directory it may not
-// write a page into, are the system's reason.
+// As an ordinary account: a file it may not read, a directory it may not
+// enter, and a directory it may not write a page into, are the system's
+// reason.
 TEST(BrennikView, WhatTheRunningUserMayNotReadOrWriteIsTheSystemsReason) {
     if (::geteuid() != 0) GTEST_SKIP() << "root's own files need root to make";
     Unprivileged nobody;
@@ -368,10 +383,16 @@ TEST(BrennikView, WhatTheRunningUserMayNotReadOrWriteIsTheSystemsReason) {
     EXPECT_EQ(secret.status, 1);
     EXPECT_EQ(secret.standardOutput, "");
     EXPECT_EQ(secret.standardError, "brennik-view: cannot read SECRET.ASC: Permission denied\n");
+    ASSERT_EQ(::mkdir(dir.file("private").c_str(), 0700), 0);
+    writeFile(dir.file("private/TOP.ASC"), "On the board\r\n");
+    ProgramResult closed = viewAsNobody({"private/TOP.ASC"});
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.standardOutput, "");
+    EXPECT_EQ(closed.standardError, "brennik-view: cannot read private/TOP.ASC: Permission denied\n");
     ProgramResult page = viewAsNobody({"--html", "-o", "page.html", "TOP.ASC"});
     EXPECT_EQ(page.status, 1);
     EXPECT_EQ(page.standardError, "brennik-view: cannot write page.html: Permission denied\n");
-    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"SECRET.ASC", "TOP.ASC"}));
+    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"SECRET.ASC", "TOP.ASC", "private"}));
 }
 
 TEST(BrennikView, AStandardOutputThatCannotBeWrittenIsTheWritesMessage) {
@@ -621,6 +642,25 @@ TEST(BrennikView, AFullDiskKeepsTheOldPage) {
     EXPECT_EQ(readFile(board.file("out/listing")), ".\n..\nfiller\npage.html\n");
 }
 
+// Given 112 MiB more than a small bulletin's page takes, a file of 64 MiB,
+// the most there may be, does not fit: held whole and drawn as text, it
+// needs twice that. One message of the failure, and the old page stays.
+TEST(BrennikView, APageThatDoesNotFitTheMemoryKeepsTheOldOne) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+    SiteDir site;
+    long least = leastAddressSpace(kViewer, {"--html", "-o", "small.html", "TOP.BBS"}, site.dir.path);
+    ASSERT_EQ(::unlink(site.dir.file("small.html").c_str()), 0);
+    writeFile(site.dir.file("EDGE.ASC"), "");
+    ASSERT_EQ(::truncate(site.dir.file("EDGE.ASC").c_str(), off_t{64} << 20), 0);
+    ProgramResult result =
+        runWithinAddressSpace(least + 112 * 1024, kViewer, {"--html", "-o", "page.html", "EDGE.ASC"}, site.dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "brennik-view: std::bad_alloc\n");
+    EXPECT_EQ(readFile(site.dir.file("page.html")), "the old page");
+    EXPECT_EQ(listDirectory(site.dir.path), (std::vector<std::string>{"EDGE.ASC", "TOP.BBS", "page.html"}));
+}
+
 TEST(BrennikView, APageThatDrawsTooMuchKeepsTheOldOne) {
     SiteDir site;
     std::string bomb = "\x0C";
@@ -674,7 +714,7 @@ TEST(BrennikView, TheManualPageNamesEveryReason) {
     for (std::size_t escape; (escape = diagnostics.find("\\-")) != std::string::npos;) diagnostics.replace(escape, 2, "-");
     std::vector<std::string> reasons = {"larger than any bulletin (64 MiB)", "it took nothing", "its reader takes too long",
                                         "draws more than any bulletin (64 MiB or 100,000 lines)",
-                                        "brennik-view: cannot write the output: ", "brennik-view: an unexpected failure"};
+                                        "brennik-view: cannot write the output: "};
     for (const RefusalCase& c : kRefusals) reasons.push_back(c.why);
     for (const OutputRefusal& c : kOutputRefusals) reasons.push_back(c.why);
     for (const std::string& reason : reasons) {

@@ -237,6 +237,25 @@ CapturedText::~CapturedText() { ::close(fd); }
 
 std::string CapturedText::text() const { return readFile(path); }
 
+ProgramResult runWithinAddressSpace(long kib, const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& directory) {
+    std::vector<std::string> shell = {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"", program};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/sh", shell, directory);
+}
+
+long leastAddressSpace(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& directory) {
+    // Halves of the span between a limit too small for anything and one far
+    // above what any of the programs needs.
+    long tooSmall = 1024, enough = 1024 * 1024;
+    while (enough - tooSmall > 1024) {
+        long middle = (tooSmall + enough) / 2;
+        (runWithinAddressSpace(middle, program, arguments, directory).status == 0 ? enough : tooSmall) = middle;
+    }
+    return enough;
+}
+
 ProgramResult runBrennik(const std::vector<std::string>& arguments, const std::string& directory) {
     return runProgram(BRENNIK_BINARY, arguments, directory);
 }

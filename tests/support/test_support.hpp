@@ -141,6 +141,17 @@ struct CapturedText {
     std::string text() const;
 };
 
+// Runs a program with its address space limited to so many KiB, as
+// "ulimit -v" limits it.
+ProgramResult runWithinAddressSpace(long kib, const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& directory);
+
+// The least address space, in KiB to within a MiB, in which the program
+// does what those arguments ask (status 0): where a test then limits it to
+// some MiB more, only what it is given to do on top of that can run out.
+long leastAddressSpace(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& directory);
+
 // Runs the built brennik.
 ProgramResult runBrennik(const std::vector<std::string>& arguments, const std::string& directory);
 

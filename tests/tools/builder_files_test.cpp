@@ -184,6 +184,28 @@ INSTANTIATE_TEST_SUITE_P(
                             "brennik-mkuserdat: cannot read standard input: File too large\n"}),
     caseName);
 
+TEST(BuilderFiles, AStandardInputThatCannotBeReadIsTheReadsMessage) {
+    TempDir dir;
+    ProgramResult made = runProgram("/bin/sh", {"-c", "exec \"$0\" - USER.DAT < .", BRENNIK_MKUSERDAT_BINARY}, dir.path);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.standardError, "brennik-mkuserdat: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(listDirectory(dir.path), std::vector<std::string>{});
+}
+
+// A history is one board's: a day's user file of another board than the day
+// before's is refused as a run refuses it, naming that file.
+TEST(BuilderFiles, AHistoryOfAnotherBoardOnALaterDayIsRefused) {
+    TempDir dir;
+    aUserFile(dir, "A.DAT");
+    writeFile(dir.file("other.txt"), "B | 1 | NORMAL | - | 0 | 0\nC | 2 | NORMAL | - | 0 | 0\n");
+    ASSERT_EQ(runProgram(BRENNIK_MKUSERDAT_BINARY, {"other.txt", "B.DAT"}, dir.path).status, 0);
+    ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY,
+                                    {"--history", "H", "2026-06-01", "A.DAT", "2026-06-02", "B.DAT"}, dir.path);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.standardError, "brennik-mkuserdat: B.DAT: not this board's history\n");
+    EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"A.DAT", "B.DAT", "other.txt", "users.txt"}));
+}
+
 TEST(BuilderFiles, ADescriptionOfADashIsStandardInput) {
     TempDir dir;
     ProgramResult made = runProgram("/bin/sh", {"-c", "printf '%s\\n' 'A | 1 | NORMAL | - | 0 | 0' | \"$0\" - USER.DAT",

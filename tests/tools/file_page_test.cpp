@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/cp437.hpp"
 #include "support/test_support.hpp"
@@ -238,6 +239,130 @@ TEST(HtmlPage, OfABulletinRanksEqualCountsAlike) {
 // Names are the callers' own: markup, quotes, ampersands and the upper half
 // of code page 437 from the real brennik, and control bytes in a bulletin
 // written by hand; each is the text it stands for in its cell, never markup.
+// The lines of a plain bulletin without their line ends, and back.
+std::vector<std::string> linesOf(const std::string& asc) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < asc.size();) {
+        std::size_t end = asc.find("\r\n", at);
+        lines.push_back(asc.substr(at, end - at));
+        at = end == std::string::npos ? asc.size() : end + 2;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The callers' cell of a body row (0 the first) written by hand, filled
+// with blanks to the cell's width.
+void writeCallersCell(std::vector<std::string>& lines, std::size_t row, std::string text) {
+    text.resize(23, ' ');
+    lines[5 + row].replace(1, text.size(), text);
+}
+
+struct HandmadeCountCase : test::NamedCase {
+    std::string first, second;  // the first two callers' cells
+    std::vector<std::vector<std::string>> ranked;  // the first two rows of the table
+};
+
+class HandmadeCounts : public testing::TestWithParam<HandmadeCountCase> {};
+
+// A count is a number of up to 19 digits, with or without its "K": equal
+// ones share a rank; anything else shares none.
+TEST_P(HandmadeCounts, ShareARankOnlyWhenTheyAreEqualNumbers) {
+    BoardBulletins board({{"THE SYSOP", 500, 0xD0}, {"ANN", 40}, {"BOB", 30}, {"CY", 20}});
+    std::vector<std::string> lines = linesOf(board.bulletin(".ASC"));
+    writeCallersCell(lines, 0, GetParam().first);
+    writeCallersCell(lines, 1, GetParam().second);
+    std::string asc = joined(lines);
+    auto rows = tableRows(renderHtmlPage(bytesOf(asc), Format::Plain, "TOP.ASC"), "callers");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::vector(rows.begin(), rows.begin() + 2), GetParam().ranked);
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"3", "CY", "20"}));
+}
+
+const std::string kNineteenDigits(19, '9');
+const std::string kTwentyDigits(20, '9');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, HandmadeCounts,
+    testing::Values(
+        HandmadeCountCase{"EqualNumbers", "  40 ANN", "  40 BOB", {{"1", "ANN", "40"}, {"1", "BOB", "40"}}},
+        HandmadeCountCase{"EqualKilobytes", " 40K ANN", " 40K BOB", {{"1", "ANN", "40K"}, {"1", "BOB", "40K"}}},
+        HandmadeCountCase{"AKAlone", "   K ANN", "   K BOB", {{"1", "ANN", "K"}, {"2", "BOB", "K"}}},
+        HandmadeCountCase{"NineteenDigits", kNineteenDigits + " A", kNineteenDigits + " B",
+                          {{"1", "A", kNineteenDigits}, {"1", "B", kNineteenDigits}}},
+        HandmadeCountCase{"TwentyDigits", kTwentyDigits + " A", kTwentyDigits + " B",
+                          {{"1", "A", kTwentyDigits}, {"2", "B", kTwentyDigits}}},
+        HandmadeCountCase{"ACountWithoutAName", "  40", "  40 BOB", {{"1", "", "40"}, {"1", "BOB", "40"}}}),
+    test::caseName);
+
+struct BrokenGridCase : test::NamedCase {
+    std::function<void(std::vector<std::string>&)> change;  // to the lines of a plain bulletin
+    bool stillABulletin = false;
+};
+
+class BrokenGrids : public testing::TestWithParam<BrokenGridCase> {};
+
+// Any file may be handed to the viewer: one whose grid is not a bulletin's
+// everywhere is only art, titled by its name, with no tables.
+TEST_P(BrokenGrids, AreNoBulletin) {
+    BoardBulletins board({{"THE SYSOP", 500, 0xD0}, {"ANN", 40}, {"BOB", 30}});
+    std::vector<std::string> lines = linesOf(board.bulletin(".ASC"));
+    GetParam().change(lines);
+    std::string asc = joined(lines);
+    std::string page = renderHtmlPage(bytesOf(asc), Format::Plain, "TOP.ASC");
+    if (GetParam().stillABulletin) {
+        EXPECT_NE(page.find("<title>The Lighthouse BBS  -  Top Users of All Time</title>"), std::string::npos);
+        EXPECT_EQ(tableRows(page, "callers").size(), 2u);
+        return;
+    }
+    EXPECT_NE(page.find("<title>TOP.ASC</title>"), std::string::npos);
+    EXPECT_EQ(page.find("<div class=\"rankings"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"art\"><pre"), std::string::npos);
+}
+
+// A change of the character at that line and column.
+std::function<void(std::vector<std::string>&)> changed(std::size_t line, std::size_t column) {
+    return [=](std::vector<std::string>& lines) { lines[line][column] = 'x'; };
+}
+
+// The bottom rule and all after it left out.
+void withoutTheBottomRule(std::vector<std::string>& lines) {
+    auto bottom = std::find_if(lines.begin() + 5, lines.end(), [](const std::string& l) { return l[0] == '\xD4'; });
+    lines.erase(bottom, lines.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BrokenGrids,
+    testing::Values(
+        BrokenGridCase{"Unchanged", [](std::vector<std::string>&) {}, true},
+        BrokenGridCase{"FewerLinesThanAnyBulletin", [](std::vector<std::string>& lines) { lines.resize(7); }},
+        BrokenGridCase{"AnotherLabel", changed(0, 2)},
+        BrokenGridCase{"TheTitlesLeftBar", changed(1, 0)},
+        BrokenGridCase{"TheTitlesRightBar", changed(1, 78)},
+        BrokenGridCase{"ATitleLineShorter", [](std::vector<std::string>& lines) { lines[1].erase(40, 1); }},
+        BrokenGridCase{"TheTopRulesLeftEnd", changed(2, 0)},
+        BrokenGridCase{"TheTopRulesRightEnd", changed(2, 78)},
+        BrokenGridCase{"TheHeadingsLeftBar", changed(3, 0)},
+        BrokenGridCase{"TheHeadingsRightBar", changed(3, 78)},
+        BrokenGridCase{"TheSeparatorsLeftEnd", changed(4, 0)},
+        BrokenGridCase{"TheSeparatorsRightEnd", changed(4, 78)},
+        BrokenGridCase{"ARowsLeftBar", changed(6, 0)},
+        BrokenGridCase{"ARowsRightBar", changed(6, 78)},
+        BrokenGridCase{"ARowsSecondBar", changed(6, 24)},
+        BrokenGridCase{"ARowsThirdBar", changed(6, 51)},
+        BrokenGridCase{"TheBottomRulesRightEnd",
+                       [](std::vector<std::string>& lines) {
+                           withoutTheBottomRule(lines);
+                           lines.push_back(std::string("\xD4") + std::string(77, '\xCD') + "x");
+                       }},
+        BrokenGridCase{"NoBottomRule", withoutTheBottomRule}),
+    test::caseName);
+
 TEST(HtmlPage, ShowsHostileNamesInTheTablesAsText) {
     BoardBulletins hostile({{"THE SYSOP", 500, 0xD0},
                             {"<script>alert(1)", 40},

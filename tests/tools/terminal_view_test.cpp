@@ -9,6 +9,7 @@
 
 #include <ostream>
 
+#include "bulletin/page/rendering_output.hpp"
 #include "support/test_support.hpp"
 
 namespace brennik::view {
@@ -54,7 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"AvatarUnknownCommand", Format::Avatar, "\x16\x02X", "▬☻X\x1B[0m"},
         ViewCase{"AvatarAttributeCutShort", Format::Avatar, "A\x16\x01", "A▬☺\x1B[0m"},
         ViewCase{"AvatarRepeatCutShort", Format::Avatar, "A\x19\xCD", "A↓═\x1B[0m"},
-        ViewCase{"AvatarEscapeIsNotObeyed", Format::Avatar, "\x1B[2J", "←[2J\x1B[0m"}),
+        ViewCase{"AvatarEscapeIsNotObeyed", Format::Avatar, "\x1B[2J", "←[2J\x1B[0m"},
+        ViewCase{"AnsiErasingOfEachKindPasses", Format::Ansi, "\x1B[J\x1B[0J\x1B[K\x1B[0K\x1B[1K\x1B[2KX",
+                 "\x1B[J\x1B[0J\x1B[K\x1B[0K\x1B[1K\x1B[2KX\x1B[0m"},
+        // A parameter byte after an intermediate one, or a final byte past
+        // 0x7E: no sequence, its bytes shown as they stand.
+        ViewCase{"AnsiParameterAfterAnIntermediate", Format::Ansi, "\x1B[1 0mA", "←[1 0mA\x1B[0m"},
+        ViewCase{"AnsiFinalByteBeyondTheRange", Format::Ansi, "\x1B[1\xB0" "A", "←[1░A\x1B[0m"},
+        ViewCase{"AnsiEscapeOfACharacterSetIsShown", Format::Ansi, "\x1B(BA", "←(BA\x1B[0m"}),
     test::caseName);
 
 // Sequences a bulletin might carry to turn the viewer against the SysOp's
@@ -66,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"DeviceAttributesQuery", Format::Ansi, "A\x1B[cB\x1B[>0c", "AB\x1B[0m"},
         ViewCase{"AlternateScreen", Format::Ansi, "A\x1B[?1049hB", "AB\x1B[0m"},
         ViewCase{"EraseScrollback", Format::Ansi, "A\x1B[3JB", "AB\x1B[0m"},
+        ViewCase{"EraseOfAnUnknownKind", Format::Ansi, "A\x1B[3KB", "AB\x1B[0m"},
         ViewCase{"HideTheCursor", Format::Ansi, "\x1B[?25lA", "A\x1B[0m"},
         ViewCase{"ScrollRegion", Format::Ansi, "\x1B[1;5rA", "A\x1B[0m"},
         // ANSI.SYS took quoted strings here to remap keys; to ECMA-48 (and so
@@ -76,12 +85,56 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"UnterminatedOscSwallowsTheRest", Format::Ansi, "A\x1B]2;title", "A\x1B[0m"},
         ViewCase{"DeviceControlString", Format::Ansi, "A\x1BP+q544e\x1B\\B", "AB\x1B[0m"},
         ViewCase{"ApplicationProgramCommand", Format::Ansi, "A\x1B_cmd\x1B\\B", "AB\x1B[0m"},
+        ViewCase{"StartOfString", Format::Ansi, "A\x1BXsos\x1B\\B", "AB\x1B[0m"},
+        ViewCase{"PrivacyMessage", Format::Ansi, "A\x1B^pm\x07" "B", "AB\x1B[0m"},
+        // An escape of another kind inside a string does not end it.
+        ViewCase{"AnOscWithAnotherEscapeInside", Format::Ansi, "A\x1B]0;x\x1B[1mB\x07" "C", "AC\x1B[0m"},
+        ViewCase{"AnOscEndingInALoneEscape", Format::Ansi, "A\x1B]0;x\x1B", "A\x1B[0m"},
         ViewCase{"SevenBitC1Controls", Format::Ansi, "A\x1B" "ZB\x1B" "DC\x1B" "MD", "ABCD\x1B[0m"},
         ViewCase{"IntermediateBytes", Format::Ansi, "A\x1B[0 qB", "AB\x1B[0m"},
         ViewCase{"EightBitC1BytesAreCharacters", Format::Ansi, "\x9B" "6n\x9D", "¢6n¥\x1B[0m"},
         ViewCase{"FullResetIsShownNotObeyed", Format::Ansi, "\x1B" "cA", "←cA\x1B[0m"},
         ViewCase{"PlainFileObeysNothing", Format::Plain, "\x1B[6n\x07", "←[6n•"},
         ViewCase{"AvatarFileObeysNoAnsi", Format::Avatar, "\x1B]0;x\x07", "←]0;x•\x1B[0m"}),
+    test::caseName);
+
+struct BoundCase : test::NamedCase {
+    Format format;
+    std::string input;
+    std::string before;  // what is shown before the last piece
+    std::string piece;   // the last piece, which passes the bound
+    bool ofLines = false;  // the bound of lines, not of bytes
+};
+
+class AtTheBound : public testing::TestWithParam<BoundCase> {};
+
+// The piece that would pass the bound is not written, not even in part, and
+// nothing after it: the rendering stops, overflowed, with what came before.
+TEST_P(AtTheBound, StopsBeforeThePieceThatPassesIt) {
+    const BoundCase& c = GetParam();
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.input.data()), c.input.size());
+    ASSERT_EQ(renderBulletin(bytes, c.format).substr(0, c.before.size() + c.piece.size()), c.before + c.piece);
+    page::RenderingOutput out;
+    if (c.ofLines)
+        out.lines = page::kMostLines;
+    else
+        out.bytes = page::kMostBytes - (c.before.size() + c.piece.size() - 1);
+    EXPECT_FALSE(renderBulletin(bytes, c.format, true, out));
+    EXPECT_TRUE(out.overflowed);
+    EXPECT_EQ(out.text, c.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, AtTheBound,
+    testing::Values(BoundCase{"ACharacter", Format::Plain, "AB", "A", "B"},
+                    BoundCase{"ACharacterOfThreeBytes", Format::Plain, "A\xCD", "A", "═"},
+                    BoundCase{"ACarriageReturn", Format::Plain, "A\r", "A", "\r"},
+                    BoundCase{"ALineFeed", Format::Plain, "A\n", "A", "\n", true},
+                    BoundCase{"AScreenClear", Format::Avatar, "A\x0C", "A", "\x1B[2J\x1B[H"},
+                    BoundCase{"AColourCode", Format::Ansi, "A\x1B[1;33m", "A", "\x1B[1;33m"},
+                    BoundCase{"ACursorMove", Format::Ansi, "A\x1B[5;10H", "A", "\x1B[5;10H"},
+                    BoundCase{"AnAvatarAttribute", Format::Avatar, "A\x16\x01\x1E", "A", "\x1B[0;1;33;44m"},
+                    BoundCase{"TheResetAtTheEnd", Format::Ansi, "A", "A", "\x1B[0m"}),
     test::caseName);
 
 TEST(Rendering, CanKeepTheScreen) {

@@ -55,7 +55,38 @@ TEST_P(DescriptionNumbers, AreReadAsWritten) {
 // Leading zeros make no octal number; 0x makes a hexadecimal one.
 INSTANTIATE_TEST_SUITE_P(Numbers, DescriptionNumbers,
                          testing::Values(NumberCase{"0010", 10}, NumberCase{"08", 8}, NumberCase{"0", 0},
-                                         NumberCase{"65535", 65535}, NumberCase{"0x10", 16}, NumberCase{" 7 ", 7}));
+                                         NumberCase{"65535", 65535}, NumberCase{"0x10", 16}, NumberCase{"0X1f", 31},
+                                         NumberCase{" 7 ", 7}));
+
+TEST(UserDescription, TakesTheLastLineWithoutALineEnd) {
+    auto users = parseUserDescription("A | 1 | NORMAL | - | 0 | 0\nB | 2 | NORMAL | - | 0 | 0");
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[1].name, "B");
+    EXPECT_EQ(users[1].timesCalled, 2);
+}
+
+struct FlagWordsCase : test::NamedCase {
+    std::string written;
+    std::uint16_t flagWord1, flagWord2;
+};
+
+class DescriptionFlagWords : public testing::TestWithParam<FlagWordsCase> {};
+
+TEST_P(DescriptionFlagWords, AreTheBitsOfTheirTokens) {
+    auto users = parseUserDescription("A | 1 | NORMAL | " + GetParam().written + " | 0 | 0\n");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].flagWord1, GetParam().flagWord1);
+    EXPECT_EQ(users[0].flagWord2, GetParam().flagWord2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, DescriptionFlagWords,
+    testing::Values(FlagWordsCase{"None", "-", 0, 0}, FlagWordsCase{"NothingWritten", "", 0, 0},
+                    FlagWordsCase{"TheFirstInSmallLetters", "f1=3", 3, 0},
+                    FlagWordsCase{"TheSecondInSmallLetters", "f2=0x10", 0, 16},
+                    FlagWordsCase{"OneWordTwice", "F1=1 F1=0x8000", 0x8001, 0},
+                    FlagWordsCase{"BothBetweenBlanks", "F2=2   F1=1", 1, 2}),
+    test::caseName);
 
 TEST(UserDescription, NamesTheLineOfAMistake) {
     EXPECT_THROW(parseUserDescription("A | 1 | NORMAL | - | 0\n"), DescriptionError);
@@ -132,6 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"NotUtf8", "J\xFCrgen | 1 | NORMAL | - | 0 | 0", "not UTF-8"},
         MistakeCase{"NotANumber", "A | 1x | NORMAL | - | 0 | 0", "bad times called '1x'"},
         MistakeCase{"HexadecimalWithoutDigits", "A | 0x | NORMAL | - | 0 | 0", "bad times called '0x'"},
+        MistakeCase{"NoTimesCalled", "A |   | NORMAL | - | 0 | 0", "missing times called"},
+        MistakeCase{"AMinusSignAlone", "A | - | NORMAL | - | 0 | 0", "bad times called '-'"},
+        // Up to 2^40 a number is one, and too large for its field; past it, no number.
+        MistakeCase{"TheLargestNumber", "A | 1 | NORMAL | - | 0 | 1099511627776",
+                    "K downloaded 1099511627776 does not fit (-2147483648 to 2147483647)"},
+        MistakeCase{"PastTheLargestNumber", "A | 1 | NORMAL | - | 0 | 0x10000000001", "bad K downloaded '0x10000000001'"},
+        MistakeCase{"AFlagWordWithoutItsNumber", "A | 1 | NORMAL | F1= | 0 | 0",
+                    "bad flag word 'F1=' (use -, F1=n or F2=n)"},
+        MistakeCase{"TheSecondFlagWordWithoutItsNumber", "A | 1 | NORMAL | F1=1 F2= | 0 | 0", "bad flag word 'F2='"},
+        MistakeCase{"ABackslashEndingTheName", "A\\ | 1 | NORMAL | - | 0 | 0", "bad escape in name"},
+        MistakeCase{"AnEscapeOfAnotherLetter", "A\\n | 1 | NORMAL | - | 0 | 0", "bad escape in name"},
+        MistakeCase{"ARawByteCutShort", "A\\x4 | 1 | NORMAL | - | 0 | 0", "bad escape in name"},
+        MistakeCase{"ARawByteOfNoHexadecimalDigit", "A\\xZZ | 1 | NORMAL | - | 0 | 0", "bad \\x escape in name"},
+        MistakeCase{"ARawByteOfOneHexadecimalDigit", "A\\x4Z | 1 | NORMAL | - | 0 | 0", "bad \\x escape in name"},
         MistakeCase{"FarTooLarge", "A | 1 | NORMAL | - | 0 | 99999999999999999999", "bad K downloaded"},
         MistakeCase{"EscapeInANumber", "A | 1\x1b[2J | NORMAL | - | 0 | 0", "bad times called '1\\x1b[2J'"},
         MistakeCase{"BellAndDeleteInAFlagWord", "A | 1 | NORMAL | F3=\a\x7F | 0 | 0", "bad flag word 'F3=\\x07\\x7f'"},
@@ -199,7 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"Negative", "", {"--random", "-1", "USER.DAT"}, 2, 0, kCountRefused},
                     CommandCase{"AboveTheLimit", "", {"--random", "65536", "USER.DAT"}, 2, 0, kCountRefused},
                     CommandCase{"NotANumber", "", {"--random", "abc", "USER.DAT"}, 2, 0, kCountRefused},
-                    CommandCase{"BadSeed", "", {"--random", "5", "USER.DAT", "x"}, 2, 0, kCountRefused}),
+                    CommandCase{"BadSeed", "", {"--random", "5", "USER.DAT", "x"}, 2, 0, kCountRefused},
+                    CommandCase{"NoCount", "", {"--random", "", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"ACountAndALetter", "", {"--random", "5x", "USER.DAT"}, 2, 0, kCountRefused},
+                    CommandCase{"TheLargestSeed", "", {"--random", "3", "USER.DAT", "4294967295"}, 0, 3, ""},
+                    CommandCase{"ASeedAboveTheLargest", "", {"--random", "3", "USER.DAT", "4294967296"}, 2, 0,
+                                kCountRefused}),
     test::caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,6 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"ADayTwice", "",
                                 {"--history", "H", "2026-06-02", "A.DAT", "2026-06-02", "B.DAT"}, 2, 0, kDaysRefused},
                     CommandCase{"ADayWithoutItsUserFile", "", {"--history", "H", "2026-06-02"}, 2, 0, kUsageRefused},
+                    CommandCase{"ALaterDayWithoutItsUserFile", "",
+                                {"--history", "H", "2026-06-01", "A.DAT", "2026-06-02"}, 2, 0, kUsageRefused},
                     CommandCase{"AMissingUserFile", "", {"--history", "H", "2026-06-02", "none.dat"}, 1, 0,
                                 "brennik-mkuserdat: cannot read none.dat: No such file or directory\n"}),
     test::caseName);
@@ -294,12 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- No memory ---------------------------------------------------------------
 
-// Through the shell, with the address space limited to that many KiB.
+// With the address space limited to that many KiB.
 test::ProgramResult runWithin(long kib, const test::TempDir& dir) {
-    return test::runProgram("/bin/sh",
-                            {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" users.txt USER.DAT",
-                             BRENNIK_MKUSERDAT_BINARY},
-                            dir.path);
+    return test::runWithinAddressSpace(kib, BRENNIK_MKUSERDAT_BINARY, {"users.txt", "USER.DAT"}, dir.path);
 }
 
 TEST(RecordBuilderMemory, MakesTheLargestBoardInHalfTheSizeOfItsUserFile) {
@@ -341,6 +390,25 @@ TEST(RecordBuilderMemory, EndsWithItsOwnMessageAndNoFileWhenMemoryRunsOut) {
     while (kib > 0 && loadedWithin(kib)) kib -= 512;
     for (long edge = kib; edge <= kib + 1024; edge += 32) loadedWithin(edge);
     EXPECT_GT(told, 0);
+}
+
+// Given 112 MiB more than a board of one user takes, a description of 64
+// MiB, the most there may be, does not fit: read whole and then copied, it
+// needs twice that. The builder's own message and no file; what it gave up
+// leaves the room that anything else needs at its end (the coverage
+// counters do).
+TEST(RecordBuilderMemory, EndsWithItsOwnMessageAndNoFileWhenADescriptionDoesNotFit) {
+    if (test::kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+    test::TempDir dir;
+    test::writeFile(dir.file("users.txt"), "A | 1 | NORMAL | - | 0 | 0\n");
+    long least = test::leastAddressSpace(BRENNIK_MKUSERDAT_BINARY, {"users.txt", "USER.DAT"}, dir.path);
+    ASSERT_EQ(::unlink(dir.file("USER.DAT").c_str()), 0);
+    test::writeFile(dir.file("users.txt"), "");
+    ASSERT_EQ(::truncate(dir.file("users.txt").c_str(), off_t{64} << 20), 0);
+    test::ProgramResult result = runWithin(least + 112 * 1024, dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, "brennik-mkuserdat: out of memory\n");
+    EXPECT_EQ(test::listDirectory(dir.path), std::vector<std::string>{"users.txt"});
 }
 
 TEST(UserFile, IsRecordsOf1024BytesOneAfterAnother) {

@@ -65,7 +65,7 @@ long long number(std::string_view text, std::size_t line, const char* field) {
     std::string_view value = trim(text);
     if (value.empty()) fail(line, std::string("missing ") + field);
     std::string_view digits = value;
-    bool negative = !digits.empty() && digits.front() == '-';
+    bool negative = digits.front() == '-';
     if (negative) digits.remove_prefix(1);
     int base = 10;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {

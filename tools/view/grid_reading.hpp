@@ -30,10 +30,11 @@ struct DrawnText {
 std::optional<DrawnText> drawnText(std::span<const std::uint8_t> content, page::Format format);
 
 // One entry of a ranking, in code page 437: the count as the bulletin shows
-// it ("1874", "41230K") and the name. Both empty where the column has run out.
+// it ("1874", "41230K") and the name. Both empty where the column has run
+// out; a cell's text begins with its count, so a name never stands alone.
 struct RankedEntry {
     std::string count, name;
-    bool empty() const { return count.empty() && name.empty(); }
+    bool empty() const { return count.empty(); }
 };
 
 // What a Brennik bulletin's grid holds: its title, per body row the entries

@@ -33,9 +33,10 @@ bool putToken(const Token& token, bool clearScreen, RenderingOutput& out) {
         case TokenKind::ClearScreen: return !clearScreen || put(out, "\x1B[2J\x1B[H");
         case TokenKind::Sgr:
         case TokenKind::CursorControl: return put(out, token.code);
-        case TokenKind::PcAttribute: return put(out, attributeCode(token.byte));
+        case TokenKind::PcAttribute:
+        default: break;
     }
-    return true;
+    return put(out, attributeCode(token.byte));
 }
 
 }  // namespace

@@ -290,9 +290,9 @@ bool drawToken(ArtDrawing& drawing, const Token& token) {
         }
         case TokenKind::CarriageReturn:
         case TokenKind::ClearScreen:
-        case TokenKind::CursorControl: return true;
+        case TokenKind::CursorControl:
+        default: return true;
     }
-    return true;
 }
 
 bool endArt(ArtDrawing& drawing) { return (drawing.column == 0 || endLine(drawing)) && closeSpan(drawing); }

@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(Names, FormatOf,
                                          FormatCase{"Bbs", "x/TOP.Bbs", "", Format::Avatar},
                                          FormatCase{"UnknownWithFormFeed", "bulletin", "\x0C\x16\x01\x03", Format::Avatar},
                                          FormatCase{"UnknownWithCsi", "bulletin", "ab\x1B[0m", Format::Ansi},
-                                         FormatCase{"UnknownPlain", "bulletin", "abc", Format::Plain}),
+                                         FormatCase{"UnknownPlain", "bulletin", "abc", Format::Plain},
+                                         FormatCase{"UnknownEmpty", "bulletin", "", Format::Plain},
+                                         FormatCase{"ANameShorterThanAnExtension", "a", "\x0C", Format::Avatar},
+                                         FormatCase{"AnExtensionAlone", ".bbs", "ab\x1B[0m", Format::Avatar}),
                          test::caseName);
 
 }  // namespace
