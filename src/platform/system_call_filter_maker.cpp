@@ -238,28 +238,30 @@ Label addSearch(Program& program, const std::vector<Range>& ranges, std::size_t 
     return here;
 }
 
-Program makeProgram(bool sanitized) {
-    Program program;
-    const std::uint32_t architecture = ::seccomp_arch_native();
-    Answers answers{program.newLabel(), program.newLabel(), program.newLabel()};
-    // Calls of another architecture end the run at once: their numbers mean
-    // other calls.
-    program.add({kLoad, offsetof(seccomp_data, arch), kNext, kNext, kNext, false, "the architecture"});
-    program.add({kEqual, architecture, kNext, answers.kill, kNext, false, "this one's, or the run ends"});
-    program.add({kLoad, offsetof(seccomp_data, nr), kNext, kNext, kNext, false, "the call"});
+// Each call's rules, by number.
+using RulesByNumber = std::map<std::uint32_t, std::vector<FilterRule>>;
 
-    // Each call's rules, by number.
-    std::map<std::uint32_t, std::vector<FilterRule>> byNumber;
+RulesByNumber rulesByNumber(bool sanitized) {
+    RulesByNumber byNumber;
     for (const FilterRule& rule : kFilterRules) {
         if (sanitized && rule.call == kLeftToTheSanitizer) continue;
         int number = callNumber(rule.call);
         if (number < 0) continue;  // not a call of this architecture
         byNumber[static_cast<std::uint32_t>(number)].push_back(rule);
     }
-    // Calls refused whatever their arguments are answered by their range;
-    // the others share their tests with every call of the same rules.
+    return byNumber;
+}
+
+// Where each call goes: calls refused whatever their arguments are answered
+// by their range; the others share their tests with every call of the same
+// rules.
+struct CallAnswers {
     std::map<std::uint32_t, Label> answerOf;
     std::vector<std::pair<std::vector<FilterRule>, Label>> tests;
+};
+
+CallAnswers answerCalls(Program& program, const RulesByNumber& byNumber, const Answers& answers) {
+    CallAnswers made;
     auto sameRules = [](const std::vector<FilterRule>& a, const std::vector<FilterRule>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FilterRule& x, const FilterRule& y) {
             return x.when == y.when && x.argument == y.argument && x.value == y.value;
@@ -269,14 +271,20 @@ Program makeProgram(bool sanitized) {
         const std::uint32_t number = call.first;
         const std::vector<FilterRule>& rules = call.second;
         if (std::any_of(rules.begin(), rules.end(), [](const FilterRule& r) { return r.when == Refused::Always; })) {
-            answerOf[number] = answers.refuse;
+            made.answerOf[number] = answers.refuse;
             continue;
         }
-        auto shared = std::find_if(tests.begin(), tests.end(), [&](const auto& t) { return sameRules(t.first, rules); });
-        if (shared == tests.end()) shared = tests.insert(tests.end(), {rules, program.newLabel()});
-        answerOf[number] = shared->second;
+        auto shared =
+            std::find_if(made.tests.begin(), made.tests.end(), [&](const auto& t) { return sameRules(t.first, rules); });
+        if (shared == made.tests.end()) shared = made.tests.insert(made.tests.end(), {rules, program.newLabel()});
+        made.answerOf[number] = shared->second;
     }
-    // The ranges of numbers, each range's calls going the same way.
+    return made;
+}
+
+// The ranges of numbers, each range's calls going the same way.
+std::vector<Range> rangesOf(const std::map<std::uint32_t, Label>& answerOf, std::uint32_t architecture,
+                            const Answers& answers) {
     std::vector<Range> ranges = {{0, answers.allow}};
     auto extend = [&](std::uint32_t lowest, Label answer) {
         if (!ranges.empty() && ranges.back().lowest == lowest) ranges.pop_back();
@@ -292,14 +300,30 @@ Program makeProgram(bool sanitized) {
         extend(0x40000000u, answers.kill);
         extend(0xFFFFFFFFu, answers.allow);
     }
+    return ranges;
+}
+
+Program makeProgram(bool sanitized) {
+    Program program;
+    const std::uint32_t architecture = ::seccomp_arch_native();
+    Answers answers{program.newLabel(), program.newLabel(), program.newLabel()};
+    // Calls of another architecture end the run at once: their numbers mean
+    // other calls.
+    program.add({kLoad, offsetof(seccomp_data, arch), kNext, kNext, kNext, false, "the architecture"});
+    program.add({kEqual, architecture, kNext, answers.kill, kNext, false, "this one's, or the run ends"});
+    program.add({kLoad, offsetof(seccomp_data, nr), kNext, kNext, kNext, false, "the call"});
+
+    RulesByNumber byNumber = rulesByNumber(sanitized);
+    CallAnswers calls = answerCalls(program, byNumber, answers);
+    std::vector<Range> ranges = rangesOf(calls.answerOf, architecture, answers);
     Label search = addSearch(program, ranges, 0, ranges.size());
     if (ranges.size() == 1) program.add({kJump, 0, kNext, kNext, search, false, "every call alike"});
 
-    for (const auto& [rules, label] : tests) {
+    for (const auto& [rules, label] : calls.tests) {
         program.place(label);
         std::string& head = program.heads[program.instructions.size()];
         head.append("The tests of");
-        for (const auto& [number, answer] : answerOf) {
+        for (const auto& [number, answer] : calls.answerOf) {
             if (answer != label) continue;
             head.append(" ").append(byNumber[number].front().call);
         }

@@ -124,6 +124,27 @@ std::optional<HistoryFault> stepFromFirstFormat(const File& history, const Histo
     return std::nullopt;
 }
 
+// A day's first run records today; the day that was last goes into the new
+// history after it, if a period can still reach it: made into what it
+// differs from today, or kept whole where it is the first day of its month,
+// so that a month's counts, and the last month's, start from a day read alone.
+void planTheLastDaysPlace(const HistoryLayout& layout, const Snapshot& lastDaysSnapshot, const Snapshot& now, Day day,
+                          bool keptStill, NextHistory& next) {
+    next.wanted = true;
+    next.today = day;
+    if (!keptStill) return;
+    const SectionPlace& last = layout.sections.front();
+    if (last.kind != SectionKind::Whole) {
+        next.kept.push_back(last);
+        return;
+    }
+    bool firstOfMonth = layout.sections.size() == 1 || !sameMonth(last.day, layout.sections[1].day);
+    next.dayBefore = last.day;
+    next.dayBeforeKind = firstOfMonth ? SectionKind::Whole : SectionKind::Changes;
+    next.dayBeforeSection =
+        firstOfMonth ? wholeSection(last.day, lastDaysSnapshot) : changesSection(last.day, lastDaysSnapshot, now);
+}
+
 }  // namespace
 
 ChosenDays chooseDays(std::span<const Day> days, const Period& period, Day today) {
@@ -170,20 +191,7 @@ std::optional<HistoryFault> stepTheDay(const File* history, Snapshot today, cons
     const bool recording = day > lastDay;
     // Only the days a period can still reach are kept.
     auto kept = [&](std::size_t k) { return layout.sections[k].day >= earliestStart(day); };
-    if (recording) {
-        step.next.wanted = true;
-        step.next.today = day;
-        if (kept(0) && layout.sections[0].kind == SectionKind::Whole) {
-            // The first day of its month stays whole: a month's counts, and
-            // the last month's, start from a day read alone.
-            bool firstOfMonth = layout.sections.size() == 1 || !sameMonth(lastDay, layout.sections[1].day);
-            step.next.dayBefore = lastDay;
-            step.next.dayBeforeKind = firstOfMonth ? SectionKind::Whole : SectionKind::Changes;
-            step.next.dayBeforeSection = firstOfMonth ? wholeSection(lastDay, rolled) : changesSection(lastDay, rolled, now);
-        } else if (kept(0)) {
-            step.next.kept.push_back(layout.sections[0]);
-        }
-    }
+    if (recording) planTheLastDaysPlace(layout, rolled, now, day, kept(0), step.next);
 
     // Back from the last day to the days the period counts between, the end
     // first. The days before are copied as they stand, each sealed with its
