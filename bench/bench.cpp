@@ -54,6 +54,17 @@ struct Sample {
     long peakKiB;
 };
 
+// In a forked child: the command started in the directory, or the child's
+// end with the status a shell gives for each.
+[[noreturn]] void execIn(const std::string& directory, const std::vector<std::string>& command) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
 Sample runIn(const std::string& directory, const std::vector<std::string>& command) {
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
@@ -62,12 +73,7 @@ Sample runIn(const std::string& directory, const std::vector<std::string>& comma
         ::dup2(devNull, 0);
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
-        if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        execIn(directory, command);
     }
     int status = 0;
     rusage usage {};
@@ -459,12 +465,7 @@ std::vector<std::pair<std::string, std::string>> runKept(const std::string& boar
         ::dup2(devNull, 0);
         ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         ::dup2(::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (::chdir(board.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        execIn(board, command);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

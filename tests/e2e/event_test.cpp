@@ -801,13 +801,19 @@ TEST(NightlyEventDescriptors, OfTheDaysLogAreHeldByNoProgramItStarts) {
 
 // ---- A board of another account --------------------------------------------
 
-// Every file under a directory whose owner is not the one given.
-std::vector<std::string> notOwnedBy(const std::string& directory, uid_t owner) {
-    ProgramResult found = runProgram("/usr/bin/find", {directory, "!", "-uid", std::to_string(owner)}, "/");
+// The directory and the files under it that find's test picks out.
+std::vector<std::string> found(const std::string& directory, std::vector<std::string> test) {
+    test.insert(test.begin(), directory);
+    ProgramResult listed = runProgram("/usr/bin/find", test, "/");
     std::vector<std::string> names;
-    for (const std::string& line : linesOf(found.standardOutput))
+    for (const std::string& line : linesOf(listed.standardOutput))
         if (!line.empty()) names.push_back(line);
     return names;
+}
+
+// Every file under a directory whose owner is not the one given.
+std::vector<std::string> notOwnedBy(const std::string& directory, uid_t owner) {
+    return found(directory, {"!", "-uid", std::to_string(owner)});
 }
 
 // A root event on a board of another account runs as that account: its log
@@ -829,12 +835,7 @@ TEST(NightlyEventOwner, OfTheBoardIsTheAccountARootEventRunsAs) {
 
 // Files under a directory whose group is not the one given.
 std::vector<std::string> notOfGroup(const std::string& directory, gid_t group) {
-    ProgramResult found =
-        runProgram("/usr/bin/find", {directory, "-mindepth", "1", "!", "-gid", std::to_string(group)}, "/");
-    std::vector<std::string> names;
-    for (const std::string& line : linesOf(found.standardOutput))
-        if (!line.empty()) names.push_back(line);
-    return names;
+    return found(directory, {"-mindepth", "1", "!", "-gid", std::to_string(group)});
 }
 
 // The account's group goes along with it: on the board of an account whose
