@@ -54,6 +54,15 @@ struct Sample {
     long peakKiB;
 };
 
+// In a forked child: standard input from /dev/null, output and error to the
+// descriptors given (-1: /dev/null too).
+void takeStreams(int output, int error) {
+    int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(output < 0 ? devNull : output, 1);
+    ::dup2(error < 0 ? devNull : error, 2);
+}
+
 // In a forked child: the command started in the directory, or the child's
 // end with the status a shell gives for each.
 [[noreturn]] void execIn(const std::string& directory, const std::vector<std::string>& command) {
@@ -69,10 +78,7 @@ Sample runIn(const std::string& directory, const std::vector<std::string>& comma
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
     if (child == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
+        takeStreams(-1, -1);
         execIn(directory, command);
     }
     int status = 0;
@@ -233,10 +239,7 @@ std::array<double, kPhases + 1> timePhases(const std::string& board, const std::
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
     if (child == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(pipeEnds[1], 2);
+        takeStreams(-1, pipeEnds[1]);
         if (::chdir(board.c_str()) != 0) ::_exit(126);
         // The environment of the timed runs, and the marker preloaded.
         std::string preload = "LD_PRELOAD=" + marker;
@@ -461,10 +464,8 @@ std::vector<std::pair<std::string, std::string>> runKept(const std::string& boar
     const std::string out = board + "/.bench-stdout", console = board + "/.bench-console";
     pid_t child = ::fork();
     if (child == 0) {
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        takeStreams(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                    ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         execIn(board, command);
     }
     int status = 0;
