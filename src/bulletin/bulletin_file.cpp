@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the three bulletin writers share about their files: their names and
-// the encoding of the grid's pieces, with or without colour codes and repeat
-// codes.
+// What the run's writers share about their outputs: a bulletin's file name,
+// the bytes put into an output's new file (the JSON file and the templates'
+// bulletins take them too), and the encoding of the grid's pieces, with or
+// without colour codes and repeat codes, into a file or, for the page's art,
+// into text.
 
 #include "bulletin/bulletin_file.hpp"
 
