@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,9 +167,12 @@ int runViewer(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     try {
         return runViewer(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The viewer's parts tell their failures without throwing: what
+        // reaches here is the library's, and nearly always this one. The
+        // message is a constant, as nothing here may need memory.
+        std::fputs("brennik-view: out of memory\n", stderr);
     } catch (const std::exception& failure) {
-        // The library's own: no memory left. The viewer's parts tell their
-        // failures without throwing.
         std::fprintf(stderr, "brennik-view: %s\n", failure.what());
     }
     return 1;

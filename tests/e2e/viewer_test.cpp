@@ -656,7 +656,7 @@ TEST(BrennikView, APageThatDoesNotFitTheMemoryKeepsTheOldOne) {
         runWithinAddressSpace(least + 112 * 1024, kViewer, {"--html", "-o", "page.html", "EDGE.ASC"}, site.dir.path);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, "brennik-view: std::bad_alloc\n");
+    EXPECT_EQ(result.standardError, "brennik-view: out of memory\n");
     EXPECT_EQ(readFile(site.dir.file("page.html")), "the old page");
     EXPECT_EQ(listDirectory(site.dir.path), (std::vector<std::string>{"EDGE.ASC", "TOP.BBS", "page.html"}));
 }
