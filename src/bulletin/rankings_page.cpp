@@ -84,7 +84,7 @@ bool writeRankingsPage(const RankingsHeading& heading, const ColourScheme& colou
     TableReaders readers = readTables(indexFiles, heading.listLength);
     parts.tables =
         page::PageTables{[&readers](std::size_t column) { return nextEntry(readers, column); }, looks.looks};
-    parts.dating = page::PageDating{heading.time, heading.period, heading.from};
+    parts.dating = page::PageDating{heading.time, heading.period, heading.from, heading.to};
 
     page::RenderingOutput rendering;
     rendering.writer = &out.file.writer;

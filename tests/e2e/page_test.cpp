@@ -283,6 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
         DatedCase{"TheLastDay", "PERIOD DAYS 1\n", "UTC", {"2026-06-19"},
                   "The last day, counted from <time datetime=\"2026-06-20\">2026-06-20</time>, as of " + kNoon,
                   "\"2026-06-20\""},
+        // The periods before this one, from their first snapshots to this one's.
+        DatedCase{"LastMonth", "PERIOD LAST MONTH\n", "UTC", {"2026-05-01", "2026-05-15", "2026-06-01"},
+                  "Last month, counted from <time datetime=\"2026-05-01\">2026-05-01</time> to <time "
+                  "datetime=\"2026-06-01\">2026-06-01</time>, as of " + kNoon,
+                  "\"2026-05-01\""},
+        DatedCase{"LastWeek", "PERIOD LAST WEEK\n", "UTC", {"2026-06-01", "2026-06-08", "2026-06-15"},
+                  "Last week, counted from <time datetime=\"2026-06-08\">2026-06-08</time> to <time "
+                  "datetime=\"2026-06-15\">2026-06-15</time>, as of " + kNoon,
+                  "\"2026-06-08\""},
         // The first run of all counts from today's snapshot.
         DatedCase{"AHistoryStartedNow", "PERIOD MONTH\n", "UTC", {},
                   "This month, counted from <time datetime=\"2026-06-20\">2026-06-20</time>, as of " + kNoon,

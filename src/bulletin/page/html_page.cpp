@@ -26,9 +26,21 @@ constexpr std::array<Column, 3> kColumns = {{
     {"uploaders", "Uploaders", "Uploaded"},
 }};
 
-// What each period counts, as the page says it, by PeriodKind.
-constexpr std::array<std::string_view, 4> kPeriodWords = {"All-time totals", "This month", "This week",
-                                                          "The last "};
+// What a period counts, as the page says it. A switch, not a table by the
+// kind's number, so that a kind added is one the compiler names here.
+std::string periodWords(const Period& period) {
+    switch (period.kind) {
+        case PeriodKind::Month: return "This month";
+        case PeriodKind::Week: return "This week";
+        case PeriodKind::Days:
+            return period.days == 1 ? "The last day" : "The last " + std::to_string(period.days) + " days";
+        case PeriodKind::LastMonth: return "Last month";
+        case PeriodKind::LastWeek: return "Last week";
+        case PeriodKind::All:
+        default: break;
+    }
+    return "All-time totals";
+}
 
 std::string pageStyle(const ArtSummary& art, const std::optional<PageTables>& tables) {
     std::string style =
@@ -75,12 +87,16 @@ std::string shownTime(std::string_view time) {
 }
 
 std::string datedLine(const PageDating& dating) {
-    std::string words(kPeriodWords[static_cast<std::size_t>(dating.period.kind)]);
-    if (dating.period.kind == PeriodKind::Days)
-        words += dating.period.days == 1 ? "day" : std::to_string(dating.period.days) + " days";
+    std::string words = periodWords(dating.period);
     if (!countsLifetime(dating.period) && dating.from) {
         std::string day = isoDate(*dating.from);
-        words += ", counted from " + timeElement(day, day) + ",";
+        words += ", counted from " + timeElement(day, day);
+        // A period before this one ends at this one's first snapshot.
+        if (dating.to) {
+            std::string last = isoDate(*dating.to);
+            words += " to " + timeElement(last, last);
+        }
+        words += ",";
     }
     return "<p class=\"dated\">" + words + " as of " + timeElement(dating.time, shownTime(dating.time)) + "</p>\n";
 }

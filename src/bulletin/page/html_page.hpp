@@ -36,11 +36,13 @@ struct PageTables {
 };
 
 // When the rankings were made: the time of the run in ISO 8601 with its
-// offset, and for a period the period and the day it counts from.
+// offset, and for a period the period, the day it counts from and, for the
+// period before this one, the day it counts to.
 struct PageDating {
     std::string_view time;
     Period period;
     std::optional<Day> from;
+    std::optional<Day> to;
 };
 
 // What the page holds besides its art: its title (UTF-8, a heading too), the

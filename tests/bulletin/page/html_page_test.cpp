@@ -30,13 +30,14 @@ struct DatingCase : test::NamedCase {
     Period period;
     std::optional<Day> from;
     std::string dated;
+    std::optional<Day> to = std::nullopt;
 };
 
 class Datings : public testing::TestWithParam<DatingCase> {};
 
 TEST_P(Datings, SayWhatThePeriodCountsFromWhichDayAndWhen) {
     const DatingCase& c = GetParam();
-    std::string page = pageOf(PageDating{"2026-06-20T04:30:00+02:00", c.period, c.from});
+    std::string page = pageOf(PageDating{"2026-06-20T04:30:00+02:00", c.period, c.from, c.to});
     EXPECT_NE(page.find("<h1>Top</h1>\n<p class=\"dated\">" + c.dated +
                         " as of <time datetime=\"2026-06-20T04:30:00+02:00\">2026-06-20 04:30 UTC+02:00</time></p>\n"
                         "<div class=\"art\">"),
@@ -57,13 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
                                "The last 31 days, counted from <time datetime=\"2026-06-01\">2026-06-01</time>,"},
                     DatingCase{"TheLastDay", {PeriodKind::Days, 1}, kFirstOfJune + 19,
                                "The last day, counted from <time datetime=\"2026-06-20\">2026-06-20</time>,"},
+                    // The period before this one, from its first snapshot to this one's.
+                    DatingCase{"LastMonth", {PeriodKind::LastMonth, 0}, kFirstOfJune - 31,
+                               "Last month, counted from <time datetime=\"2026-05-01\">2026-05-01</time> to "
+                               "<time datetime=\"2026-06-01\">2026-06-01</time>,",
+                               kFirstOfJune},
+                    DatingCase{"LastWeek", {PeriodKind::LastWeek, 0}, kFirstOfJune + 7,
+                               "Last week, counted from <time datetime=\"2026-06-08\">2026-06-08</time> to "
+                               "<time datetime=\"2026-06-15\">2026-06-15</time>,",
+                               kFirstOfJune + 14},
                     // A period counted from no day yet says so by saying none.
                     DatingCase{"ThisMonthFromNoDay", {PeriodKind::Month, 0}, std::nullopt, "This month"}),
     test::caseName);
 
 // Only a time with its offset is shown in words; any other is shown as it stands.
 TEST(Page, ShowsATimeWithoutItsOffsetAsItStands) {
-    std::string page = pageOf(PageDating{"2026-06-20T04:30", {}, std::nullopt});
+    std::string page = pageOf(PageDating{"2026-06-20T04:30", {}, std::nullopt, std::nullopt});
     EXPECT_NE(page.find("All-time totals as of <time datetime=\"2026-06-20T04:30\">2026-06-20T04:30</time></p>\n"),
               std::string::npos)
         << page.substr(page.find("<h1>"));
@@ -99,7 +109,9 @@ struct WholePage {
     WholePage(Format format, const std::string& content, bool dated, bool tables) : art(content) {
         parts.title = "Top <Users>";
         parts.art = summarizeArt(bytes(), format);
-        if (dated) parts.dating = PageDating{"2026-06-20T04:30:00+02:00", {PeriodKind::Month, 0}, dayOf({2026, 6, 1})};
+        if (dated)
+            parts.dating =
+                PageDating{"2026-06-20T04:30:00+02:00", {PeriodKind::Month, 0}, dayOf({2026, 6, 1}), std::nullopt};
         if (tables) parts.tables = PageTables{{}, GridLooks{}};
     }
     std::span<const std::uint8_t> bytes() const {
