@@ -37,6 +37,7 @@ struct RunFile {
     FileRole role = FileRole::Bulletin;
     std::string name;
     std::optional<Place> place;  // where it lies or is to be made; none: error says why
+    FileIdentity placeDirectory; // the place's directory, as it was when the place was found
     int error = 0;               // errno, or one of the run's own reasons
     FileIdentity entry;          // what stood at the place when it was found
     File input;                  // a file the run reads, while it holds it open

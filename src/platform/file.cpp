@@ -94,13 +94,13 @@ std::optional<uid_t> ownerOf(const File& file) {
 FileIdentity identityOf(const File& file) {
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return {};
-    return {info.st_dev, info.st_ino};
+    return {info.st_dev, info.st_ino, isSpecialFile(info.st_mode)};
 }
 
 FileIdentity entryIdentity(const File& directory, const std::string& name) {
     struct stat info {};
     if (::fstatat(directory.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    return {info.st_dev, info.st_ino};
+    return {info.st_dev, info.st_ino, isSpecialFile(info.st_mode)};
 }
 
 namespace {

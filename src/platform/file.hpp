@@ -53,10 +53,12 @@ bool changeableOnlyByTrusted(const File& file, std::optional<uid_t> alsoTrusted 
 std::optional<uid_t> ownerOf(const File& file);
 
 // What a file is on disk, whatever name led to it: its file system and inode
-// (an inode of 0: no file).
+// (an inode of 0: no file), and whether it is a device, FIFO or socket,
+// which takes what is written into it where it stands.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
+    bool special = false;
     bool exists() const { return inode != 0; }
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

@@ -6,7 +6,7 @@
 #include "run/run_files.hpp"
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <utility>
 
 #include "bulletin/bulletin_file.hpp"
 #include "bulletin/template_bulletin.hpp"
@@ -23,52 +23,48 @@ namespace {
 
 // The directory a row's place lies in and the entry's name there.
 bool sameName(const RunFile& a, const RunFile& b) {
-    return a.place && b.place && identityOf(a.place->directory) == identityOf(b.place->directory) &&
-           equalIgnoringCase(a.place->name, b.place->name);
-}
-
-bool isSpecialEntry(const RunFile& file) {
-    struct stat info {};
-    return file.place && file.place->found &&
-           ::fstatat(file.place->directory.fd, file.place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           isSpecialFile(info.st_mode);
+    return a.place && b.place && a.placeDirectory == b.placeDirectory && equalIgnoringCase(a.place->name, b.place->name);
 }
 
 // The earlier file an output would land on, if any.
 const RunFile* landsOn(const RunFiles& files, const RunFile& output) {
-    bool special = isSpecialEntry(output);
     for (const RunFile& other : files.rows) {
         if (&other == &output) break;
         // A device or FIFO takes what every output puts into it.
-        if (special && factsOf(other.role).published) continue;
+        if (output.entry.special && factsOf(other.role).published) continue;
         if (output.entry.exists() && output.entry == other.entry) return &other;
         if (sameName(output, other)) return &other;
     }
     return nullptr;
 }
 
-void findEntry(RunFile& file) {
-    if (file.place && file.place->found) file.entry = entryIdentity(file.place->directory, file.place->name);
+// Where a row lies, and what stands there: its directory and the entry
+// looked at once, for every rule that compares them.
+void placeRow(RunFile& file, std::optional<Place> place) {
+    file.place = std::move(place);
+    if (!file.place) return;
+    file.placeDirectory = identityOf(file.place->directory);
+    if (file.place->found) file.entry = entryIdentity(file.place->directory, file.place->name);
 }
 
 // A file the run reads or makes under a name of its own: where it lies,
 // followed through trusted links for a file the run reads.
 RunFile& addFoundFile(RunFiles& files, FileRole role, std::string name, const File& board, LastPart last) {
     RunFile& file = addRunFile(files, role, std::move(name));
-    file.place = resolvePlace(board, file.name, last);
-    if (!file.place) file.error = errno;
-    findEntry(file);
+    std::optional<Place> place = resolvePlace(board, file.name, last);
+    if (!place) file.error = errno;
+    placeRow(file, std::move(place));
     return file;
 }
 
 void addOutput(RunFiles& files, FileRole role, std::string name, const File& board, bool trustedControlFile) {
     RunFile& output = addRunFile(files, role, std::move(name));
-    output.place = resolvePlace(board, output.name, LastPart::Replace);
-    if (!output.place) {
+    std::optional<Place> place = resolvePlace(board, output.name, LastPart::Replace);
+    if (!place) {
         output.error = errno;
         return;
     }
-    findEntry(output);
+    placeRow(output, std::move(place));
     if (!trustedControlFile && !liesWithin(*output.place, board)) {
         output.error = kUntrustedControlFile;
     } else if (const RunFile* other = landsOn(files, output)) {
@@ -85,8 +81,8 @@ RunFiles findRunFiles(const RunSettings& settings, const File& board, const File
     if (countsLifetime(settings.period)) {
         // A run of lifetime totals never looks at the history: it keeps the
         // name alone, for no output to take.
-        addRunFile(files, FileRole::History, std::string(kHistoryFileName)).place =
-            Place{duplicate(board), std::string(kHistoryFileName), false};
+        placeRow(addRunFile(files, FileRole::History, std::string(kHistoryFileName)),
+                 Place{duplicate(board), std::string(kHistoryFileName), false});
     } else {
         addFoundFile(files, FileRole::History, std::string(kHistoryFileName), board, LastPart::Read);
     }
@@ -130,7 +126,7 @@ std::vector<const RunFile*> outputDirectories(const RunFiles& files) {
         if (!file.opened || file.file.inPlace) continue;
         bool known = false;
         for (const RunFile* seen : directories)
-            known = known || identityOf(seen->file.directory) == identityOf(file.file.directory);
+            known = known || seen->placeDirectory == file.placeDirectory;
         if (!known) directories.push_back(&file);
     }
     return directories;

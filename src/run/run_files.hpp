@@ -14,9 +14,8 @@ namespace brennik {
 // The list of a run's files, found once, before the run is confined: USER.DAT
 // and the control file as they were read, the board's history and the index
 // files where they lie, and every output where the control file puts it (the
-// three renderings, then the JSON file and the page where the control file
-
-
+// three renderings, then the JSON file, the page and the templates' bulletins
+// where the control file names them).
 //
 // An output is not to be written (its row's error says why, and it is told
 // at its turn) where its directory cannot be reached, where an untrusted
@@ -33,13 +32,13 @@ RunFiles findRunFiles(const RunSettings& settings, const File& board, const File
 void readRunFiles(RunFiles& files, const RunSettings& settings, const File& board);
 
 // Opens what the run will read and write while it may still open files, its
-// templates read first (readRunFiles): a
-// run with a period opens the history for reading (throws "Open failure on
-// BRENNIK.HST." where it cannot be opened, is not a regular file, or is not
-// trusted: it must be the running user's, root's or the board directory's
-// owner's, and writable by no one else); every output's new file is opened
-// (what fails is told at its turn). A run with a period opens the history's
-// new file too, in case it records a snapshot.
+// templates read first (readRunFiles): a run with a period opens the history
+// for reading (throws "Open failure on BRENNIK.HST." where it cannot be
+// opened, is not a regular file, or is not trusted: it must be the running
+// user's, root's or the board directory's owner's, and writable by no one
+// else); every output's new file is opened (what fails is told at its turn).
+// A run with a period opens the history's new file too, in case it records a
+// snapshot.
 void openRunFiles(RunFiles& files, const RunSettings& settings, const File& board);
 
 // The directories the outputs still to be written will be named in, each

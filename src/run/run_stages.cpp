@@ -47,7 +47,11 @@ bool recording(const DayStep& period) { return period.next.wanted; }
 // given up (the run could not record what it counts).
 void confineOutputs(RunFiles& files, const File* board) {
     std::vector<const File*> directories;
-    if (board != nullptr) directories.push_back(board);
+    std::vector<FileIdentity> identities;
+    if (board != nullptr) {
+        directories.push_back(board);
+        identities.push_back(identityOf(*board));
+    }
     const RunFile* history = findRunFile(files, FileRole::History);
     std::vector<const RunFile*> outputs = outputDirectories(files);
     // The history's first, so that it is among those required; and none
@@ -55,20 +59,17 @@ void confineOutputs(RunFiles& files, const File* board) {
     std::stable_partition(outputs.begin(), outputs.end(), [&](const RunFile* o) { return o == history; });
     std::size_t required = directories.size();
     for (const RunFile* output : outputs) {
-        bool known = false;
-        for (const File* directory : directories)
-            known = known || identityOf(*directory) == identityOf(output->file.directory);
-        if (known) continue;
+        if (std::find(identities.begin(), identities.end(), output->placeDirectory) != identities.end()) continue;
         directories.push_back(&output->file.directory);
+        identities.push_back(output->placeDirectory);
         if (output == history) ++required;
     }
     FileConfinement confined = confineToDirectories(directories, required);
     if (confined.failed) cannotConfine("Landlock", confined.error);
     for (std::size_t i = required; i < directories.size(); ++i) {
         if (!confined.refused[i]) continue;
-        const FileIdentity refused = identityOf(*directories[i]);
         for (RunFile& file : files.rows) {
-            if (!file.opened || file.file.inPlace || identityOf(file.file.directory) != refused) continue;
+            if (!file.opened || file.file.inPlace || file.placeDirectory != identities[i]) continue;
             abandonReplacement(file.file);
             file.opened = false;
             file.error = kPlaceNotConfined;

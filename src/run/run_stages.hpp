@@ -26,8 +26,7 @@ namespace brennik {
 DirectoryLock lockBoard(Console& console, const File& board);
 
 // The day and time of the run, read once, for a run with a period, JSON, a
-// page or templates;
-// a run of lifetime totals alone never looks (nothing else to read).
+// page or templates; a run of lifetime totals alone never looks.
 RunClock dateTheRun(const RunSettings& settings);
 
 // Every file the run reads or writes, found and opened while files may still
@@ -68,8 +67,8 @@ void confineToPublishing(RunFiles& files, IndexFiles& indexFiles, const DayStep&
 
 // Writes the plain, ANSI and AVATAR bulletins from the index files, in this
 // order, then the JSON file, the page, the templates' bulletins and the
-// history where the run has them, each
-// into its new file, put in place as soon as it is whole. A file that cannot
+// history where the run has them, each into its new file, put in place as
+// soon as it is whole. A file that cannot
 // be made is reported at its turn and skipped; false then.
 bool publishRun(const RunSettings& settings, const ColourScheme& colours, const IndexFiles& indexFiles,
                 RunFiles& files, Console& console, const RunClock& clock = {}, const DayStep& period = {});
