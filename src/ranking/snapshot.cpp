@@ -48,15 +48,6 @@ UserTotals totalsOfRecord(const UserRecord& record) {
     return totals;
 }
 
-std::int64_t totalIn(const UserTotals& totals, Category category) {
-    switch (category) {
-        case Category::Callers: return totals.calls;
-        case Category::Downloaders: return totals.kDownloaded;
-        case Category::Uploaders: break;
-    }
-    return totals.kUploaded;
-}
-
 namespace {
 
 // Every whole record of the file in turn, up to its record count taken
@@ -116,10 +107,6 @@ std::uint64_t hashOf(const NameKey& name) {
     return hash;
 }
 static_assert(std::tuple_size_v<NameKey> % 4 == 0);
-
-}  // namespace
-
-namespace {
 
 constexpr std::uint64_t kPlaceBits = 0xFFFFFFFFu;
 
@@ -204,7 +191,10 @@ std::vector<CountedTotals> totalsByRecord(const Snapshot& today, const Snapshot&
 
 namespace {
 
-std::int64_t totalIn(const CountedTotals& totals, Category category) {
+// The total a category ranks by, of a snapshot's user or of the totals a
+// period counts from or to.
+template <typename Totals>
+std::int64_t totalIn(const Totals& totals, Category category) {
     switch (category) {
         case Category::Callers: return totals.calls;
         case Category::Downloaders: return totals.kDownloaded;

@@ -33,9 +33,6 @@ struct UserTotals {
 // A record's user and totals, as a snapshot holds them.
 UserTotals totalsOfRecord(const UserRecord& record);
 
-// The total a category ranks by.
-std::int64_t totalIn(const UserTotals& totals, Category category);
-
 // The users of the board at one moment: every record of the user file at its
 // position (record 1 first), or, for a day that the history's first version
 // kept, its users by name alone, ordered by name, each name once.
