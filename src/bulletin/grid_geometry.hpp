@@ -37,6 +37,13 @@ inline constexpr std::array<Column, 3> kColumns = {{
     {Category::Uploaders, 4, "U P L O A D E R S", 5, 26, 5, true},
 }};
 
+// The column of a category.
+constexpr const Column& columnOf(Category category) {
+    for (const Column& column : kColumns)
+        if (column.category == category) return column;
+    return kColumns.front();
+}
+
 // The columns of the frame's bars: the left edge, one between two columns,
 // the right edge.
 inline constexpr std::array<std::size_t, 4> kBars = [] {

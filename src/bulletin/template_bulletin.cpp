@@ -10,15 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "bulletin/grid_geometry.hpp"
 #include "core/control_bytes.hpp"
 #include "platform/error_text.hpp"
 
 namespace brennik {
 
 namespace {
-
-// What a count is shown with, by Category: kilobytes as the bulletins show them.
-constexpr std::array<std::string_view, 3> kCountUnits = {"", "K", "K"};
 
 std::string leftAligned(std::string_view text, unsigned width) {
     std::string shown = withoutControl(text.substr(0, width));
@@ -39,8 +37,8 @@ std::string fieldText(const TemplateField& field, const TemplateValues& values) 
         case FieldKind::Name: return leftAligned(entry ? std::string_view(entry->name) : std::string_view(), field.width);
         case FieldKind::Count: {
             if (!entry) return std::string(field.width, ' ');
-            std::string count = std::to_string(entry->count);
-            count += kCountUnits[static_cast<std::size_t>(field.category)];
+            // Kilobytes with their K, as the bulletins' cells show them.
+            std::string count = std::to_string(entry->count) + (grid::columnOf(field.category).kilobytes ? "K" : "");
             return rightAligned(count, field.width);
         }
         case FieldKind::Title: return leftAligned(values.title, field.width);
