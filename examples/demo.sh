@@ -20,22 +20,16 @@ rm -rf "$board"
 mkdir -p "$board" "$board/bullets"
 "$build/tools/brennik-mkuserdat" "$demo/users.txt" "$board/USER.DAT"
 controls="BRENNIK.CTL MONTH.CTL LASTMONTH.CTL PODIUM.CTL"
-for control in $controls; do
-    if [ -f "$demo/$control" ]; then cp "$demo/$control" "$board/"; fi
-done
-if [ -f "$demo/podium-art.txt" ]; then
-    mkdir -p "$board/art"
-    "$top/examples/demo-art.sh" "$demo/podium-art.txt" "$board/art/PODIUM.ANS"
-fi
-if [ -f "$demo/users-then.txt" ] && [ -f "$demo/users-lastmonth.txt" ]; then
-    this_month="$(date +%Y-%m-01)"
-    last_month="$(date -d "$this_month -1 month" +%Y-%m-01)"
-    "$build/tools/brennik-mkuserdat" "$demo/users-lastmonth.txt" "$board/BEFORE.DAT"
-    "$build/tools/brennik-mkuserdat" "$demo/users-then.txt" "$board/THEN.DAT"
-    "$build/tools/brennik-mkuserdat" --history "$board/BRENNIK.HST" \
-        "$last_month" "$board/BEFORE.DAT" "$this_month" "$board/THEN.DAT"
-    rm -f "$board/BEFORE.DAT" "$board/THEN.DAT"
-fi
+for control in $controls; do cp "$demo/$control" "$board/"; done
+mkdir -p "$board/art"
+"$top/examples/demo-art.sh" "$demo/podium-art.txt" "$board/art/PODIUM.ANS"
+this_month="$(date +%Y-%m-01)"
+last_month="$(date -d "$this_month -1 month" +%Y-%m-01)"
+"$build/tools/brennik-mkuserdat" "$demo/users-lastmonth.txt" "$board/BEFORE.DAT"
+"$build/tools/brennik-mkuserdat" "$demo/users-then.txt" "$board/THEN.DAT"
+"$build/tools/brennik-mkuserdat" --history "$board/BRENNIK.HST" \
+    "$last_month" "$board/BEFORE.DAT" "$this_month" "$board/THEN.DAT"
+rm -f "$board/BEFORE.DAT" "$board/THEN.DAT"
 
 status=0
 for control in $controls; do
