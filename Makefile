@@ -86,7 +86,7 @@ bench:
 	$(CMAKE) --build $(BUILD)-release -j $(JOBS)
 	$(BUILD)-release/bench/brennik-bench $(BUILD)-release/brennik \
 	  $(BUILD)-release/bench/brennik-baseline $(BUILD)-release/tools/brennik-mkuserdat \
-	  $(BUILD)-release/bench-boards $(ROUNDS) $(COMPARE)
+	  $(BUILD)-release/bench-boards $(ROUNDS) $(abspath $(COMPARE))
 
 # The Debian source package and the .deb of the programs, manual pages,
 # units and examples, in $(BUILD)-package, built by dpkg-buildpackage with

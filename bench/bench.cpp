@@ -27,7 +27,6 @@
 //   brennik-bench BRENNIK BASELINE MKUSERDAT WORK_DIRECTORY [ROUNDS [OTHER_BRENNIK...]]
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +74,10 @@ void takeStreams(int output, int error) {
     ::_exit(127);
 }
 
+double sinceMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 Sample runIn(const std::string& directory, const std::vector<std::string>& command) {
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
@@ -89,7 +93,7 @@ Sample runIn(const std::string& directory, const std::vector<std::string>& comma
         std::fprintf(stderr, "bench: %s failed in %s\n", command[0].c_str(), directory.c_str());
         std::exit(2);
     }
-    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
+    return {sinceMs(start, end), usage.ru_maxrss};
 }
 
 // The value below which the given share of the values lie, between the two
@@ -148,12 +152,15 @@ struct Timings {
     long peakKiB = 0;                      // brennik's
 };
 
-// Each round's own ratio of two programs' times.
-std::vector<double> ratios(const Timings& t, std::size_t of, std::size_t to) {
+// Each round's own ratio of one series of times to another.
+std::vector<double> roundRatios(const std::vector<double>& of, const std::vector<double>& to) {
     std::vector<double> r;
-    for (std::size_t round = 0; round < t.ms[of].size(); ++round) r.push_back(t.ms[of][round] / t.ms[to][round]);
+    for (std::size_t round = 0; round < of.size(); ++round) r.push_back(of[round] / to[round]);
     return r;
 }
+
+// The same of two programs' times.
+std::vector<double> ratios(const Timings& t, std::size_t of, std::size_t to) { return roundRatios(t.ms[of], t.ms[to]); }
 
 Timings measure(const std::string& board, const std::vector<std::vector<std::string>>& commands, unsigned rounds,
                 bool cold) {
@@ -226,10 +233,6 @@ constexpr std::array<const char*, kPhases> kPhaseNames = {
     "sorts and index files named", "names, the later passes' reads with them, index writes", "bulletins",
     "the rest (control file, lock, confinement, exit)"};
 
-double sinceMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 // One run with its console on a pipe that is read as fast as it fills, each
 // byte's arrival timed: the phases' lengths in ms, the whole run last.
 std::array<double, kPhases + 1> timePhases(const std::string& board, const std::string& brennik,
@@ -252,14 +255,14 @@ std::array<double, kPhases + 1> timePhases(const std::string& board, const std::
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
-    ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     std::string text;
     std::vector<std::chrono::steady_clock::time_point> arrived;  // of each byte of text
     char chunk[4096];
     for (;;) {
         ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
         if (got == 0) break;
-        if (got < 0) continue;  // nothing yet: asked again at once
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
         text.append(chunk, static_cast<std::size_t>(got));
         arrived.resize(text.size(), std::chrono::steady_clock::now());
     }
@@ -341,12 +344,11 @@ std::string markerLibrary() {
     return ::access(marker.c_str(), R_OK) == 0 ? marker : "";
 }
 
-// A board with period control files and a history of the 62 days before
-// today, its users' totals turning each day between two boards of the same
+// A board of that size made a period board: control files of periods and a
+// history of the 62 days before today, its users' totals turning each day between two boards of the same
 // names (the builder's random boards of two seeds), so that every day
 // changes nearly every user, and today's snapshot too.
-std::string makePeriodBoard(const std::string& work, const std::string& mkuserdat, unsigned users) {
-    std::string board = makeBoard(work, mkuserdat, users);
+std::string makePeriodBoard(const std::string& board, const std::string& mkuserdat, unsigned users) {
     runIn(board, {mkuserdat, "--random", std::to_string(users), "EVEN.DAT", "40"});
     runIn(board, {mkuserdat, "--random", std::to_string(users), "ODD.DAT", "41"});
     std::vector<std::string> history = {mkuserdat, "--history", "HISTORY.KEPT"};
@@ -381,10 +383,6 @@ struct PeriodTimings {
     std::vector<double> readMs, copyMs;  // the plain floors: the history read, and copied durably
 };
 
-double elapsedSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The floor of a period run's own work, in plain C: the history read once in
 // 64 KiB blocks, and, for the day's first run, written once more into a new
 // file, synced.
@@ -401,7 +399,7 @@ double readHistory(const std::string& board, bool write) {
         ::close(out);
     }
     if (in >= 0) ::close(in);
-    double ms = elapsedSince(start);
+    double ms = sinceMs(start, std::chrono::steady_clock::now());
     ::unlink((board + "/FLOOR.HST").c_str());
     return ms;
 }
@@ -442,13 +440,6 @@ PeriodTimings measurePeriods(const std::string& board, const std::vector<std::st
         t.copyMs.push_back(copy);
     }
     return t;
-}
-
-// Each round's own ratio of a time to the round's default run.
-std::vector<double> toDefault(const std::vector<double>& ms, const std::vector<double>& lifetime) {
-    std::vector<double> r;
-    for (std::size_t round = 0; round < ms.size(); ++round) r.push_back(ms[round] / lifetime[round]);
-    return r;
 }
 
 // ---- The outputs of other builds --------------------------------------------------
@@ -593,8 +584,9 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> builds = {brennik};
     for (std::size_t other = kFirstOther; other < commands.size(); ++other) builds.push_back(commands[other][0]);
     bool outputsSame = true;
-    for (unsigned users : {10922u, 65535u}) {
-        std::string board = makePeriodBoard(work, mkuserdat, users);
+    for (std::size_t size = 1; size < kSizes.size(); ++size) {
+        const unsigned users = kSizes[size];
+        std::string board = makePeriodBoard(boards[size], mkuserdat, users);
         if (builds.size() > 1) outputsSame = sameOutputs(board, builds) && outputsSame;
         PeriodTimings t = measurePeriods(board, builds, rounds);
         struct stat history {};
@@ -610,15 +602,15 @@ int main(int argc, char* argv[]) {
                 std::printf("  %8s  %9s  %9s", "", "", "");
             }
             for (std::size_t run = 0; run < kPeriodRuns; ++run) {
-                std::vector<double> r = toDefault(b.ms[run], t.lifetimeMs);
+                std::vector<double> r = roundRatios(b.ms[run], t.lifetimeMs);
                 if (build == 0) ratio[run] = median(r);
                 std::printf("  %6.2f ms %4.2fx %4.2f-%4.2f", median(b.ms[run]), median(r), quantile(r, 0.25),
                             quantile(r, 0.75));
             }
             long later = std::max({b.peakKiB[MonthLater], b.peakKiB[DaysLater], b.peakKiB[LastLater]});
             if (build == 0) {
-                std::printf("  %4.2f / %4.2f  %6ld KiB  %6ld KiB\n", median(toDefault(t.copyMs, t.lifetimeMs)) + 1,
-                            median(toDefault(t.readMs, t.lifetimeMs)) + 1, b.peakKiB[MonthFirst], later);
+                std::printf("  %4.2f / %4.2f  %6ld KiB  %6ld KiB\n", median(roundRatios(t.copyMs, t.lifetimeMs)) + 1,
+                            median(roundRatios(t.readMs, t.lifetimeMs)) + 1, b.peakKiB[MonthFirst], later);
             } else {
                 std::printf("  %11s  %6ld KiB  %6ld KiB: %s\n", "", b.peakKiB[MonthFirst], later,
                             builds[build].c_str());
@@ -637,7 +629,7 @@ int main(int argc, char* argv[]) {
     }
     periodsMet = periodsMet && outputsSame;
 
-    long base = measure(smallest, {commands.begin(), commands.begin() + kFirstOther}, rounds, false).peakKiB;
+    long base = measure(smallest, {commands[Brennik]}, rounds, false).peakKiB;
     long growth = peaks[1] - base;
     std::printf("\nPeak resident size of brennik: %ld KiB at 10 users; growth %ld KiB at 100, %ld KiB at 10,922 "
                 "(target at most 512: %s), %ld KiB at 65,535\n",
