@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/host.hpp"
@@ -17,8 +18,7 @@ namespace {
 
 const std::string kBuilder = BRENNIK_MKUSERDAT_BINARY_FOR_TESTS;
 
-// The builder under strace with the given options. The leak checker of a
-// sanitized build cannot work under a tracer and is turned off for the run.
+// The builder under strace with the given options.
 ProgramResult buildUnderStrace(const TempDir& dir, const std::vector<std::string>& straceOptions,
                                const std::vector<std::string>& arguments, const std::string& trace = "/dev/null") {
     std::vector<std::string> all = {"-o", trace};
@@ -26,9 +26,7 @@ ProgramResult buildUnderStrace(const TempDir& dir, const std::vector<std::string
     // A path to trace is the directory's file: strace would say so of a relative one.
     for (std::size_t i = 1; i < all.size(); ++i)
         if (all[i - 1] == "-P" && all[i].front() != '/') all[i] = dir.file(all[i]);
-    all.insert(all.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", kBuilder});
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return runProgram("/usr/bin/strace", all, dir.path);
+    return runProgramUnderStrace(kBuilder, dir.path, std::move(all), arguments);
 }
 
 // A board's description, its user files of three days, and the outputs as

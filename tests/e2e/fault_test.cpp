@@ -655,9 +655,7 @@ TEST(Memory, ARunWithoutMemoryEndsWithTheMessageForIt) {
     // with a message of its own, never an abort.
     bool saidSo = false;
     for (int kib = 16384; kib >= 2048 && !saidSo; kib -= 256) {
-        ProgramResult result = runProgram(
-            "/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", BRENNIK_BINARY_FOR_TESTS},
-            board.dir.path);
+        ProgramResult result = runWithinAddressSpace(kib, BRENNIK_BINARY_FOR_TESTS, {}, board.dir.path);
         if (result.status == 0) continue;
         if (result.standardOutput.empty()) break;  // the loader itself found no room
         EXPECT_EQ(result.status, 1) << kib;

@@ -87,9 +87,7 @@ ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run) {
 
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments) {
-    options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_BINARY_FOR_TESTS});
-    options.insert(options.end(), arguments.begin(), arguments.end());
-    return runProgram("/usr/bin/strace", options, directory);
+    return runProgramUnderStrace(BRENNIK_BINARY_FOR_TESTS, directory, std::move(options), arguments);
 }
 
 ProgramResult runUnderStraceAt(const std::string& directory, const std::string& when, std::vector<std::string> options,
@@ -105,7 +103,6 @@ ProgramResult runUnderStraceAt(const std::string& directory, const std::string& 
 // streams; before it the loader and the C library start the process), each as
 // strace's injection names it: the call and which of its kind it is, as
 // strace counts each call on its own.
-bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 std::vector<SystemCall> systemCallsOf(const std::string& trace) {
     std::vector<SystemCall> calls;
@@ -173,17 +170,6 @@ HeldRun runHeldAt(const Board& board, const HeldCall& call, const std::function<
     return held;
 }
 
-bool straceRefused(const ProgramResult& result) {
-    if (result.status == 127) return true;
-    // strace's own words, not the run's: the run's console may say
-    // "Operation not permitted" of a call that strace made fail.
-    std::istringstream lines(result.standardError);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("strace: ", 0) == 0 &&
-            (line.find("PTRACE") != std::string::npos || line.find("Operation not permitted") != std::string::npos))
-            return true;
-    return false;
-}
 
 WatchedRun::~WatchedRun() {
     if (pid > 0) {

@@ -67,30 +67,10 @@ ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run);
             GTEST_SKIP() << "no private tmpfs here: " << (result).standardError;                \
     } while (false)
 
-// Runs brennik under strace with the given strace options (tracing, fault
-// injection), then brennik's own arguments. The leak checker of a sanitized build cannot work under a
-// tracer and is turned off for the run. straceRefused tells a run that the
-// host would not let strace trace.
-// Whether strace is at hand (Debian's strace).
-bool haveStrace();
-
+// Runs brennik under strace with the given strace options, then brennik's
+// own arguments (runProgramUnderStrace).
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments = {});
-bool straceRefused(const ProgramResult& result);
-
-// A test that needs strace skips itself where strace is not at hand, saying
-// what it needed it for ("make a call fail": "no strace here to make a call
-// fail"), and where the host would not let strace trace a run it made,
-// with strace's own words.
-#define SKIP_WITHOUT_STRACE(purpose)                                                          \
-    do {                                                                                      \
-        if (!::brennik::test::haveStrace()) GTEST_SKIP() << "no strace here to " << (purpose); \
-    } while (false)
-#define SKIP_IF_STRACE_REFUSED(result)                                                        \
-    do {                                                                                      \
-        if (::brennik::test::straceRefused(result))                                           \
-            GTEST_SKIP() << "strace cannot trace here: " << (result).standardError;           \
-    } while (false)
 
 // brennik under strace as runUnderStrace runs it, at a time faketime gives
 // ("@2026-06-15 12:00:00", "+0 x1000"): faketime starts brennik as a child of

@@ -493,9 +493,9 @@ TEST_P(DefaultRuns, PublishWhatTheyAlwaysDidAndNeverTouchTheHistory) {
     // Nor does a check tell of it.
     ProgramResult check = board.run({"--check"});
     EXPECT_EQ(check.standardOutput.find("BRENNIK.HST"), std::string::npos) << check.standardOutput;
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to see that no call names the history";
+    SKIP_WITHOUT_STRACE("see that no call names the history");
     ProgramResult traced = runUnderStrace(board.dir.path, {"-f", "-e", "trace=%file,%desc", "-o", "/dev/stderr"});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     EXPECT_EQ(traced.status, 0);
     EXPECT_EQ(traced.standardError.find(".HST"), std::string::npos);
     EXPECT_EQ(traced.standardError.find("localtime"), std::string::npos) << "a run of lifetime totals read the clock's zone";
@@ -676,7 +676,7 @@ TEST(UnreadableHistory, OfAnotherAccountEndsTheRunOfAnOrdinaryAccount) {
 // The disk fails as the history is read: its size, or its bytes. The run
 // ends with a Read Error before it writes anything; a check says the same.
 TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a read fail";
+    SKIP_WITHOUT_STRACE("make a read fail");
     // Of the calls on the history: the resolver's look, the run's list's look
     // at the entry, the open's own look at what it opened, the trust's look,
     // its new file's look at the old one, then its size, then its read.
@@ -684,7 +684,7 @@ TEST(UnreadableHistory, ThatTheDiskCannotReadEndsTheRunAndIsToldByACheck) {
         Board board(smallBoard(), "PERIOD MONTH\n");
         writeFile(board.file(kHistory), bytesOf(aHistory()));
         ProgramResult result = runUnderStrace(board.dir.path, {"-o", "/dev/null", "-P", kHistory, "-e", injection});
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         EXPECT_EQ(result.status, 1) << injection;
         EXPECT_EQ(result.standardOutput, "Read Error on BRENNIK.HST.\n") << injection;
         EXPECT_NE(result.standardError.find("brennik: BRENNIK.HST: Input/output error\r\n"), std::string::npos)
@@ -843,7 +843,7 @@ class UnwritableHistories : public testing::TestWithParam<HistoryWriteCase> {};
 TEST_P(UnwritableHistories, AreToldAfterTheBulletinsWhichArePublished) {
     const HistoryWriteCase& c = GetParam();
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to make a call fail";
+    SKIP_WITHOUT_STRACE("make a call fail");
     // Two boards alike: one run undisturbed, its trace, then the other.
     Board twin(smallBoard(), c.control), board(smallBoard(), c.control);
     for (const Board* b : {&twin, &board}) {
@@ -852,7 +852,7 @@ TEST_P(UnwritableHistories, AreToldAfterTheBulletinsWhichArePublished) {
     }
     TempDir traces;
     ProgramResult undisturbed = runTracedOn(twin, "2026-06-15", {"-ff", "-o", traces.file("trace")});
-    if (straceRefused(undisturbed)) GTEST_SKIP() << "strace cannot trace here: " << undisturbed.standardError;
+    SKIP_IF_STRACE_REFUSED(undisturbed);
     NewFile history = firstNewFileOf(systemCallsOf(traceOfBrennik(traces)));
     ASSERT_GT(history.nthOpen, 0);
     ASSERT_GT(history.nthWrite, 0);
@@ -930,7 +930,7 @@ INSTANTIATE_TEST_SUITE_P(
 // history, and on a later one, which counts from it.
 TEST(Periods, ReadTheUserFileOnceForTheSnapshotAndTheirPasses) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the reads";
+    SKIP_WITHOUT_STRACE("watch the reads");
     std::vector<tools::UserSpec> users;
     for (int i = 0; i < 100; ++i)
         users.push_back({"User " + std::to_string(i), static_cast<std::uint16_t>(i + 1), 0x50, 0, 0, i, 2 * i});
@@ -939,7 +939,7 @@ TEST(Periods, ReadTheUserFileOnceForTheSnapshotAndTheirPasses) {
         TempDir traces;
         ProgramResult traced =
             runTracedOn(board, "2026-06-15", {"-y", "-o", traces.file("trace"), "-e", "trace=read,pread64,readv,preadv"});
-        if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+        SKIP_IF_STRACE_REFUSED(traced);
         ASSERT_EQ(traced.status, 0) << run << ": " << traced.standardOutput;
         std::vector<std::string> reads;
         std::istringstream lines(readFile(traces.file("trace")));
@@ -962,7 +962,7 @@ TEST(Periods, ReadTheUserFileOnceForTheSnapshotAndTheirPasses) {
 // counts the rest, and nothing is counted twice or lost.
 TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsRankedAsTheSnapshotFoundIt) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to hold the run";
+    SKIP_WITHOUT_STRACE("hold the run");
     std::vector<tools::UserSpec> first = smallBoard(), snapshot = smallBoard(), now = smallBoard();
     snapshot[1].timesCalled = static_cast<std::uint16_t>(snapshot[1].timesCalled + 2);  // ALICE
     now[1].timesCalled = static_cast<std::uint16_t>(snapshot[1].timesCalled + 3);
@@ -974,7 +974,7 @@ TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsRankedAsTheSnapshotFoundIt) 
     writeFile(twin.file("USER.DAT"), tools::buildUserFile(snapshot));
     TempDir traces;
     ProgramResult traced = runTracedOn(twin, "2026-06-02", {"-ff", "-o", traces.file("trace")});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     int nth = 0;
     for (const SystemCall& call : systemCallsOf(traceOfBrennik(traces)))
         if (nth == 0 && call.name == "write" && call.line.find("Allocating Space") != std::string::npos) nth = call.nth;
@@ -999,7 +999,7 @@ TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsRankedAsTheSnapshotFoundIt) 
             ASSERT_EQ(::pwrite(users.fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
         });
         const ProgramResult& result = held.result;
-        if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+        SKIP_IF_STRACE_REFUSED(result);
         if (!held.inTime) continue;
         EXPECT_EQ(result.status, 0) << result.standardOutput;
         EXPECT_EQ(readFile(board.file("BULLET01.ASC")), expectedPlain(atTheSnapshot));

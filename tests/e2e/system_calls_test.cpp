@@ -49,12 +49,12 @@ std::vector<std::string> callsOn(const std::string& trace, const std::string& fi
 // only the 35 bytes an index record keeps); no record before the first
 // candidate's is read a fourth time.
 TEST(UserFileReads, AreOneBlockAPassWithThePassBeforesNamesAndOneReadOfTheLastNames) {
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
+    SKIP_WITHOUT_STRACE("watch the reads");
     Board board;
     TempDir traces;
     ProgramResult result = runUnderStrace(
         board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=read,pread64,readv,preadv,preadv2"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     ASSERT_EQ(result.status, 0) << result.standardOutput;
     const std::string block = "pread64 7168 @0";
     // Uploaders CAROL, ALICE, FRANK: records 2 to 7.
@@ -70,7 +70,7 @@ TEST(UserFileReads, AreOneBlockAPassWithThePassBeforesNamesAndOneReadOfTheLastNa
 // first from record 2 to 65), each ending with the last name its block
 // wants; the records between the blocks are not read again.
 TEST(UserFileReads, TakeTheCallersNamesAlongAndReadTheLastOnesABlockOfRecordsAtATime) {
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to watch the reads";
+    SKIP_WITHOUT_STRACE("watch the reads");
     std::vector<tools::UserSpec> users(300, tools::UserSpec{"NEVER CALLED", 0});
     users[0] = {"THE SYSOP", 5};
     auto uploader = [](std::size_t i) {
@@ -83,7 +83,7 @@ TEST(UserFileReads, TakeTheCallersNamesAlongAndReadTheLastOnesABlockOfRecordsAtA
     Board board(users);
     TempDir traces;
     ProgramResult result = runUnderStrace(board.dir.path, {"-y", "-o", traces.file("trace"), "-e", "trace=pread64"});
-    if (straceRefused(result)) GTEST_SKIP() << "strace cannot trace here: " << result.standardError;
+    SKIP_IF_STRACE_REFUSED(result);
     ASSERT_EQ(result.status, 0) << result.standardOutput;
     std::vector<std::string> calls = callsOn(readFile(traces.file("trace")), "USER.DAT");
     const std::vector<std::string> pass = {"pread64 65536 @0", "pread64 65536 @65536", "pread64 65536 @131072",
@@ -115,7 +115,7 @@ int nthWriteHolding(const std::string& trace, const std::string& text) {
 // the index is written with the names as the file holds them by then, FRANK
 // left out, so the bulletins are those of the file as the BBS left it.
 TEST(UserFileReads, TakeTheNamesAsTheFileHoldsThemWhenTheIndexIsWritten) {
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to hold the run";
+    SKIP_WITHOUT_STRACE("hold the run");
     std::vector<tools::UserSpec> after = smallBoard();
     after[2].name = "ROBERT";  // BOB
     after.pop_back();          // FRANK
@@ -124,7 +124,7 @@ TEST(UserFileReads, TakeTheNamesAsTheFileHoldsThemWhenTheIndexIsWritten) {
     Board twin;
     TempDir traces;
     ProgramResult traced = runUnderStrace(twin.dir.path, {"-o", traces.file("trace"), "-e", "trace=write"});
-    if (straceRefused(traced)) GTEST_SKIP() << "strace cannot trace here: " << traced.standardError;
+    SKIP_IF_STRACE_REFUSED(traced);
     int nth = nthWriteHolding(readFile(traces.file("trace")), marker);
     ASSERT_GT(nth, 0);
     // A change that comes after the write has gone on proves nothing: tried
@@ -138,7 +138,7 @@ TEST(UserFileReads, TakeTheNamesAsTheFileHoldsThemWhenTheIndexIsWritten) {
             ASSERT_EQ(::pwrite(users.fd, bob.data(), bob.size(), 2 * 1024), static_cast<ssize_t>(bob.size()));
             ASSERT_EQ(::ftruncate(users.fd, 6 * 1024), 0);
         });
-        if (straceRefused(held.result)) GTEST_SKIP() << "strace cannot trace here: " << held.result.standardError;
+        SKIP_IF_STRACE_REFUSED(held.result);
         if (!held.inTime) continue;
         EXPECT_EQ(held.result.status, 0) << held.result.standardOutput;
         for (const std::string& name : kRenderings) EXPECT_EQ(readFile(board.file(name)), reference[name]) << name;
@@ -261,12 +261,12 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ShortReads, testing::Values(1000u, 7u));
 // them by): each read is tried again, and the bulletins are those of an
 // undisturbed run.
 TEST(InterruptedReads, AreTriedAgainAndGiveTheBulletinsOfAnUndisturbedRun) {
-    if (!haveStrace()) GTEST_SKIP() << "no strace here to interrupt a read";
+    SKIP_WITHOUT_STRACE("interrupt a read");
     const Bulletins reference = Bulletins::ofARun(boardOfFifty(), kAllListed);
     Board board(boardOfFifty());
     TempDir traces;
     ProgramResult first = runUnderStrace(board.dir.path, {"-o", traces.file("first")}, kAllListed);
-    if (straceRefused(first)) GTEST_SKIP() << "strace cannot trace here: " << first.standardError;
+    SKIP_IF_STRACE_REFUSED(first);
     const auto calls = systemCallsOf(readFile(traces.file("first")));
     auto opened = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
         return c.name == "openat" && c.line.find("\"USER.DAT\"") != std::string::npos;

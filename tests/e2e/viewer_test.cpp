@@ -50,15 +50,12 @@ ProgramResult viewWithoutHanging(const TempDir& dir, const std::vector<std::stri
 }
 
 // The viewer under strace, its output and errors as it gave them, the trace
-// kept where asked. The leak checker of a sanitized build cannot work under a
-// tracer and is turned off for the run.
+// kept where asked.
 ProgramResult viewUnderStrace(const TempDir& dir, const std::vector<std::string>& straceOptions,
                               const std::vector<std::string>& arguments, const std::string& trace = "/dev/null") {
     std::vector<std::string> all = {"-o", trace};
     all.insert(all.end(), straceOptions.begin(), straceOptions.end());
-    all.insert(all.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", kViewer});
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return runProgram("/usr/bin/strace", all, dir.path);
+    return runProgramUnderStrace(kViewer, dir.path, std::move(all), arguments);
 }
 
 constexpr uid_t kNobody = 65534;

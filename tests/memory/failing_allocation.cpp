@@ -42,8 +42,6 @@ void operator delete[](void* block, std::size_t) noexcept { operator delete(bloc
 
 namespace brennik::test {
 
-long allocationsHeld() { return held; }
-
 AllocationSweep failEachAllocation(const std::function<void()>& job) {
     AllocationSweep sweep;
     // A first run with memory enough makes what the code keeps for good

@@ -14,9 +14,6 @@
 
 namespace brennik::test {
 
-// The blocks operator new has handed out and not had back.
-long allocationsHeld();
-
 // What a sweep found: how many runs the failures ended, and each fault.
 struct AllocationSweep {
     long failedRuns = 0;

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -702,9 +701,7 @@ TEST(HistoryBound, TheLargestHistoryIsReadWithinItsBoundAndOneByteMoreIsNot) {
             }
             ::_exit(0);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(test::waitForExit(child), 0);
     }
     char more = 0;
     ASSERT_EQ(::pwrite(file.fd, &more, 1, static_cast<off_t>(largestHistory())), 1);

@@ -260,4 +260,25 @@ ProgramResult runBrennik(const std::vector<std::string>& arguments, const std::s
     return runProgram(BRENNIK_BINARY, arguments, directory);
 }
 
+bool haveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
+
+ProgramResult runProgramUnderStrace(const std::string& program, const std::string& directory,
+                                    std::vector<std::string> options, const std::vector<std::string>& arguments) {
+    options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", program});
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/strace", options, directory);
+}
+
+bool straceRefused(const ProgramResult& result) {
+    if (result.status == 127) return true;
+    // strace's own words, not the run's: the run's console may say
+    // "Operation not permitted" of a call that strace made fail.
+    std::istringstream lines(result.standardError);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("strace: ", 0) == 0 &&
+            (line.find("PTRACE") != std::string::npos || line.find("Operation not permitted") != std::string::npos))
+            return true;
+    return false;
+}
+
 }  // namespace brennik::test

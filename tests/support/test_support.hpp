@@ -155,4 +155,30 @@ long leastAddressSpace(const std::string& program, const std::vector<std::string
 // Runs the built brennik.
 ProgramResult runBrennik(const std::vector<std::string>& arguments, const std::string& directory);
 
+// Whether strace is at hand (Debian's strace).
+bool haveStrace();
+
+// A program under strace with the given strace options (tracing, fault
+// injection), then the program's own arguments. The leak checker of a
+// sanitized build cannot work under a tracer and is turned off for the run.
+ProgramResult runProgramUnderStrace(const std::string& program, const std::string& directory,
+                                    std::vector<std::string> options, const std::vector<std::string>& arguments = {});
+
+// Whether the host would not let strace trace the run it made.
+bool straceRefused(const ProgramResult& result);
+
+// A test that needs strace skips itself where strace is not at hand, saying
+// what it needed it for ("make a call fail": "no strace here to make a call
+// fail"), and where the host would not let strace trace a run it made,
+// with strace's own words.
+#define SKIP_WITHOUT_STRACE(purpose)                                                          \
+    do {                                                                                      \
+        if (!::brennik::test::haveStrace()) GTEST_SKIP() << "no strace here to " << (purpose); \
+    } while (false)
+#define SKIP_IF_STRACE_REFUSED(result)                                                        \
+    do {                                                                                      \
+        if (::brennik::test::straceRefused(result))                                           \
+            GTEST_SKIP() << "strace cannot trace here: " << (result).standardError;           \
+    } while (false)
+
 }  // namespace brennik::test

@@ -118,17 +118,14 @@ class SyncedOutputs : public testing::TestWithParam<SyncCase> {};
 
 // Each output is named durably: its directory is synced once it is renamed.
 TEST_P(SyncedOutputs, HaveTheirDirectorySyncedAfterTheRename) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here to watch the syncs";
+    SKIP_WITHOUT_STRACE("watch the syncs");
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
     aUserFile(dir, "USER.DAT");
-    // The leak checker of a sanitized build cannot work under a tracer.
-    std::vector<std::string> arguments = {"-y", "-o", dir.file("trace"), "-e", "trace=rename,renameat,renameat2,fsync",
-                                          "-E", "ASAN_OPTIONS=detect_leaks=0", BRENNIK_MKUSERDAT_BINARY};
-    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    ProgramResult made = runProgram("/usr/bin/strace", arguments, dir.path);
-    if (made.standardError.find("strace: ") != std::string::npos && made.status != 0)
-        GTEST_SKIP() << "strace cannot trace here: " << made.standardError;
+    ProgramResult made = runProgramUnderStrace(
+        BRENNIK_MKUSERDAT_BINARY, dir.path,
+        {"-y", "-o", dir.file("trace"), "-e", "trace=rename,renameat,renameat2,fsync"}, GetParam().arguments);
+    SKIP_IF_STRACE_REFUSED(made);
     ASSERT_EQ(made.status, 0) << made.standardError;
     const std::string out = "<" + dir.file("out") + ">";
     std::string trace = readFile(dir.file("trace"));
