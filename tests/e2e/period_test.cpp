@@ -125,19 +125,15 @@ TEST(Periods, TwoControlFilesWithDifferentPeriodsShareOneHistory) {
     writeFile(board.file("MONTH.CTL"), "PERIOD MONTH\nPATH MONTH\nJSON month.json\n");
     writeFile(board.file("WEEK.CTL"), "PERIOD WEEK\nPATH WEEK\nJSON week.json\n");
     tools::UserSpec sysop = smallBoard()[0];
-    struct Day {
-        std::string date;
-        std::vector<tools::UserSpec> users;
-    };
     // Monday 2026-06-29; July begins on the Wednesday.
-    std::vector<Day> days = {
+    std::vector<BoardDay> days = {
         {"2026-06-20", {sysop, someone("ALICE", 10, 0, 100), someone("BOB", 20, 5, 0)}},
         {"2026-06-29", {sysop, someone("ALICE", 14, 0, 100), someone("BOB", 21, 5, 0)}},
         {"2026-07-01", {sysop, someone("ALICE", 15, 0, 150), someone("BOB", 30, 5, 0), someone("CAROL", 2, 1, 0)}},
         {"2026-07-03", {sysop, someone("alice", 19, 0, 170), someone("BOB", 31, 9, 0), someone("CAROL", 6, 1, 0)}},
     };
     std::string before;
-    for (const Day& day : days) {
+    for (const BoardDay& day : days) {
         setUsers(board, day.users);
         for (const char* control : {"MONTH.CTL", "WEEK.CTL"}) {
             ProgramResult result = runOn(board, day.date, {"-F", control});
@@ -224,11 +220,7 @@ TEST(Periods, LastMonthsStandingsEndWithTheFirstDaysSnapshotAndStayFinal) {
     writeFile(board.file("MONTH.CTL"), "PERIOD MONTH\nPATH MONTH\n");
     writeFile(board.file("LAST.CTL"), "PERIOD LAST MONTH\nPATH LAST\nJSON last.json\nTITLE June\n");
     tools::UserSpec sysop = smallBoard()[0];
-    struct Day {
-        std::string date;
-        std::vector<tools::UserSpec> users;
-    };
-    std::vector<Day> days = {
+    std::vector<BoardDay> days = {
         {"2026-06-01", {sysop, someone("ALICE", 10, 0, 100), someone("GINA GRAY", 303, 0, 1600), someone("BOB", 20, 5, 0)}},
         {"2026-06-20",
          {sysop, someone("ALICE", 14, 0, 100), someone("GINA GRAY-HILL", 306, 0, 1650), someone("BOB", 21, 5, 0)}},
@@ -248,7 +240,7 @@ TEST(Periods, LastMonthsStandingsEndWithTheFirstDaysSnapshotAndStayFinal) {
     june.columns[0] = {{11, "BOB"}, {9, "ALICE"}, {7, "GINA GRAY-HILL"}, {2, "CAROL"}};
     june.columns[1] = {{100, "GINA GRAY-HILL"}, {70, "ALICE"}};
     june.columns[2] = {{4, "BOB"}, {1, "CAROL"}};
-    for (const Day& day : days) {
+    for (const BoardDay& day : days) {
         setUsers(board, day.users);
         for (const char* control : {"LAST.CTL", "MONTH.CTL"}) {
             ProgramResult result = runOn(board, day.date, {"-F", control});
@@ -290,9 +282,7 @@ TEST(Periods, LastWeeksJsonTellsWhereItEnds) {
     expectValidJson({board.file("top.json")});
 }
 
-struct BehindCase {
-    friend void PrintTo(const BehindCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct BehindCase : NamedCase {
     std::string today;
 };
 
@@ -329,7 +319,7 @@ TEST_P(ClocksBehind, CountFromTheHistoryUpToTodayAndRecordNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, ClocksBehind,
                          testing::Values(BehindCase{"ByADay", "2026-06-11"}, BehindCase{"ByTenDays", "2026-06-02"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // The users of a board as the first version of the history kept them: by
 // name, in upper case.
@@ -397,9 +387,7 @@ TEST(RecordBuilderHistory, IsPrivateAndOfNoMoreUsersThanABoardHolds) {
 
 // ---- The run's day -----------------------------------------------------------------
 
-struct ClockCase {
-    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ClockCase : NamedCase {
     std::string zone, when;
     std::string time;  // the JSON file's time, up to its end where that is given
     std::string timeEnd;
@@ -455,13 +443,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Past any year the C library counts.
         ClockCase{"PastTheYearsOfTheCLibrary", "UTC", "+67768036191676800", "1970-01-01T00:00:00+00:00", "",
                   "1970-01-01"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- Lifetime totals: the default -------------------------------------------------
 
-struct DefaultCase {
-    friend void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DefaultCase : NamedCase {
     std::string control;
 };
 
@@ -505,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, DefaultRuns,
                          testing::Values(DefaultCase{"WithoutAPeriodLine", ""},
                                          DefaultCase{"WithPeriodAll", "PERIOD ALL\n"},
                                          DefaultCase{"WithABarePeriod", "PERIOD MONTH\nPERIOD\n"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // ---- A history that cannot be read ------------------------------------------------
 
@@ -515,9 +501,7 @@ std::vector<std::uint8_t> aHistory() {
     return historyOf({{"2026-06-01", {someone("ALICE", 40, 10, 300)}}, {"2026-06-02", {someone("ALICE", 41, 10, 300)}}});
 }
 
-struct DamageCase {
-    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct DamageCase : NamedCase {
     std::function<void(std::vector<std::uint8_t>&)> damage;
     std::string cause;
 };
@@ -582,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"AnotherBoards",
                    [](auto& b) { b = historyOf({{"2026-06-01", {someone("GINA GRAY", 303, 0, 1600)}}}); },
                    "not this board's history"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 TEST(UnreadableHistory, ALinkOfAnotherAccountIsNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another account here";
@@ -602,9 +586,7 @@ TEST(UnreadableHistory, ALinkOfAnotherAccountIsNotFollowed) {
     EXPECT_EQ(readFile(elsewhere.file("secret")), bytesOf(aHistory()));
 }
 
-struct UnopenableCase {
-    friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct UnopenableCase : NamedCase {
     std::function<void(const Board&)> make;  // what stands under the history's name
     std::string cause;
 };
@@ -649,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        ASSERT_EQ(::symlink("days", b.file(kHistory).c_str()), 0);
                                    },
                                    "Is a directory"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // A history the running account may not read is not read: the run ends
 // there, and a check of that account says why.
@@ -822,9 +804,7 @@ NewFile firstNewFileOf(const std::vector<SystemCall>& calls) {
     return file;
 }
 
-struct HistoryWriteCase {
-    friend void PrintTo(const HistoryWriteCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct HistoryWriteCase : NamedCase {
     std::string control;
     std::function<void(const Board&)> prepare;
     // strace's options that make the failure, from the history's new file in
@@ -920,7 +900,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Each file is on its own: the history is recorded all the same.
         HistoryWriteCase{"TheJsonFileButNotTheHistory", kMonthAndJsonNowhere, nothingMore, noFault,
                          "Open error on nodir/top.json.\n", "", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- A user file that changes under the run ----------------------------------------
 
@@ -1024,9 +1004,7 @@ TEST(Periods, AUserFileThatChangesAfterTheSnapshotIsRankedAsTheSnapshotFoundIt) 
 
 // ---- User files a run cannot take ------------------------------------------------
 
-struct UntakenCase {
-    friend void PrintTo(const UntakenCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct UntakenCase : NamedCase {
     off_t bytes;  // USER.DAT's size
     bool withHistory;
 };
@@ -1060,7 +1038,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UntakenUserFiles,
                                          UntakenCase{"EmptyWithAHistory", 0, true},
                                          UntakenCase{"OneRecordTooManyOnTheFirstRun", 65536 * 1024, false},
                                          UntakenCase{"OneRecordTooManyWithAHistory", 65536 * 1024, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         caseName);
 
 // ---- The rankings as JSON ----------------------------------------------------------
 
@@ -1158,9 +1136,7 @@ TEST(RankingsJson, OfTheDemoBoardValidateAndNameItsUsersInUtf8) {
     EXPECT_EQ(historyDays(board.file(kHistory)), (std::vector<std::string>{"2026-05-01", "2026-06-01", "2026-06-20"}));
 }
 
-struct JsonPlaceCase {
-    friend void PrintTo(const JsonPlaceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct JsonPlaceCase : NamedCase {
     std::string control;
     std::string message;
     std::string cause;
@@ -1188,7 +1164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonPlaceCase{"ADirectory", "JSON adir\n", "Open error on adir.\n", "adir: Is a directory"},
                     JsonPlaceCase{"APageInADirectoryBesideAJsonFileThatIs", "JSON top.json\nPAGE adir\n",
                                   "Open error on adir.\n", "adir: Is a directory"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    caseName);
 
 // ---- At the edges ------------------------------------------------------------
 

@@ -33,14 +33,12 @@ const std::string kFilled =
     "\xDA\xC4\xC4\xBF BOB     |  75|     |   \r\n"
     "FRANK  70000K CAROL  55K a@b @FOO@\r\n";
 
-// The bulletins of the same board and control file without its TEMPLATE lines.
-std::map<std::string, std::string> gridOf(const std::string& control) {
-    Board reference(smallBoard(), control);
+// The bulletins of the same board titled "Top", without TEMPLATE lines.
+Bulletins topGrid() {
+    Board reference(smallBoard(), "TITLE Top\n");
     ProgramResult result = reference.run();
     EXPECT_EQ(result.status, 0) << result.standardOutput;
-    std::map<std::string, std::string> grid;
-    for (const std::string& name : kRenderings) grid[name] = readFile(reference.file(name));
-    return grid;
+    return Bulletins::of(reference);
 }
 
 TEST(TemplateRun, FillsTheArtBesideTheGridWhereverItsBulletinGoes) {
@@ -57,7 +55,8 @@ TEST(TemplateRun, FillsTheArtBesideTheGridWhereverItsBulletinGoes) {
     EXPECT_EQ(readFile(board.file("out/TOP.ANS")), kFilled);
     EXPECT_EQ(readFile(elsewhere.file("far.ans")), kFilled);
     EXPECT_EQ(readFile(board.file("ART.ANS")), kArt);
-    for (const auto& [name, bytes] : gridOf("TITLE Top\n")) EXPECT_EQ(readFile(board.file(name)), bytes) << name;
+    const Bulletins grid = topGrid();
+    for (const auto& [name, bytes] : grid.files) EXPECT_EQ(readFile(board.file(name)), bytes) << name;
     EXPECT_EQ(board.files(), (std::vector<std::string>{"ART.ANS", "BRENNIK.CTL", "BULLET01.ANS", "BULLET01.ASC",
                                                        "BULLET01.BBS", "USER.DAT", "out"}));
     EXPECT_EQ(listDirectory(board.file("out")), std::vector<std::string>{"TOP.ANS"});
@@ -166,7 +165,8 @@ TEST_P(FailedTemplate, FailsTheRunAndEveryOtherFileIsWritten) {
         << result.standardError;
     EXPECT_EQ(readFile(board.file("GOOD.ANS")), "CAROL");
     EXPECT_TRUE(fileExists(board.file("top.json")));
-    for (const auto& [name, bytes] : gridOf("TITLE Top\n")) EXPECT_EQ(readFile(board.file(name)), bytes) << name;
+    const Bulletins grid = topGrid();
+    for (const auto& [name, bytes] : grid.files) EXPECT_EQ(readFile(board.file(name)), bytes) << name;
     if (!GetParam().kept.empty()) {
         EXPECT_EQ(readFile(board.file(GetParam().kept)), kept);
     }

@@ -170,9 +170,7 @@ TEST(Lookup, TheDirectoryOwnersEntryIsTrusted) {
 // change: a variant made, removed or renamed since is seen. The directory's
 // times are set long past first, so that the change shows in them however
 // coarse a clock the file system keeps.
-struct ChangeCase {
-    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ChangeCase : test::NamedCase {
     std::vector<std::string> present;
     std::string foundFirst;
     std::function<void(const test::TempDir&)> change;
@@ -214,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(::rename(d.file("top.asc").c_str(), d.file("tOP.aSC").c_str()), 0);
                    },
                    "tOP.aSC"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Two directories of the same times are two listings.
 TEST(ListingKept, IsOneDirectorysOwn) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/system_call_filter_rules.hpp"
+#include "support/test_support.hpp"
 #include "system_call_filter_program.hpp"
 
 namespace brennik {
@@ -98,9 +99,7 @@ std::uint32_t tableAnswer(const seccomp_data& call, bool sanitized) {
     return kAllow;
 }
 
-struct ArgumentsCase {
-    friend void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ArgumentsCase : test::NamedCase {
     std::array<std::uint64_t, 6> args;
 };
 
@@ -155,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentsCase{"AFilesFlags", {3, FS_IOC_SETFLAGS, 0, 0, 0, 0}},
                     ArgumentsCase{"ALastRequest", {3, FS_IOC_ENABLE_VERITY, 0, 0, 0, 0}},
                     ArgumentsCase{"ARequestAllowed", {3, TCGETS, 0, 0, 0, 0}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // Calls of another architecture end the run before any rule is looked at.
 TEST(MadeFilter, EndsTheRunOnACallOfAnotherArchitecture) {

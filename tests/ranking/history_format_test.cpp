@@ -262,9 +262,7 @@ std::vector<std::uint8_t> changed(std::size_t at, std::uint8_t value) {
 
 std::vector<std::uint8_t> sealedThreeDays(const Change& change) { return resealed(threeDays(), change); }
 
-struct FaultCase {
-    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct FaultCase : test::NamedCase {
     std::function<std::vector<std::uint8_t>()> make;
     std::function<std::string()> told;
 };
@@ -385,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                   at(146)},
         FaultCase{"ANamedUserWithANameLongerThanAKey",
                   [] { return resealed(carriedDays(), [](auto& b) { b[160] = 36; }); }, at(160)}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // The carried days' layout, as the faults above take it.
 TEST(HistoryFile, CarriesAFirstVersionsDaysNamed) {
@@ -508,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return test::firstVersionHistory({{"2026-06-01", full}, {"2026-06-02", more}});
                   },
                   at(24 + 8 + 65535 * 48 + 4 + 4)}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // ---- Sections cut where their counts say there is more ------------------------------
 
@@ -555,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ANamedUserWithoutItsTotals", [] { return oneDay(2, 1, 1, 0, {1, 'A', 7, 0}); }, at(56)},
         FaultCase{"ANulInANamedUsersName", [] { return oneDay(2, 1, 1, 0, {1, 0, 7, 0, 5, 0, 0, 0, 6, 0, 0, 0}); },
                   at(57)}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // ---- Reads that fail, and a history shortened while it is read --------------------
 

@@ -16,6 +16,7 @@
 #include "core/calendar.hpp"
 #include "ranking/eligibility.hpp"
 #include "support/history_days.hpp"
+#include "support/test_support.hpp"
 #include "userdat/user_record_builder.hpp"
 
 namespace brennik {
@@ -101,9 +102,7 @@ const Period kLastMonth{PeriodKind::LastMonth, 0};
 const Period kLastWeek{PeriodKind::LastWeek, 0};
 Period days(unsigned n) { return Period{PeriodKind::Days, n}; }
 
-struct PeriodCase {
-    friend void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct PeriodCase : test::NamedCase {
     std::vector<Step> steps;
     std::string from;                // the day the last run counted from
     std::string callers;             // what it counted
@@ -312,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"2026-06-10", kMonth, {user("A", 5)}}, {"2026-06-11", kMonth, {user("A", 7)}},
                     {"2026-06-10", kMonth, {user("A", 8)}}, {"2026-06-11", kMonth, {user("A", 9)}}},
                    "2026-06-10", "A 4", {"2026-06-10", "2026-06-11"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // ---- A history that is this board's, or not -----------------------------------------
 
@@ -354,9 +353,7 @@ std::vector<UserSpec> withPrefix(std::vector<UserSpec> users, unsigned count, co
     return users;
 }
 
-struct BoardCase {
-    friend void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct BoardCase : test::NamedCase {
     std::vector<UserSpec> then;  // the history's last day
     std::vector<UserSpec> now;   // the user file of the run
     std::string fault;           // "" where the history is taken
@@ -397,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoardCase{"TheSameNamesInAnotherOrder", board(50), reversed(board(50)), kOtherBoard},
                     BoardCase{"AnEmptyDay", {}, board(5), ""},
                     BoardCase{"ADayOfUnnamedRecords", {user("", 0), user("", 0)}, board(5), ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // ---- The largest board --------------------------------------------------------------
 
@@ -476,9 +473,7 @@ TEST(PeriodRules, TakeAHistoryOfTheVersionBefore) {
 
 // ---- The days chosen -------------------------------------------------------------------
 
-struct ChoiceCase {
-    friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ChoiceCase : test::NamedCase {
     std::vector<std::string> days;  // in the order of the list
     Period period;
     std::string today;
@@ -509,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"AStartOnlyOnTheEndsDay", {"2026-06-01"}, kLastMonth, "2026-06-21", "", "2026-06-01"},
                     ChoiceCase{"NoEndButToday", {"2026-05-20"}, kLastMonth, "2026-06-21", "2026-05-20", ""},
                     ChoiceCase{"AStartAfterItsMonth", {"2026-06-01", "2026-04-30"}, kLastMonth, "2026-06-21", "", "2026-06-01"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace brennik

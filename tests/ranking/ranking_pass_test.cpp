@@ -165,9 +165,7 @@ TEST(RankingPass, ARecordCutShortEndsThePass) {
 // order: each index file holds every candidate, best first, equal counts in
 // file order, each with its own record's name, as a plain sort of the board
 // gives them.
-struct SpreadBoardCase {
-    friend void PrintTo(const SpreadBoardCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SpreadBoardCase : test::NamedCase {
     std::uint32_t records;
     std::uint32_t candidateEvery;  // every nth record calls; the others never did
 };
@@ -199,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, IndexOfASpreadBoard,
                                          SpreadBoardCase{"EveryThird", 300, 3},
                                          SpreadBoardCase{"OneABlock", 400, 64},
                                          SpreadBoardCase{"FarApart", 400, 150}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::caseName);
 
 // The largest table filled to its last slot: 65,535 records, the SysOp
 // included, every one a candidate of all three rankings. Under the sanitizers
@@ -245,9 +243,7 @@ TEST(RankingPass, FillsEverySlotOfTheLargestTable) {
 
 // The record count decides the table: one of more than 65,535 records is
 // refused, and so is an empty one.
-struct TableCase {
-    friend void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct TableCase : test::NamedCase {
     std::uint64_t bytes;
     bool allocated;
 };
@@ -291,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(RecordCounts, CandidateTableLimits,
                                          TableCase{"AtTheLimit", 65535ull * 1024, true},
                                          TableCase{"OneAboveTheLimit", 65536ull * 1024, false},
                                          TableCase{"WouldWrapToOne", 65537ull * 1024, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::caseName);
 
 struct FigureCase {
     friend void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.drop; }

@@ -22,9 +22,7 @@
 namespace brennik {
 namespace {
 
-struct NameCase {
-    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct NameCase : test::NamedCase {
     std::string userName;    // raw bytes of the record's name
     std::string nameField;   // the 35 characters expected
 };
@@ -78,14 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"EveryControlByteBelowABlank", "\x01\x1F \x20!", pad("??  !")},
                     NameCase{"CodePage437Passes", "J\x94RG \x8E\xE1", pad("J\x94RG \x8E\xE1")},
                     NameCase{"NothingAfterTheNul", std::string("AB\0CD", 5), pad("AB")}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // The records gathered by rank are written in rank order, each with its
 // rank's count, whatever order they were named in; the ranks never named
 // (users whose records were gone) are closed up.
-struct GatheredCase {
-    friend void PrintTo(const GatheredCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct GatheredCase : test::NamedCase {
     std::uint32_t ranks;                    // rank r has the count 100 - r
     std::vector<std::uint32_t> setInOrder;  // rank r gets the name "R<r>"
 };
@@ -117,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GatheredCase{"None", 0, {}}, GatheredCase{"NoneSet", 3, {}},
                     GatheredCase{"AllInFileOrder", 4, {2, 0, 3, 1}}, GatheredCase{"TheFirstUnset", 4, {3, 1, 2}},
                     GatheredCase{"TheLastUnset", 4, {0, 2, 1}}, GatheredCase{"EveryOtherUnset", 6, {4, 0, 2}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // A name longer than the field, as a caller other than the read-back may
 // hand it: the record keeps its first 35 characters and its NUL.

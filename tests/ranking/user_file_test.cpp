@@ -43,10 +43,12 @@ TEST(UserFile, AFileCutShortAfterTheCountEndsThePassAtTheLastWholeRecord) {
     EXPECT_EQ(delivered, 2u);
 }
 
-// The names read back of the records a pass wants, a record number each.
-std::vector<std::uint16_t> wanting(std::uint32_t records, std::initializer_list<std::uint32_t> wanted) {
+// The marks of the records a pass wants the names of, a record number each
+// (the mark is what the read-back gives with each name).
+std::vector<std::uint16_t> marksOf(std::uint32_t records, const std::vector<std::uint32_t>& wanted,
+                                   std::uint16_t mark = 1) {
     std::vector<std::uint16_t> marks(records);
-    for (std::uint32_t record : wanted) marks[record] = 1;
+    for (std::uint32_t record : wanted) marks[record] = mark;
     return marks;
 }
 
@@ -61,9 +63,7 @@ std::vector<std::string> namesReadBack(UserFile& users) {
 // A name read back from a file that the BBS shortens, before the read-back
 // takes its size or after: a record cut before is left out, and so is one
 // whose name the file no longer holds.
-struct ShortenedCase {
-    friend void PrintTo(const ShortenedCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct ShortenedCase : test::NamedCase {
     off_t cutTo;         // bytes left, or -1 for none
     bool beforeTheSize;  // cut before the size is taken
     std::vector<std::string> named;
@@ -76,7 +76,7 @@ TEST_P(NameReadBack, GivesTheNamesOfTheRecordsStillWhole) {
     LetteredBoard board;
     UserFile& users = board.users;
     if (c.cutTo >= 0 && c.beforeTheSize) board.cutTo(c.cutTo);
-    auto wanted = wanting(3, {1, 2});
+    auto wanted = marksOf(3, {1, 2});
     startNameReadBack(users, wanted);
     if (c.cutTo >= 0 && !c.beforeTheSize) board.cutTo(c.cutTo);
     // Without a NUL, the 35 characters an index record keeps.
@@ -94,14 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortenedCase{"CutInsideTheLastNameMeanwhile", 2048 + 34, false, {"1 " + k35}},
                     ShortenedCase{"CutJustAfterTheLastNameMeanwhile", 2048 + 35, false, {"1 " + k35, "2 " + k35}},
                     ShortenedCase{"CutInsideTheFirstNameMeanwhile", 1024 + 34, false, {}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // A board of 300 records, each named by its number, read back in blocks of
 // records: every name wanted comes once, in file order, from the record of
 // that number, wherever the blocks begin and end; no other comes.
-struct SpreadCase {
-    friend void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct SpreadCase : test::NamedCase {
     std::vector<std::uint32_t> wanted;
 };
 
@@ -130,15 +128,9 @@ std::vector<std::string> numberedNames(const std::vector<std::uint32_t>& records
     return names;
 }
 
-std::vector<std::uint16_t> marksOf(std::uint32_t records, const std::vector<std::uint32_t>& wanted) {
-    std::vector<std::uint16_t> marks(records);
-    for (std::uint32_t record : wanted) marks[record] = 7;
-    return marks;
-}
-
 TEST_P(NamesInBlocks, AreEachWantedRecordsOwnInFileOrder) {
     NumberedBoard board(300);
-    startNameReadBack(board.users, marksOf(300, GetParam().wanted));
+    startNameReadBack(board.users, marksOf(300, GetParam().wanted, 7));
     EXPECT_EQ(namesReadBack(board.users), numberedNames(GetParam().wanted));
     EXPECT_FALSE(nextUserName(board.users));
 }
@@ -150,7 +142,7 @@ TEST_P(NamesInBlocks, ComeWithAPassesReadOfTheWholeFile) {
     NumberedBoard board(300);
     UserFile& users = board.users;
     ASSERT_EQ(userRecordCount(users), 300u);
-    startNameReadBack(users, marksOf(300, GetParam().wanted));
+    startNameReadBack(users, marksOf(300, GetParam().wanted, 7));
     rewindUserFile(users);
     std::vector<std::string> names;
     unsigned records = 0;
@@ -179,15 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    return all;
                                }()},
                     SpreadCase{"FarApart", {5, 70, 71, 200, 298}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // A file the BBS cuts after the read-back took its size, before the pass's
 // read: the pass ends at the last whole record, the names its last block
 // still holds whole come with it, and those past the cut are read for, and
 // left out, as a read-back of their own would.
-struct CutBeforeThePassCase {
-    friend void PrintTo(const CutBeforeThePassCase& c, std::ostream* os) { *os << c.name; }
-    const char* name;
+struct CutBeforeThePassCase : test::NamedCase {
     off_t cutTo;
     unsigned records;  // the pass delivers
     std::vector<std::uint32_t> named;
@@ -200,7 +190,7 @@ TEST_P(NamesWithAPassOfACutFile, AreThoseStillWhole) {
     NumberedBoard board(130);
     UserFile& users = board.users;
     ASSERT_EQ(userRecordCount(users), 130u);
-    startNameReadBack(users, marksOf(130, {1, 63, 64, 100, 129}));
+    startNameReadBack(users, marksOf(130, {1, 63, 64, 100, 129}, 7));
     ASSERT_EQ(::truncate(board.dir.file("USER.DAT").c_str(), c.cutTo), 0);
     rewindUserFile(users);
     std::vector<std::string> names;
@@ -223,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CutBeforeThePassCase{"InsideTheLastRecordsName", 129 * 1024 + 10, 129, {1, 63, 64, 100}},
                     CutBeforeThePassCase{"InsideTheLastRecordPastItsName", 129 * 1024 + 35, 129,
                                          {1, 63, 64, 100, 129}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::caseName);
 
 // A read-back that gave a name of its own block before a pass's read took
 // the buffer goes on with the rest read again, never with the pass's bytes
@@ -232,7 +222,7 @@ TEST(UserFile, ANameReadBackAfterAPassTookTheBufferIsTheRecordsOwn) {
     NumberedBoard board(10);
     UserFile& users = board.users;
     ASSERT_EQ(userRecordCount(users), 10u);
-    startNameReadBack(users, marksOf(10, {3, 6}));
+    startNameReadBack(users, marksOf(10, {3, 6}, 7));
     auto first = nextUserName(users);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->record, 3u);
@@ -252,7 +242,7 @@ TEST(UserFile, ARecordReadAfterTheNamesIsTheFilesOwn) {
     ASSERT_EQ(userRecordCount(users), 3u);
     rewindUserFile(users);
     ASSERT_TRUE(nextUserRecord(users));
-    auto wanted = wanting(3, {1, 2});
+    auto wanted = marksOf(3, {1, 2});
     startNameReadBack(users, wanted);
     ASSERT_EQ(namesReadBack(users).size(), 2u);
     auto second = nextUserRecord(users);
@@ -264,7 +254,7 @@ TEST(UserFile, ARecordReadAfterTheNamesIsTheFilesOwn) {
 // the file holds it by then.
 TEST(UserFile, ANameIsReadBackAsTheFileHoldsItThen) {
     LetteredBoard board;
-    auto wanted = wanting(3, {2});
+    auto wanted = marksOf(3, {2});
     startNameReadBack(board.users, wanted);
     {
         File file(::open(board.dir.file("USER.DAT").c_str(), O_WRONLY));
