@@ -38,6 +38,11 @@ inline std::string progress(const char* label, unsigned count, bool last = false
     return l + "(Reading)\r" + l + "(Sorting)\r" + l + "(Writing Index)\r" + l + summary + (last ? "\r\n\r\n" : "\r\n");
 }
 
+// A user of normal privilege with these calls and kilobytes uploaded and downloaded.
+inline tools::UserSpec someone(std::string name, std::uint16_t calls, std::int32_t up, std::int32_t down) {
+    return tools::UserSpec{std::move(name), calls, 0x50, 0, 0, up, down};
+}
+
 // Seven users: the SysOp, five who rank, one barred by a flag.
 inline std::vector<tools::UserSpec> smallBoard() {
     return {

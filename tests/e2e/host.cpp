@@ -85,6 +85,24 @@ ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run) {
             readFile(board.file("out/stderr"))};
 }
 
+std::string whyNoDate() {
+    if (kSanitized) return "a sanitized brennik cannot have libfaketime preloaded";
+    if (::access("/usr/bin/faketime", X_OK) != 0) return "no faketime here (Debian's faketime) to set the run's date";
+    return "";
+}
+
+ProgramResult runAt(const Board& board, const std::string& timeZone, const std::string& when,
+                    std::vector<std::string> arguments) {
+    EnvironmentVariable zone("TZ", timeZone);
+    std::vector<std::string> all = {"-f", when, BRENNIK_BINARY_FOR_TESTS};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/faketime", all, board.dir.path);
+}
+
+ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments) {
+    return runAt(board, "UTC", "@" + day + " 12:00:00", std::move(arguments));
+}
+
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
                              const std::vector<std::string>& arguments) {
     return runProgramUnderStrace(BRENNIK_BINARY_FOR_TESTS, directory, std::move(options), arguments);

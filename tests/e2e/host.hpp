@@ -67,6 +67,18 @@ ProgramResult runOnTmpfs(const Board& board, const TmpfsRun& run);
             GTEST_SKIP() << "no private tmpfs here: " << (result).standardError;                \
     } while (false)
 
+// Why a run cannot be given a date here (by Debian's faketime); empty when
+// it can.
+std::string whyNoDate();
+
+// A run of brennik in a time zone, at a time as faketime takes it: "@" and
+// the local date and time, or "+" and the seconds past the real clock.
+ProgramResult runAt(const Board& board, const std::string& timeZone, const std::string& when,
+                    std::vector<std::string> arguments = {});
+
+// A run of brennik at noon UTC of a day.
+ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {});
+
 // Runs brennik under strace with the given strace options, then brennik's
 // own arguments (runProgramUnderStrace).
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,

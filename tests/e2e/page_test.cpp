@@ -83,10 +83,6 @@ std::array<Table, 3> tablesOfPage(const std::string& page) {
 
 std::vector<tools::UserSpec> demoUsers() { return tools::parseUserDescription(readFile(kDemo + "/users.txt")); }
 
-tools::UserSpec someone(std::string name, std::uint16_t calls, std::int32_t up, std::int32_t down) {
-    return tools::UserSpec{std::move(name), calls, 0x50, 0, 0, up, down};
-}
-
 // Equal counts in every column, and names longer than a bulletin's cells.
 std::vector<tools::UserSpec> boardWithTies() {
     return {smallBoard()[0],
@@ -212,12 +208,6 @@ TEST(RunPage, OfTheLongestListIsWhole) {
 
 // ---- The date and the period -------------------------------------------------------
 
-std::string whyNoDate() {
-    if (kSanitized) return "a sanitized brennik cannot have libfaketime preloaded";
-    if (::access("/usr/bin/faketime", X_OK) != 0) return "no faketime here (Debian's faketime) to set the run's date";
-    return "";
-}
-
 struct DatedCase : NamedCase {
     std::string control;               // after the outputs' lines
     std::string zone;
@@ -240,9 +230,7 @@ TEST_P(DatedPages, SayWhenTheRankingsWereMadeAndWhatTheyCount) {
         ProgramResult made = runProgram(BRENNIK_MKUSERDAT_BINARY_FOR_TESTS, arguments, board.dir.path);
         ASSERT_EQ(made.status, 0) << made.standardError;
     }
-    EnvironmentVariable zone("TZ", c.zone);
-    ProgramResult run = runProgram("/usr/bin/faketime", {"-f", "@2026-06-20 12:00:00", BRENNIK_BINARY_FOR_TESTS},
-                                   board.dir.path);
+    ProgramResult run = runAt(board, c.zone, "@2026-06-20 12:00:00");
     ASSERT_EQ(run.status, 0) << run.standardOutput << run.standardError;
     std::string page = readFile(board.file("top.html"));
     EXPECT_NE(page.find("</h1>\n<p class=\"dated\">" + c.dated + "</p>\n<div class=\"art\""), std::string::npos)

@@ -33,28 +33,6 @@ namespace {
 const std::string kHistory = "BRENNIK.HST";
 const std::string kSchema = BRENNIK_DOCS_DIR "/rankings.schema.json";
 
-// Why a run cannot be given a date here; empty when it can.
-std::string whyNoDate() {
-    if (kSanitized) return "a sanitized brennik cannot have libfaketime preloaded";
-    if (::access("/usr/bin/faketime", X_OK) != 0) return "no faketime here (Debian's faketime) to set the run's date";
-    return "";
-}
-
-// A run of brennik in a time zone, at a time as faketime takes it: "@" and
-// the local date and time, or "+" and the seconds past the real clock.
-ProgramResult runAt(const Board& board, const std::string& timeZone, const std::string& when,
-                    std::vector<std::string> arguments = {}) {
-    EnvironmentVariable zone("TZ", timeZone);
-    std::vector<std::string> all = {"-f", when, BRENNIK_BINARY_FOR_TESTS};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return runProgram("/usr/bin/faketime", all, board.dir.path);
-}
-
-// A run of brennik at noon UTC of a day.
-ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {}) {
-    return runAt(board, "UTC", "@" + day + " 12:00:00", std::move(arguments));
-}
-
 // The JSON files against the schema, by Debian's python3-jsonschema.
 void expectValidJson(const std::vector<std::string>& paths) {
     std::vector<std::string> arguments = {BRENNIK_SUPPORT_DIR "/validate_json.py", kSchema};
@@ -80,10 +58,6 @@ std::vector<std::string> historyDays(const std::string& path, unsigned version =
     }
     for (const SectionPlace& section : layout.sections) days.insert(days.begin(), isoDate(section.day));
     return days;
-}
-
-tools::UserSpec someone(std::string name, std::uint16_t calls, std::int32_t up, std::int32_t down) {
-    return tools::UserSpec{std::move(name), calls, 0x50, 0, 0, up, down};
 }
 
 void setUsers(const Board& board, const std::vector<tools::UserSpec>& users) {

@@ -230,8 +230,7 @@ std::vector<std::vector<std::string>> layersOf(const std::string& trace, const s
 TEST_P(ConfinedDirectories, AreTheBoardThenOnlyThoseStillToBeNamedIn) {
     const LayerCase& c = GetParam();
     SKIP_WITHOUT_STRACE("watch the layers' rules");
-    if (kSanitized) GTEST_SKIP() << "a sanitized brennik cannot have libfaketime preloaded";
-    if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "no faketime here (Debian's faketime) to date the runs";
+    if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     Board board(smallBoard(), c.control);
     for (const std::string& directory : c.directories) ASSERT_EQ(::mkdir(board.file(directory).c_str(), 0755), 0);
     EnvironmentVariable zone("TZ", "UTC");

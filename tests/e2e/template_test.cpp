@@ -108,18 +108,6 @@ TEST(TemplateRun, WhoseReadFailsIsAReadErrorAndTheRunGoesOn) {
     EXPECT_FALSE(fileExists(board.file("TOP.ANS")));
 }
 
-// Why a run cannot be given a date here; empty when it can.
-std::string whyNoDate() {
-    if (kSanitized) return "a sanitized brennik cannot have libfaketime preloaded";
-    if (::access("/usr/bin/faketime", X_OK) != 0) return "no faketime here (Debian's faketime) to set the run's date";
-    return "";
-}
-
-ProgramResult runOn(const Board& board, const std::string& day) {
-    EnvironmentVariable zone("TZ", "UTC");
-    return runProgram("/usr/bin/faketime", {"-f", "@" + day + " 12:00:00", BRENNIK_BINARY_FOR_TESTS}, board.dir.path);
-}
-
 TEST(TemplateRun, DatesItsFieldsByTheRunAndItsPeriod) {
     if (std::string why = whyNoDate(); !why.empty()) GTEST_SKIP() << why;
     const std::string art = "@DATE:10@|@PERIOD@|@FROM:10@|@C01V:2@\r\n";
