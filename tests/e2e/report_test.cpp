@@ -28,31 +28,36 @@ const std::string kReported = "Open error on BULLET01.ASC. (Is a directory)\n";
 
 struct ReportedRun {
     ProgramResult result;
-    std::string report;  // what descriptor 3 received, where it was open
+    std::string onThree, onFour;  // what descriptors 3 and 4 received, where they were open
 };
 
 // A run with the variable set (or, with nothing, unset) and nothing of the
-// tests' own open in it: descriptor 3 is a file of the test's where
+// tests' own open in it: descriptors 3 and 4 are files of the test's where
 // reportOpen says so, else nothing is open above the standard streams.
 ReportedRun runReporting(const Board& board, const std::optional<std::string>& named, bool reportOpen) {
     TempDir streams;
-    const std::string report = streams.file("report");
-    const char* reportPath = report.c_str();
+    const std::string three = streams.file("three"), four = streams.file("four");
+    const char* threePath = three.c_str();
+    const char* fourPath = four.c_str();
     pid_t child = startProgram({.program = BRENNIK_BINARY_FOR_TESTS,
                                 .directory = board.dir.path,
                                 .outputFile = streams.file("output"),
                                 .errorFile = streams.file("error"),
                                 .environment = {{"BRENNIK_REPORT_FD", named}},
-                                .prepare = [reportPath, reportOpen] {
+                                .prepare = [threePath, fourPath, reportOpen] {
                                     ::close_range(3, ~0u, 0);
                                     return !reportOpen ||
-                                           ::open(reportPath, O_WRONLY | O_CREAT | O_APPEND, 0600) == 3;
+                                           (::open(threePath, O_WRONLY | O_CREAT | O_APPEND, 0600) == 3 &&
+                                            ::open(fourPath, O_WRONLY | O_CREAT | O_APPEND, 0600) == 4);
                                 }});
     ReportedRun run;
     run.result.status = waitForExit(child);
     run.result.standardOutput = readFile(streams.file("output"));
     run.result.standardError = readFile(streams.file("error"));
-    if (reportOpen) run.report = readFile(report);
+    if (reportOpen) {
+        run.onThree = readFile(three);
+        run.onFour = readFile(four);
+    }
     return run;
 }
 
@@ -71,7 +76,7 @@ void expectTheRunAlone(const Board& board, const ProgramResult& result, const st
 
 struct ReportCase : NamedCase {
     std::optional<std::string> named;
-    bool reported;
+    int reportedOn;  // the descriptor the report goes to, 0 for none
 };
 
 class ReportDescriptors : public testing::TestWithParam<ReportCase> {};
@@ -80,18 +85,23 @@ TEST_P(ReportDescriptors, AreANumberAboveTheStandardStreamsOpenAtTheStart) {
     FailingBoard board;
     ReportedRun run = runReporting(board, GetParam().named, true);
     expectTheRunAlone(board, run.result, GetParam().name);
-    EXPECT_EQ(run.report, GetParam().reported ? kReported : "");
+    EXPECT_EQ(run.onThree, GetParam().reportedOn == 3 ? kReported : "");
+    EXPECT_EQ(run.onFour, GetParam().reportedOn == 4 ? kReported : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReportDescriptors,
-    testing::Values(ReportCase{"Three", "3", true}, ReportCase{"ThreeWithLeadingZeros", "003", true},
-                    ReportCase{"Unset", std::nullopt, false}, ReportCase{"Empty", "", false},
-                    ReportCase{"NotANumber", "3x", false}, ReportCase{"Negative", "-3", false},
-                    ReportCase{"TheStandardInput", "0", false}, ReportCase{"TheStandardOutput", "1", false},
-                    ReportCase{"TheStandardError", "2", false},
+    testing::Values(ReportCase{"Three", "3", 3}, ReportCase{"ThreeWithLeadingZeros", "003", 3},
+                    ReportCase{"Four", "4", 4}, ReportCase{"FourWithLeadingZeros", "0004", 4},
+                    ReportCase{"Unset", std::nullopt, 0}, ReportCase{"Empty", "", 0},
+                    ReportCase{"OneNotOpen", "5", 0}, ReportCase{"ALetterBefore", "x3", 0},
+                    ReportCase{"NotANumber", "3x", 0}, ReportCase{"ASign", "+3", 0}, ReportCase{"Negative", "-3", 0},
+                    ReportCase{"TheStandardInput", "0", 0}, ReportCase{"TheStandardOutput", "1", 0},
+                    ReportCase{"TheStandardError", "2", 0},
+                    // Past any descriptor, however long: read no further.
+                    ReportCase{"PastAnyDescriptor", "100003", 0}, ReportCase{"FarPast", std::string(40, '9') + "3", 0},
                     // 2^32 + 3: a number that wraps round to 3 is still none.
-                    ReportCase{"ANumberThatWrapsRoundToThree", "4294967299", false}),
+                    ReportCase{"ANumberThatWrapsRoundToThree", "4294967299", 0}),
     caseName);
 
 // A number the starter left free is none, even where the run's own files

@@ -162,44 +162,6 @@ INSTANTIATE_TEST_SUITE_P(Arguments, MissingUserFile,
                                          MissingUserFileCase{"BadArguments", {"-X", "-Y"}}),
                          caseName);
 
-struct ReportCase : NamedCase {
-    std::string descriptor;  // BRENNIK_REPORT_FD
-    std::string onThree, onFour;
-};
-
-class RunReports : public testing::TestWithParam<ReportCase> {};
-
-// The one line of a failed run's report goes to the descriptor that
-// BRENNIK_REPORT_FD names, where it is a number of one that is open past the
-// standard streams; anything else names none, and the report goes nowhere.
-TEST_P(RunReports, GoToTheDescriptorNamedOnlyWhereItIsOneThatIsOpen) {
-    TempDir dir;
-    ProgramResult result = runProgram(
-        "/bin/sh",
-        {"-c", "BRENNIK_REPORT_FD=\"$1\" exec \"$0\" 3>three.txt 4>four.txt", BRENNIK_BINARY_FOR_TESTS,
-         GetParam().descriptor},
-        dir.path);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "Open failure on USER.DAT.\n");
-    EXPECT_EQ(readFile(dir.file("three.txt")), GetParam().onThree);
-    EXPECT_EQ(readFile(dir.file("four.txt")), GetParam().onFour);
-    EXPECT_EQ(result.standardError.find("(No such file or directory)"), std::string::npos) << result.standardError;
-}
-
-const std::string kReport = "Open failure on USER.DAT. (No such file or directory)\n";
-
-INSTANTIATE_TEST_SUITE_P(
-    Descriptors, RunReports,
-    testing::Values(ReportCase{"Three", "3", kReport, ""}, ReportCase{"Four", "4", "", kReport},
-                    ReportCase{"WithLeadingZeros", "0004", "", kReport}, ReportCase{"Empty", "", "", ""},
-                    ReportCase{"AStandardStream", "2", "", ""}, ReportCase{"OneNotOpen", "5", "", ""},
-                    ReportCase{"ALetterBefore", "x3", "", ""}, ReportCase{"ALetterAfter", "3x", "", ""},
-                    ReportCase{"ASign", "+3", "", ""},
-                    // Past any descriptor, however long: read no further.
-                    ReportCase{"PastAnyDescriptor", "100003", "", ""},
-                    ReportCase{"FarPast", std::string(40, '9') + "3", "", ""}),
-    caseName);
-
 TEST(Run, FindsALowerCaseUserFile) {
     Board board;
     ASSERT_EQ(::rename(board.file("USER.DAT").c_str(), board.file("user.dat").c_str()), 0);
