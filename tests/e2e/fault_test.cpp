@@ -265,30 +265,17 @@ std::string referencePlain() {
 
 // ---- Failing system calls of the replacement ---------------------------------
 
-// Which write of a run, as strace counts them, is the first into the first
-// file it made without a name and with the flag given: the plain
-// bulletin's new file is the first of all (O_TMPFILE), the Callers index the
-// first made for reading and writing (O_RDWR); 0 where there is none.
-int firstWriteOfTheFirstUnnamedFile(const std::vector<SystemCall>& calls, std::string_view flag) {
-    auto made = std::find_if(calls.begin(), calls.end(), [&](const SystemCall& c) {
-        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
-               c.line.find(flag) != std::string::npos;
-    });
-    if (made == calls.end()) return 0;
-    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
-    auto write = std::find_if(made, calls.end(),
-                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
-    return write == calls.end() ? 0 : write->nth;
-}
-
-// strace's ":when=" for that first write of a run on a board of the users
-// given, from a trace of one; empty where strace cannot trace.
+// strace's ":when=" for the first write of a run, on a board of the users
+// given, into the first file it made without a name and with the flag
+// given, from a trace of one: the plain bulletin's new file is the first of
+// all (O_TMPFILE), the Callers index the first made for reading and writing
+// (O_RDWR). Empty where strace cannot trace.
 std::string whenTheFirstUnnamedFileIsWritten(const std::vector<tools::UserSpec>& users, std::string_view flag) {
     TempDir traces;
     Board traced(users, "");
     if (straceRefused(runUnderStrace(traced.dir.path, {"-o", traces.file("trace")}))) return "";
     return ":when=" +
-           std::to_string(firstWriteOfTheFirstUnnamedFile(systemCallsOf(readFile(traces.file("trace"))), flag));
+           std::to_string(firstUnnamedFile(systemCallsOf(readFile(traces.file("trace"))), flag).nthWrite);
 }
 
 // The same of the plain bulletin of a run on the ordinary board.

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -101,6 +102,17 @@ ProgramResult runAt(const Board& board, const std::string& timeZone, const std::
 
 ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments) {
     return runAt(board, "UTC", "@" + day + " 12:00:00", std::move(arguments));
+}
+
+ProgramResult runFastUnderStrace(const std::string& directory, const std::string& watched,
+                                 const std::vector<std::string>& injections, const std::string& program,
+                                 const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"60", "/usr/bin/strace", "-f", "-o", "/dev/null", "-P", watched,
+                                    "-e", "trace=write,poll"};
+    for (const std::string& injection : injections) all.insert(all.end(), {"-e", injection});
+    all.insert(all.end(), {"/usr/bin/faketime", "-f", "+0 x1000", program});
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/timeout", all, directory);
 }
 
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
@@ -227,6 +239,21 @@ bool readConsole(WatchedRun& run) {
 }
 
 }  // namespace
+
+UnnamedFile firstUnnamedFile(const std::vector<SystemCall>& calls, std::string_view flag) {
+    UnnamedFile file;
+    auto made = std::find_if(calls.begin(), calls.end(), [&](const SystemCall& c) {
+        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos &&
+               c.line.find(flag) != std::string::npos;
+    });
+    if (made == calls.end()) return file;
+    file.nthOpen = made->nth;
+    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
+    auto write = std::find_if(made, calls.end(),
+                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
+    if (write != calls.end()) file.nthWrite = write->nth;
+    return file;
+}
 
 bool waitForConsole(WatchedRun& run, std::string_view text) {
     while (run.seen.find(text) == std::string::npos)

@@ -79,6 +79,14 @@ ProgramResult runAt(const Board& board, const std::string& timeZone, const std::
 // A run of brennik at noon UTC of a day.
 ProgramResult runOn(const Board& board, const std::string& day, std::vector<std::string> arguments = {});
 
+// A program on a clock that faketime runs a thousand times faster, under
+// strace watching its writes to a path and its waits (poll), with the
+// injections given ("inject=..."); ended by a timeout of a real minute, so
+// that a program that never gives up fails its test instead of holding it.
+ProgramResult runFastUnderStrace(const std::string& directory, const std::string& watched,
+                                 const std::vector<std::string>& injections, const std::string& program,
+                                 const std::vector<std::string>& arguments);
+
 // Runs brennik under strace with the given strace options, then brennik's
 // own arguments (runProgramUnderStrace).
 ProgramResult runUnderStrace(const std::string& directory, std::vector<std::string> options,
@@ -125,6 +133,15 @@ struct SystemCall {
 // standard streams; before it the loader and the C library start the process)
 // to its last, the console's "Done.".
 std::vector<SystemCall> systemCallsOf(const std::string& trace);
+
+// The first unnamed file of those calls (an openat with O_TMPFILE and the
+// flag given) and the first write into it, each as strace counts its kind:
+// 0 for none.
+struct UnnamedFile {
+    int nthOpen = 0;
+    int nthWrite = 0;
+};
+UnnamedFile firstUnnamedFile(const std::vector<SystemCall>& calls, std::string_view flag = "O_TMPFILE");
 
 // Starts brennik in a directory without waiting for it; its streams go to
 // /dev/null. waitForExit gives its exit status, or 128 + the signal.

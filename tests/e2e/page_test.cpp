@@ -301,12 +301,10 @@ TEST(RunPage, AFifoAsThePageGetsTheBulletinsTimeAndNoMore) {
     File reader(::open(board.file("top.html").c_str(), O_RDONLY | O_NONBLOCK));
     ASSERT_TRUE(reader.isOpen());
     // The page of 3,000 rows is many blocks of the writer.
-    ProgramResult result = runProgram(
-        "/usr/bin/timeout",
-        {"60", "/usr/bin/strace", "-f", "-o", "/dev/null", "-P", board.file("top.html"), "-e", "trace=write,poll", "-e",
-         "inject=write:error=EAGAIN:when=1+2", "-e", "inject=poll:retval=1:delay_enter=70000", "/usr/bin/faketime", "-f",
-         "+0 x1000", BRENNIK_BINARY_FOR_TESTS, "-U", "3000"},
-        board.dir.path);
+    ProgramResult result = runFastUnderStrace(
+        board.dir.path, board.file("top.html"),
+        {"inject=write:error=EAGAIN:when=1+2", "inject=poll:retval=1:delay_enter=70000"}, BRENNIK_BINARY_FOR_TESTS,
+        {"-U", "3000"});
     SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on top.html.\n");

@@ -759,15 +759,10 @@ struct NewFile {
 
 NewFile firstNewFileOf(const std::vector<SystemCall>& calls) {
     NewFile file;
-    auto made = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
-        return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
-    });
-    if (made == calls.end()) return file;
-    file.nthOpen = made->nth;
-    std::string fd = made->line.substr(made->line.rfind("= ") + 2);
-    auto write = std::find_if(made, calls.end(),
-                              [&](const SystemCall& c) { return c.line.rfind("write(" + fd + ",", 0) == 0; });
-    if (write != calls.end()) file.nthWrite = write->nth;
+    UnnamedFile made = firstUnnamedFile(calls);
+    if (made.nthOpen == 0) return file;
+    file.nthOpen = made.nthOpen;
+    file.nthWrite = made.nthWrite;
     auto opened = std::find_if(calls.begin(), calls.end(), [](const SystemCall& c) {
         return c.name == "openat" && c.line.find("\"BRENNIK.HST\", O_RDONLY|O_NOCTTY") != std::string::npos;
     });

@@ -676,12 +676,9 @@ TEST_P(SlowDevices, AreGivenTheTotalTimeAndNoMore) {
     const std::string device = ownNullDevice(board.file("dev"));
     ASSERT_NE(device, "/dev/null");
     ASSERT_EQ(::symlink("dev/null", board.file("BULLET01.ASC").c_str()), 0);
-    std::vector<std::string> arguments = {"60", "/usr/bin/strace", "-f", "-o", "/dev/null", "-P", device, "-e",
-                                          "trace=write,poll"};
-    for (const std::string& injection : GetParam().injections) arguments.insert(arguments.end(), {"-e", injection});
     // The plain bulletin of 3,000 rows is four blocks of the writer.
-    arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", BRENNIK_BINARY_FOR_TESTS, "-U", "3000"});
-    ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
+    ProgramResult result =
+        runFastUnderStrace(board.dir.path, device, GetParam().injections, BRENNIK_BINARY_FOR_TESTS, {"-U", "3000"});
     SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "Write Error on BULLET01.ASC.\n");

@@ -565,12 +565,8 @@ TEST_P(SlowOutputs, AreGivenABulletinsTimeAndNoMore) {
     ASSERT_EQ(::mkfifo(board.file("out.html").c_str(), 0666), 0);
     File reader(::open(board.file("out.html").c_str(), O_RDONLY | O_NONBLOCK));
     ASSERT_TRUE(reader.isOpen());
-    std::vector<std::string> arguments = {"60", "/usr/bin/strace", "-f", "-o", "/dev/null", "-P", board.file("out.html"),
-                                          "-e", "trace=write,poll"};
-    for (const std::string& injection : GetParam().injections) arguments.insert(arguments.end(), {"-e", injection});
-    arguments.insert(arguments.end(), {"/usr/bin/faketime", "-f", "+0 x1000", kViewer, "--html", "-o", "out.html",
-                                       "BULLET01.ANS"});
-    ProgramResult result = runProgram("/usr/bin/timeout", arguments, board.dir.path);
+    ProgramResult result = runFastUnderStrace(board.dir.path, board.file("out.html"), GetParam().injections, kViewer,
+                                              {"--html", "-o", "out.html", "BULLET01.ANS"});
     SKIP_IF_STRACE_REFUSED(result);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardError, "brennik-view: cannot write out.html: " + GetParam().why + "\n");
