@@ -47,13 +47,29 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // The event, installed, with the installed brennik first on PATH, started
-// in a directory of the test's choosing.
-ProgramResult runEvent(const std::string& from, std::vector<std::string> arguments) {
-    std::string script = "PATH=\"" BRENNIK_INSTALLED_PREFIX "/bin:$PATH\" exec \"$0\" \"$@\"";
-    std::vector<std::string> shell = {"-c", script, kEvent};
+// in a directory of the test's choosing; from another directory of the
+// installed programs where one is given.
+ProgramResult runEvent(const std::string& from, std::vector<std::string> arguments,
+                       const std::string& programs = BRENNIK_INSTALLED_PREFIX "/bin") {
+    std::string script = "PATH=\"$1:$PATH\" && shift && exec \"$0\" \"$@\"";
+    std::vector<std::string> shell = {"-c", script, programs + "/brennik-event", programs};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     return runProgram("/bin/sh", shell, from);
 }
+
+// The installed programs copied where every account may run them, for an
+// event that becomes the board's owner: the build itself may lie where no
+// other account may look (a checkout in a private directory).
+struct ProgramsForEveryone {
+    TempDir dir;
+    ProgramsForEveryone() {
+        EXPECT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+        for (const char* name : {"brennik", "brennik-view", "brennik-event"}) {
+            writeFile(dir.file(name), readFile(std::string(BRENNIK_INSTALLED_PREFIX "/bin/") + name));
+            EXPECT_EQ(::chmod(dir.file(name).c_str(), 0755), 0);
+        }
+    }
+};
 
 // The one log in the directory, which must be dated the day a run began or
 // ended (a run may cross midnight): its name.
@@ -825,7 +841,8 @@ TEST(NightlyEventOwner, OfTheBoardIsTheAccountARootEventRunsAs) {
     Board board;
     ASSERT_EQ(::chown(board.dir.path.c_str(), 65534, 65534), 0);
     for (const std::string& name : board.files()) ASSERT_EQ(::chown(board.file(name).c_str(), 65534, 65534), 0);
-    ProgramResult result = runEvent("/", {board.dir.path});
+    ProgramsForEveryone programs;
+    ProgramResult result = runEvent("/", {board.dir.path}, programs.dir.path);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
     EXPECT_TRUE(fileExists(board.file("BULLET01.BBS")));
@@ -857,7 +874,8 @@ TEST(NightlyEventOwner, OfTheBoardLendsTheEventItsGroupToo) {
     Board board;
     ASSERT_EQ(::chown(board.dir.path.c_str(), uid, 0), 0);
     for (const std::string& name : board.files()) ASSERT_EQ(::chown(board.file(name).c_str(), uid, gid), 0);
-    ProgramResult result = runEvent("/", {board.dir.path});
+    ProgramsForEveryone programs;
+    ProgramResult result = runEvent("/", {board.dir.path}, programs.dir.path);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_TRUE(fileExists(board.file("BULLET01.BBS")));
     EXPECT_EQ(notOwnedBy(board.dir.path, uid), std::vector<std::string>{});
